@@ -1,0 +1,108 @@
+// The simulated world: a seeded, deterministic model of everything outside the program (PC
+// clock, serial line, Hayes modem, time unit, keyboard, console), in virtual time. It provides
+// the serial kit, clock services and console of the program; a test runs the program, or one of
+// its functions, inside a world and gets back a record of what happened.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clock/clocksvc.h"
+
+namespace sim {
+
+// What the modem reports for one dial attempt.
+enum class dial { connect, busy, no_carrier, no_dialtone, no_answer, silence, connect1200 };
+
+struct modemopts {
+  bool present = true;                        // false: "AT" is never answered
+  std::vector<dial> outcomes{dial::connect};  // one per dial attempt; the last one repeats
+  double result_after_s = 8.0;                // dial string's CR to the result code
+};
+
+// How the time unit lays out its 22-character time message.
+enum class msgform { digit_first, cr_first };
+
+struct unitopts {
+  double clock_offset_s = 0.0;       // the unit's clock minus true time
+  msgform form = msgform::digit_first;
+  double marker_advance_s = 0.0;     // the marker leaves this long before its second begins
+  std::string status = "G\r";        // bytes sent for each answered "S" CR
+  int status_silences = 0;           // this many "S" requests go unanswered first
+  double status_delay_s = 0.0;       // extra delay before the status reply
+  bool echo = true;                  // sends "$" back for "$"
+  std::string date_reply;            // non-empty: sent (then CR) instead of its own YYMMDD
+  bool date_silent = false;          // "D" is never answered
+  bool time_silent = false;          // "T" is never answered
+  // Rewrites the time message before it is sent (missing CRs, letters, wrong groups, ...).
+  std::function<std::string(const std::string&)> time_fault;
+  double noise_cps = 0.0;            // a steady stream of noise characters towards the PC
+};
+
+enum class farend {
+  modem,   // Hayes modem in command mode, time unit behind it once connected
+  direct,  // time unit wired to the port (/D)
+  script,  // only the scripted bytes below arrive; what is sent goes nowhere
+};
+
+struct options {
+  uint64_t seed = 1;
+  farend far = farend::modem;
+  modemopts modem;
+  unitopts unit;
+  double line_delay_ms = 20.0;       // one-way delay between the modems (or on the wire)
+  double line_jitter_ms = 0.0;       // +- uniform, per character
+  double start_epoch = 1798000000.0; // true time at the start, seconds since 1970 (naive local)
+  double pc_error_s = 0.0;           // PC clock minus true time at the start
+  double pc_drift_ppm = 0.0;         // positive: the PC runs fast
+  int asiopen_result = 0;            // what asiopen returns (negative: refused)
+  double call_cost_us = 3.0;         // virtual time taken by every platform call
+  // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
+  // (in addition to what the far end sends; the only input with farend::script).
+  std::vector<std::pair<double, std::string>> script;
+  // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
+  std::vector<std::pair<double, int>> keys;
+};
+
+struct clockwrite {
+  enum kind_t { ticks, time, date } kind;
+  double at_s;          // virtual seconds from the start
+  uint32_t tickvalue;   // for ticks
+  dostime t;            // for time
+  dosdate d;            // for date
+};
+
+struct asisetvcall {
+  int port, base, vector, picbase, irq;
+};
+
+struct record {
+  uint64_t seed = 0;
+  int exitcode = -1;
+  std::string console;                 // everything the program printed
+  std::string sent;                    // every byte the program queued, in order
+  std::vector<clockwrite> writes;      // every write of the PC clock and date
+  std::vector<asisetvcall> asisetv;    // every asisetv call
+  double end_s = 0.0;                  // virtual seconds from the start to the exit
+  double connect_s = -1.0;             // when the modem reported the connection (-1: never)
+  double drop_s = -1.0;                // when the line was dropped (-1: never)
+  double true_error_s = 0.0;           // PC minus (unit clock + gl_advancesecs) at the exit
+};
+
+// Runs the whole program with these arguments (args[0] is the program's name).
+record run(const options& o, const std::vector<std::string>& args);
+
+// Runs body inside a fresh world (for tests of single functions). The settings are reset and
+// then set by parse() on `args` first when args is not empty; the record ends when body returns
+// or the program exits (exitcode -1 when body returned).
+record runfn(const options& o, const std::function<void()>& body,
+             const std::vector<std::string>& args = {});
+
+// Inside a body: the virtual seconds since the start, and the PC's true time of day in ticks
+// with fraction (what the tick count would read, unfloored).
+double now_s();
+double pcticks_exact();
+
+}  // namespace sim

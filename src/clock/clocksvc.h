@@ -1,0 +1,43 @@
+// PC clock services: the BIOS tick count, the DOS date and time, the calendar time, millisecond
+// delays and the console key test. Provided by the platform (host clock backends on Linux,
+// the simulated PC clock in the simulated world).
+#pragma once
+#include <cstdint>
+
+struct dosdate {
+  uint16_t year;  // four digits
+  uint8_t month;  // 1..12
+  uint8_t day;    // 1..31
+};
+
+struct dostime {
+  uint8_t hour, minute, second, hundredths;
+};
+
+// The BIOS tick count: ticks since the PC's midnight, 0..1573039.
+uint32_t getticks();
+
+// Sets the BIOS tick count; counting goes on from it at once. Returns the count passed.
+// A count of a whole day or more is not refused here.
+int32_t setticks(uint32_t ticks);
+
+// Reads the DOS date.
+void getdosdate(dosdate* d);
+
+// Sets the DOS date; a date the service cannot hold is refused silently.
+void setdosdate(const dosdate* d);
+
+// Sets the DOS time to the hundredth; the tick count follows. An hour of 24 or more is refused
+// silently (the clock is left as it was).
+void setdostime(const dostime* t);
+
+// Calendar time: whole seconds from the PC's DOS date and time; used only for differences
+// (with difftime from <ctime>).
+int32_t caltime();
+
+// Waits `ms` milliseconds, independent of the PC clock. delay(0) returns at once.
+void delay(unsigned ms);
+
+// Console key test (nonzero when a key waits) and key read (without echo).
+int conkbhit();
+int congetch();

@@ -1,0 +1,10 @@
+// Call-duration bookkeeping: the calendar time follows the PC clock that the program changes,
+// so each change of the PC clock or date is bracketed by closing and opening a stretch.
+#pragma once
+#include "control/callstate.h"
+
+// f_connecttime += difftime(now, tstart), rounded to single precision.
+void closestretch(callstate& cs);
+
+// tstart = now.
+void openstretch(callstate& cs);

@@ -1,0 +1,30 @@
+// The settings that parse() fills from the command line; read-only everywhere else.
+#pragma once
+#include <cstdint>
+
+extern char gc_number[32];          // telephone number as typed (at most 31 characters)
+extern char gc_prefix[32];          // modem command prefix (at most 31 characters)
+extern const char* const gc_defaultprefix;  // "ATV1E0Q0DT"
+extern int gi_port;                 // 0..3 for COM1..COM4
+extern int gi_hwirq;                // IRQ line from /I; 0 or less: the port's usual line
+extern int gi_specialirq;           // 1 when /I was given
+extern int gi_verbose;              // 1 verbose, 0 short-form output (/S)
+extern int gi_biostime;             // 1: convergence loop writes the BIOS tick count only (/B)
+extern int gi_dontwait;             // 1: abort rather than wait before midnight (/A)
+extern int gi_direct;               // 1: time unit wired to the port, no modem (/D)
+extern int gi_timeout;              // convergence loop time-out, seconds (/T)
+extern double gd_tolerance;         // required accuracy, seconds (/E)
+extern int32_t gl_advancesecs;      // local time-zone offset, seconds (/+ /-)
+extern uint16_t gu_beforemidnight;  // refuse to set within this many seconds of midnight (/W)
+
+constexpr int gi_portdef = 0;
+constexpr int gi_timeoutdef = 50;
+constexpr double gd_tolerancedef = 0.5;
+constexpr uint16_t gu_beforemidnightdef = 15;
+constexpr double gd_tickspersec = 1573040.0 / 86400.0;  // BIOS ticks per second
+constexpr uint32_t ul_ticksperday = 1573040;
+constexpr uint32_t ul_secsperday = 86400;
+
+// Puts gc_number and gl_advancesecs back to their start-up values (empty, 0). parse() itself
+// leaves them alone; a test harness that runs the program several times in one process calls this.
+void resetsettings();

@@ -1,0 +1,20 @@
+#pragma once
+#include "control/callstate.h"
+
+// One row of the port table.
+struct portrow {
+  int i_addr8250;  // UART base address
+  int i_intn;      // interrupt vector
+  int i_irq;       // IRQ line
+};
+
+// The port table row for gi_port, with /I applied (gi_hwirq > 0 replaces the IRQ line and
+// makes the vector gi_hwirq + 8).
+portrow portparams();
+
+// Opens the port, checks the modem and dials (or, with /D, only opens the port). Returns with
+// the call established and cs.tstart set, or ends the program through _asiexit.
+void linksetup(callstate& cs);
+
+// Ends the call: sends "HU" and waits up to 10 s for "NO CARRIER" or "3". Nothing in /D.
+void hangup();
