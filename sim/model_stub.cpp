@@ -1,0 +1,1 @@
+// Placeholder so that the models library has a source while the models are written.
