@@ -3,6 +3,7 @@
 # end-to-end runs against the line simulator). Usage: scripts/test.sh [build-dir] [cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh
 dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -DZAV_WERROR=ON "$@" >/dev/null

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the build's packages when they are missing (Debian; needs root for apt-get).
+set -euo pipefail
+need=()
+for pkg in cmake g++ make libgtest-dev tmux; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+[ ${#need[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${need[*]} (install them with: sudo apt-get install ${need[*]})" >&2
+  exit 1
+fi
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
