@@ -1,8 +1,16 @@
 #pragma once
 
+// The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
+// builddialstring(); read by the link set-up.
+extern char gc_totalstr[48];
+
 // The program: banner, command line, dial string, then the phases of one call in order.
 // Never returns: every path ends in _asiexit or tidyup.
 [[noreturn]] void zavmain(int argc, char** args);
 
 // Prints the banner (both output modes).
 void banner();
+
+// Builds gc_totalstr from gc_prefix and gc_number; a text of more than 47 characters ends the
+// program through _asiexit(1) with a message, so that a cut-off number is never dialled.
+void builddialstring();

@@ -1,0 +1,43 @@
+// The program's entry: banner, command line, dial string, then the phases of one call in order.
+// Before the connection every end is an immediate exit (_asiexit); from the status check on,
+// every end goes through tidyup.
+#include "control/driver.h"
+
+#include <cstring>
+
+#include "clock/setting.h"
+#include "control/callstate.h"
+#include "control/console.h"
+#include "control/parse.h"
+#include "control/settings.h"
+#include "link/linksetup.h"
+#include "link/serialkit.h"
+#include "timeunit/timeunit.h"
+
+char gc_totalstr[48];
+
+void builddialstring() {
+  size_t u_prefixlen = std::strlen(gc_prefix);
+  size_t u_numberlen = std::strlen(gc_number);
+  if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
+    conprintf(" Dial string too long (%u characters, at most %u) - Terminating \n",
+              static_cast<unsigned>(u_prefixlen + u_numberlen),
+              static_cast<unsigned>(sizeof(gc_totalstr) - 1));
+    _asiexit(1);
+  }
+  std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
+  std::memcpy(gc_totalstr + u_prefixlen, gc_number, u_numberlen + 1);
+}
+
+void zavmain(int argc, char** args) {
+  callstate cs{};
+  cs.f_connecttime = 0.0f;
+  banner();
+  parse(argc, args);
+  builddialstring();
+  linksetup(cs);
+  statuscheck(cs);
+  loopdelay(cs);
+  initialsetting(cs);
+  convergenceloop(cs);
+}

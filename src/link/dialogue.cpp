@@ -1,0 +1,133 @@
+// Line-level dialogue on the serial channel gi_port.
+//
+// putoutandwaitfor works in passes: each pass takes at most one reply line out of the kit's
+// receive buffer, reading without pause while a line is coming in, compares it with the expected
+// replies, checks the time-out and the keyboard, then pauses one second. At 300 baud no more than
+// 30 characters arrive in that second and the buffer holds 50, so nothing is lost. A verbal
+// modem reply (CR LF text CR LF) is therefore found on the second pass after it arrived: the
+// first pass sees the empty line before it. A line already complete in the buffer is matched
+// before its pass checks the time-out.
+#include "link/dialogue.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+#include "clock/clocksvc.h"
+#include "control/console.h"
+#include "control/settings.h"
+#include "link/serialkit.h"
+
+namespace {
+
+constexpr int c_cr = 13;
+constexpr int c_esc = 27;
+constexpr int c_firstprintable = 32;
+constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected replies
+constexpr unsigned u_linemax = 100;   // characters of one reply line
+constexpr unsigned u_flushpausems = 250;
+constexpr unsigned u_passpausems = 1000;
+
+double secondssince(int32_t t_from) {
+  return std::difftime(static_cast<time_t>(caltime()), static_cast<time_t>(t_from));
+}
+
+// Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
+// a line (ended by CR, or u_linemax characters long), 0 when it has none: nothing waiting at a
+// line's start, an empty or control-only line, or the time-out within a line.
+int readline(char* c_ss, int32_t t0, int i_timeout) {
+  int i_status = 0;
+  unsigned u_n = 0;
+  for (;;) {
+    int c = asigetc(gi_port);
+    if (c <= 0) {
+      if (i_status == 0) return 0;
+      if (secondssince(t0) > i_timeout) return 0;
+      continue;
+    }
+    i_status = 1;
+    if (c == c_cr) return u_n > 0 ? 1 : 0;
+    if (c >= c_firstprintable) c_ss[u_n++] = static_cast<char>(c);
+    if (u_n == u_linemax) return 1;
+  }
+}
+
+// The slot whose text equals c_line: 1.. for an expected reply, 0 for the echo of the command,
+// -1 for none. Empty slots are skipped.
+int matchslot(const char* const* c_s, unsigned u_nargs, const char* c_line) {
+  for (unsigned u = 0; u <= u_nargs; u++) {
+    if (c_s[u] == nullptr || c_s[u][0] == '\0') continue;
+    if (std::strcmp(c_s[u], c_line) == 0) return static_cast<int>(u);
+  }
+  return -1;
+}
+
+void checkescape() {
+  if (!conkbhit()) return;
+  if (congetch() != c_esc) return;
+  if (gi_verbose) conprintf(" \nUser Exit ");
+  _asiexit(1);
+}
+
+}  // namespace
+
+void putout(const char* c_s, int i_cr) {
+  for (const char* p = c_s; *p != '\0'; p++) asiputc(gi_port, static_cast<unsigned char>(*p));
+  if (i_cr) asiputc(gi_port, c_cr);
+}
+
+void flush() {
+  delay(u_flushpausems);
+  while (asigetc(gi_port) > 0) {
+  }
+}
+
+int getstr(char* c_s, int i_size) {
+  int32_t ta = caltime();
+  int u_p = 0;
+  for (;;) {
+    int c = asigetc(gi_port);
+    if (c == c_cr) return 1;
+    if (c >= c_firstprintable) c_s[u_p++] = static_cast<char>(c);
+    if (u_p >= i_size) return 1;
+    if (secondssince(ta) > i_size + 1) return 0;
+  }
+}
+
+int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...) {
+  putout(c_outstr, i_cr);
+
+  const char* c_s[u_tablesize] = {};
+  c_s[0] = c_outstr;
+  unsigned u_nargs = 0;
+  va_list ap;
+  va_start(ap, i_nvars);
+  while (static_cast<int>(u_nargs) < i_nvars) {
+    if (u_nargs == u_tablesize - 1) {
+      va_end(ap);
+      conprintf(" ARRAY TOO BIG\n");
+      conprintf(" %2d %2d [%s] \n", static_cast<int>(u_tablesize), static_cast<int>(u_tablesize),
+                c_outstr);
+      _asiexit(1);
+    }
+    const char* c_reply = va_arg(ap, const char*);
+    if (c_reply == nullptr) break;
+    c_s[++u_nargs] = c_reply;
+  }
+  va_end(ap);
+
+  int32_t t0 = caltime();
+  char c_ss[u_linemax + 1];
+  for (;;) {
+    if (gi_verbose) conprintf(">");
+    std::memset(c_ss, 0, sizeof(c_ss));
+    if (readline(c_ss, t0, i_timeout)) {
+      int i_slot = matchslot(c_s, u_nargs, c_ss);
+      if (i_slot > 0) return i_slot;
+      if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+    }
+    if (secondssince(t0) > i_timeout) return 0;
+    checkescape();
+    delay(u_passpausems);
+  }
+}
