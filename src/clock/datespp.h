@@ -2,11 +2,18 @@
 #pragma once
 #include <cstdint>
 
+#include "clock/clocksvc.h"
+
 extern const uint16_t md[12];  // month lengths, January first (February 28)
 
 // The date one day later / earlier, in place. Leap year: every year divisible by four.
+// A month outside 1..12 is not a date: it is left unchanged.
 void nextday(uint16_t& d, uint16_t& m, uint16_t& y);
 void prevday(uint16_t& d, uint16_t& m, uint16_t& y);
+
+// The same on a DOS date (four-digit year).
+void nextdosday(dosdate& s);
+void prevdosday(dosdate& s);
 
 // Splits seconds into hours (not reduced modulo 24), minutes and seconds.
 void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s);

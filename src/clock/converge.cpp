@@ -1,0 +1,161 @@
+// The convergence loop: one time message a pass, the PC's error in ticks, and a
+// proportional-plus-integral correction written at a chosen moment after a tick boundary.
+#include <cmath>
+#include <ctime>
+
+#include "clock/datespp.h"
+#include "clock/setting.h"
+#include "control/console.h"
+#include "control/duration.h"
+#include "control/settings.h"
+#include "control/tidyup.h"
+#include "link/dialogue.h"
+#include "link/serialkit.h"
+#include "timeunit/timeunit.h"
+
+namespace {
+
+// The PC's error at the marker in ticks (positive: fast): its tick count minus the local
+// time less the loop delay. A pass whose two sides lie on different days is taken as the
+// equivalent error within half a day, never as a correction of nearly a whole day.
+double passerror(double d_ticktime, uint32_t ul_localtime, double d_loopdelay) {
+  double d_e = d_ticktime - (ul_localtime - d_loopdelay) * gd_tickspersec;
+  const double d_halfday = ul_ticksperday / 2.0;
+  if (d_e > d_halfday) d_e -= ul_ticksperday;
+  if (d_e < -d_halfday) d_e += ul_ticksperday;
+  return d_e;
+}
+
+// Reads the tick count in a tight loop until it has changed three times (the first read
+// counts unless it is 0): returns the count of the tick that has just begun.
+uint32_t waitfortick() {
+  uint32_t ul_tp = 0, ul_tps = 0;
+  uint16_t u_countxx = 0;
+  while (u_countxx < 3) {
+    ul_tp = getticks();
+    if (ul_tp != ul_tps) {
+      u_countxx = static_cast<uint16_t>(u_countxx + 1);
+      ul_tps = ul_tp;
+    }
+  }
+  return ul_tp;
+}
+
+// Writes tick count ul_newtp, with the DOS time or (/B) the BIOS counter. A count of a day or
+// more is written as the same instant of the next day: the count wraps and the date steps,
+// taking the day from the unit's local time of the pass (cs.s_d at cs.ul_localtime).
+void writeticks(callstate& cs, uint32_t ul_newtp) {
+  const int i_wrap = ul_newtp >= ul_ticksperday;
+  ul_newtp %= ul_ticksperday;
+  if (gi_biostime == 1) {
+    setticks(ul_newtp);
+  } else {
+    setdosticks(static_cast<int32_t>(ul_newtp));
+  }
+  if (!i_wrap) return;
+  const double d_local = cs.ul_localtime * gd_tickspersec;
+  const double d_halfday = ul_ticksperday / 2.0;
+  dosdate s_new = cs.s_d;
+  if (ul_newtp < d_local - d_halfday) nextdosday(s_new);
+  if (ul_newtp > d_local + d_halfday) prevdosday(s_new);
+  dosdate s_pc;
+  getdosdate(&s_pc);
+  if (s_pc.year != s_new.year || s_pc.month != s_new.month || s_pc.day != s_new.day) {
+    setdosdate(&s_new);
+  }
+}
+
+// Prints the residual error (seconds, sign: slow or fast) after the text of an end.
+void residual(double d_secs) {
+  conprintf(" Residual error is %9.3f secs.", fabs(d_secs));
+  conprintf(d_secs < 0 ? " slow \n" : " fast \n");
+}
+
+// One pass after a good time message. Returns 1 when the error is within the accuracy
+// (nothing written), else writes the correction and returns 0.
+int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
+  int i_carry = 0;
+  const uint32_t ul_localtimesave = cs.ul_localtime;
+  cs.ul_localtime = loctime(ul_extime, i_carry);
+  if (cs.ul_localtime < ul_localtimesave) {  // the local time passed midnight: date steps
+    nextdosday(cs.s_d);
+    setdosdate(&cs.s_d);
+  }
+  cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
+  cs.d_cumerr = cs.d_cumerr + cs.d_retardreqd;
+  if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts
+    cs.d_gain = cs.d_gainfactor;
+    cs.d_cumerr = 0.0;
+    cs.t0 = caltime();
+  }
+  cs.i_loopcount = cs.i_loopcount + 1;
+  const double d_offset = cs.d_gain * cs.d_cumerr + cs.d_retardreqd;
+  const int32_t l_offseti = static_cast<int32_t>(floor(d_offset));
+  const double d_offsetf = d_offset - floor(d_offset);
+
+  // From the tick boundary to the write: only the report, the test and the fractional wait.
+  const uint32_t ul_tp = waitfortick();
+  const int32_t l_tvar = static_cast<int32_t>(ul_tp) - l_offseti;
+  const uint32_t ul_newtp = l_tvar >= 0 ? static_cast<uint32_t>(l_tvar) : 0;
+  const double d_secs = cs.d_retardreqd / gd_tickspersec;
+  if (gi_verbose) {
+    if (cs.d_retardreqd < 0) {
+      conprintf(" PC is slow by %8.4f secs. \n", -d_secs);
+    } else {
+      conprintf(" PC is fast by %8.4f secs. \n", d_secs);
+    }
+  }
+  if (fabs(cs.d_retardreqd) <= gd_tolerance * gd_tickspersec) {
+    conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
+    residual(d_secs);
+    return 1;
+  }
+  const uint16_t u_delaymsec =
+      static_cast<uint16_t>(static_cast<int>(floor(d_offsetf / gd_tickspersec * 1000.0)));
+  delay(u_delaymsec);
+  closestretch(cs);
+  writeticks(cs, ul_newtp);
+  openstretch(cs);
+  return 0;
+}
+
+// 1 when the time-out has passed; armed only by the first good pass.
+int timedout(const callstate& cs) {
+  const int32_t tt = caltime();
+  return difftime(tt, cs.t0) > gi_timeout && cs.i_loopcount > cs.i_loopcountval;
+}
+
+// 1 when Esc was pressed; any other key is discarded.
+int escpressed() { return gfkbhit() && getkey() == 27; }
+
+}  // namespace
+
+void convergenceloop(callstate& cs) {
+  if (gi_verbose) {
+    conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
+    conprintf(" Press Esc to Terminate \n");
+  }
+  flush();
+  for (;;) {
+    if (timedout(cs)) {
+      if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
+      break;
+    }
+    putout("T", 1);
+    double d_ticktime = 0.0;
+    uint32_t ul_extime = 0;
+    if (gettim(d_ticktime, ul_extime) == 1 && onepass(cs, d_ticktime, ul_extime)) {
+      break;
+    }
+    flush();
+    delay(500);
+    if (escpressed()) {
+      conprintf(" User Exit \n");
+      // before any good pass the error is still the initial setting's, in seconds
+      residual(cs.i_loopcount > cs.i_loopcountval ? cs.d_retardreqd / gd_tickspersec
+                                                  : cs.d_retardreqd);
+      break;
+    }
+  }
+  tidyup(cs.tstart, cs.f_connecttime, 0);
+}

@@ -1,0 +1,82 @@
+// Calendar arithmetic (one day forward or back, seconds split into h:m:s) and writing the
+// DOS time from a tick count.
+#include "clock/datespp.h"
+
+#include <cmath>
+
+#include "clock/clocksvc.h"
+
+const uint16_t md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+namespace {
+
+// Days in month m (1..12) of year y; every year divisible by four is a leap year.
+uint16_t monthlength(uint16_t m, uint16_t y) {
+  if (m == 2 && y % 4 == 0) return 29;
+  return md[m - 1];
+}
+
+}  // namespace
+
+void nextday(uint16_t& d, uint16_t& m, uint16_t& y) {
+  if (m < 1 || m > 12) return;  // not a date: left as it is
+  d = static_cast<uint16_t>(d + 1);
+  if (d > monthlength(m, y)) {
+    d = 1;
+    m = static_cast<uint16_t>(m + 1);
+    if (m > 12) {
+      m = 1;
+      y = static_cast<uint16_t>(y + 1);
+    }
+  }
+}
+
+void prevday(uint16_t& d, uint16_t& m, uint16_t& y) {
+  if (m < 1 || m > 12) return;  // not a date: left as it is
+  d = static_cast<uint16_t>(d - 1);
+  if (d < 1) {
+    m = static_cast<uint16_t>(m - 1);
+    if (m < 1) {
+      m = 12;
+      y = static_cast<uint16_t>(y - 1);
+    }
+    d = monthlength(m, y);
+  }
+}
+
+void nextdosday(dosdate& s) {
+  uint16_t d = s.day, m = s.month, y = s.year;
+  nextday(d, m, y);
+  s.day = static_cast<uint8_t>(d);
+  s.month = static_cast<uint8_t>(m);
+  s.year = y;
+}
+
+void prevdosday(dosdate& s) {
+  uint16_t d = s.day, m = s.month, y = s.year;
+  prevday(d, m, y);
+  s.day = static_cast<uint8_t>(d);
+  s.month = static_cast<uint8_t>(m);
+  s.year = y;
+}
+
+void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s) {
+  const uint32_t ul_ss = static_cast<uint32_t>(ss);
+  const uint32_t ul_mins = ul_ss / 60;
+  s = static_cast<uint16_t>(ul_ss - 60 * ul_mins);
+  const uint32_t ul_hrs = ul_mins / 60;
+  m = static_cast<uint16_t>(ul_mins - 60 * ul_hrs);
+  h = static_cast<uint16_t>(ul_hrs);
+}
+
+void setdosticks(int32_t x) {
+  const int32_t l_hundredths = static_cast<int32_t>(floor(x * 8640000.0 / 1573040.0));
+  const int32_t l_secs = l_hundredths / 100;
+  const int32_t l_mins = l_secs / 60;
+  dostime t;
+  t.hundredths = static_cast<uint8_t>(l_hundredths % 100);
+  t.second = static_cast<uint8_t>(l_secs % 60);
+  t.minute = static_cast<uint8_t>(l_mins % 60);
+  t.hour = static_cast<uint8_t>(l_mins / 60);
+  setdostime(&t);
+}

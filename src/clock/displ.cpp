@@ -1,0 +1,22 @@
+// Prints the first correction of the PC clock as a signed h:m:s.
+#include <cmath>
+
+#include "clock/datespp.h"
+#include "control/console.h"
+
+void displ(double d_r) {
+  uint16_t u_h = 0, u_m = 0, u_s = 0;
+
+  conprintf(" Initial correction ");
+  if (d_r < 0) {  // the PC is behind: the clock is moved forward
+    conprintf("+");
+    d_r = -d_r;
+  } else {
+    conprintf("-");
+  }
+  const double d_whole = floor(d_r);
+  convert(static_cast<int32_t>(d_whole), u_h, u_m, u_s);
+  conprintf("%02u:", static_cast<unsigned>(u_h));
+  conprintf("%02u:", static_cast<unsigned>(u_m));
+  conprintf("%06.3f \n", u_s + (d_r - d_whole));
+}

@@ -1,0 +1,21 @@
+// Local time of day from the time unit's, and the four-digit year from its two-digit one.
+#include "clock/datespp.h"
+#include "control/settings.h"
+
+uint32_t loctime(uint32_t ul_s, int& i_carry) {
+  int32_t l_l = static_cast<int32_t>(ul_s) + gl_advancesecs;
+  i_carry = 0;
+  if (l_l >= static_cast<int32_t>(ul_secsperday)) {
+    l_l -= static_cast<int32_t>(ul_secsperday);
+    i_carry = 1;
+  } else if (l_l < 0) {
+    l_l += static_cast<int32_t>(ul_secsperday);
+    i_carry = -1;
+  }
+  return static_cast<uint32_t>(l_l);
+}
+
+uint16_t fullyear(uint16_t y) {
+  const int16_t i_y = static_cast<int16_t>(y);  // a year stepped back from 0 reads -1
+  return static_cast<uint16_t>(i_y <= 90 ? 2000 + i_y : 1900 + i_y);
+}

@@ -1,0 +1,44 @@
+// The date request: "D" CR, answered by YYMMDD CR.
+#include <cctype>
+#include <cstdio>
+
+#include "clock/clocksvc.h"
+#include "link/dialogue.h"
+#include "timeunit/timeunit.h"
+
+namespace {
+
+// 1 when c_datestr starts with six digits giving a month 1..12 and a day 1..31.
+// A reply that does not is treated as no reply: no date is ever set from a garbled one.
+int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16_t& u_date) {
+  for (int i = 0; i < 6; ++i) {
+    if (!isdigit(static_cast<unsigned char>(c_datestr[i]))) return 0;
+  }
+  int i_y = 0, i_m = 0, i_d = 0;
+  if (sscanf(c_datestr, "%2d", &i_y) != 1 || sscanf(c_datestr + 2, "%2d", &i_m) != 1 ||
+      sscanf(c_datestr + 4, "%2d", &i_d) != 1) {
+    return 0;
+  }
+  if (i_m < 1 || i_m > 12 || i_d < 1 || i_d > 31) return 0;
+  u_year = static_cast<uint16_t>(i_y);
+  u_month = static_cast<uint16_t>(i_m);
+  u_date = static_cast<uint16_t>(i_d);
+  return 1;
+}
+
+}  // namespace
+
+int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1) {
+  char c_datestr[8] = {0};  // seven characters and the NUL that getstr does not write
+  uint16_t u_year = 0, u_month = 0, u_date = 0;
+
+  flush();
+  putout("D", 1);
+  l_tt = getticks();  // read before any reply: it dates the request
+  if (getstr(c_datestr, 7) == 0) return 0;
+  if (validdate(c_datestr, u_year, u_month, u_date) == 0) return 0;
+  u_yr1 = u_year;
+  u_mn1 = u_month;
+  u_dt1 = u_date;
+  return 1;
+}
