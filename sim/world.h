@@ -26,19 +26,19 @@ struct modemopts {
 enum class msgform { digit_first, cr_first };
 
 struct unitopts {
-  double clock_offset_s = 0.0;       // the unit's clock minus true time
+  double clock_offset_s = 0.0;  // the unit's clock minus true time
   msgform form = msgform::digit_first;
-  double marker_advance_s = 0.0;     // the marker leaves this long before its second begins
-  std::string status = "G\r";        // bytes sent for each answered "S" CR
-  int status_silences = 0;           // this many "S" requests go unanswered first
-  double status_delay_s = 0.0;       // extra delay before the status reply
-  bool echo = true;                  // sends "$" back for "$"
-  std::string date_reply;            // non-empty: sent (then CR) instead of its own YYMMDD
-  bool date_silent = false;          // "D" is never answered
-  bool time_silent = false;          // "T" is never answered
+  double marker_advance_s = 0.0;  // the marker leaves this long before its second begins
+  std::string status = "G\r";     // bytes sent for each answered "S" CR
+  int status_silences = 0;        // this many "S" requests go unanswered first
+  double status_delay_s = 0.0;    // extra delay before the status reply
+  bool echo = true;               // sends "$" back for "$"
+  std::string date_reply;         // non-empty: sent (then CR) instead of its own YYMMDD
+  bool date_silent = false;       // "D" is never answered
+  bool time_silent = false;       // "T" is never answered
   // Rewrites the time message before it is sent (missing CRs, letters, wrong groups, ...).
   std::function<std::string(const std::string&)> time_fault;
-  double noise_cps = 0.0;            // a steady stream of noise characters towards the PC
+  double noise_cps = 0.0;  // a steady stream of noise characters towards the PC
 };
 
 enum class farend {
@@ -52,44 +52,66 @@ struct options {
   farend far = farend::modem;
   modemopts modem;
   unitopts unit;
-  double line_delay_ms = 20.0;       // one-way delay between the modems (or on the wire)
-  double line_jitter_ms = 0.0;       // +- uniform, per character
-  double start_epoch = 1798000000.0; // true time at the start, seconds since 1970 (naive local)
-  double pc_error_s = 0.0;           // PC clock minus true time at the start
-  double pc_drift_ppm = 0.0;         // positive: the PC runs fast
-  int asiopen_result = 0;            // what asiopen returns (negative: refused)
-  double call_cost_us = 3.0;         // virtual time taken by every platform call
+  double line_delay_ms = 20.0;        // one-way delay between the modems (or on the wire)
+  double line_jitter_ms = 0.0;        // +- uniform, per character
+  double start_epoch = 1798000000.0;  // true time at the start, seconds since 1970 (naive local)
+  double pc_error_s = 0.0;            // PC clock minus true time at the start
+  double pc_drift_ppm = 0.0;          // positive: the PC runs fast
+  int asiopen_result = 0;             // what asiopen returns (negative: refused)
+  double call_cost_us = 3.0;          // virtual time taken by every platform call
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
   std::vector<std::pair<double, std::string>> script;
+  // true: each scripted string comes back to back at 300 baud instead, its character k (from 1)
+  // in the buffer at t + k/30 s.
+  bool script_paced = false;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
+  // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.
+  double limit_s = 3600.0;
 };
 
 struct clockwrite {
   enum kind_t { ticks, time, date } kind;
-  double at_s;          // virtual seconds from the start
-  uint32_t tickvalue;   // for ticks
-  dostime t;            // for time
-  dosdate d;            // for date
+  double at_s;           // virtual seconds from the start
+  uint32_t tickvalue;    // for ticks
+  dostime t;             // for time
+  dosdate d;             // for date
+  bool refused = false;  // the service refused it and the clock was left as it was
 };
 
 struct asisetvcall {
   int port, base, vector, picbase, irq;
 };
 
+struct asiopencall {
+  int port, mode, rxsize, txsize, baud, parity, stopbits, databits, dtr, rts;
+};
+
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
-  std::string console;                 // everything the program printed
-  std::string sent;                    // every byte the program queued, in order
-  std::vector<clockwrite> writes;      // every write of the PC clock and date
-  std::vector<asisetvcall> asisetv;    // every asisetv call
-  double end_s = 0.0;                  // virtual seconds from the start to the exit
-  double connect_s = -1.0;             // when the modem reported the connection (-1: never)
-  double drop_s = -1.0;                // when the line was dropped (-1: never)
-  double true_error_s = 0.0;           // PC minus (unit clock + gl_advancesecs) at the exit
+  std::string console;               // everything the program printed
+  std::string sent;                  // every byte the program queued, in order
+  std::vector<clockwrite> writes;    // every write of the PC clock and date
+  std::vector<asisetvcall> asisetv;  // every asisetv call
+  std::vector<asiopencall> asiopen;  // every asiopen call
+  int rx_lost = 0;                   // characters lost because 50 were waiting
+  bool limit_hit = false;            // stopped at options.limit_s (exitcode stays -1)
+  double end_s = 0.0;                // virtual seconds from the start to the exit
+  double connect_s = -1.0;           // when the modem reported the connection (-1: never)
+  double drop_s = -1.0;              // when the line was dropped (-1: never)
+  double true_error_s = 0.0;         // PC minus (unit clock + gl_advancesecs) at the exit
 };
+
+// The serial kit of the world: asiopen returns options.asiopen_result; asisetv returns 3 for an
+// IRQ line outside 0..7 (both record their calls). The world has one line, whatever the port
+// number. The PC sends one character per 1/30 s: a byte queued at t reaches the modem at
+// t + 1/30 s (later behind earlier bytes); the modem is local (character time only); modem to
+// unit, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n
+// characters that the far end starts at t is in the PC's buffer complete at t + n/30 s (plus the
+// line delay from the unit). Time: delay(ms) advances exactly ms; every other platform call
+// costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0.
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);

@@ -1,0 +1,153 @@
+// The PC's clock services and console in the simulated world. The PC time runs from the true
+// start plus pc_error_s at 1 + pc_drift_ppm/1e6 seconds per second; every write restarts it from
+// the value written. Naive calendar (no time zone) from seconds since 1970.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "clock/clocksvc.h"
+#include "control/console.h"
+#include "world_state.h"
+
+namespace sim {
+namespace {
+
+constexpr double ticks_per_sec = 1573040.0 / 86400.0;
+// Guards the floors against a value written as a whole tick or second reading back a hair less.
+constexpr double floor_guard = 1e-7;
+
+void record_write(clockwrite cw) {
+  cw.at_s = static_cast<double>(world().now) * 1e-6;
+  world().rec.writes.push_back(cw);
+}
+
+bool valid_date(const dosdate& d) {
+  if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12 || d.day < 1) return false;
+  const civil next = d.month == 12 ? civil{d.year + 1, 1, 1} : civil{d.year, d.month + 1u, 1};
+  const int64_t len =
+      days_from_civil(next.year, next.month, 1) - days_from_civil(d.year, d.month, 1);
+  return d.day <= len;
+}
+
+}  // namespace
+
+void pc_now(int64_t* day, double* sod) {
+  world_state& w = world();
+  double s = w.pc_sod + static_cast<double>(w.now - w.pc_base_t) * 1e-6 * w.pc_rate;
+  const double carry = std::floor(s / 86400.0);
+  *day = w.pc_day + static_cast<int64_t>(carry);
+  *sod = s - carry * 86400.0;
+}
+
+void pc_set(int64_t day, double sod) {
+  world_state& w = world();
+  const double carry = std::floor(sod / 86400.0);
+  w.pc_day = day + static_cast<int64_t>(carry);
+  w.pc_sod = sod - carry * 86400.0;
+  w.pc_base_t = w.now;
+}
+
+int key_waiting();
+int key_take();
+
+}  // namespace sim
+
+using sim::world;
+
+uint32_t getticks() {
+  sim::call();
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  const double t = std::floor(sod * sim::ticks_per_sec + sim::floor_guard);
+  return t >= 1573040.0 ? 1573039u : static_cast<uint32_t>(t);
+}
+
+// The PC reads the start of tick `ticks` at this instant; a count of a day or more runs on into
+// the following day.
+int32_t setticks(uint32_t ticks) {
+  sim::call();
+  sim::clockwrite cw{};
+  cw.kind = sim::clockwrite::ticks;
+  cw.tickvalue = ticks;
+  sim::record_write(cw);
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  sim::pc_set(day, static_cast<double>(ticks) / sim::ticks_per_sec);
+  return static_cast<int32_t>(ticks);
+}
+
+void getdosdate(dosdate* d) {
+  sim::call();
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  const sim::civil c = sim::civil_from_days(day);
+  d->year = static_cast<uint16_t>(c.year);
+  d->month = static_cast<uint8_t>(c.month);
+  d->day = static_cast<uint8_t>(c.day);
+}
+
+void setdosdate(const dosdate* d) {
+  sim::call();
+  sim::clockwrite cw{};
+  cw.kind = sim::clockwrite::date;
+  cw.d = *d;
+  cw.refused = !sim::valid_date(*d);
+  sim::record_write(cw);
+  if (cw.refused) return;
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  sim::pc_set(sim::days_from_civil(d->year, d->month, d->day), sod);
+}
+
+void setdostime(const dostime* t) {
+  sim::call();
+  sim::clockwrite cw{};
+  cw.kind = sim::clockwrite::time;
+  cw.t = *t;
+  cw.refused = t->hour >= 24 || t->minute >= 60 || t->second >= 60 || t->hundredths >= 100;
+  sim::record_write(cw);
+  if (cw.refused) return;
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  const int hs = ((t->hour * 60 + t->minute) * 60 + t->second) * 100 + t->hundredths;
+  sim::pc_set(day, hs / 100.0);
+}
+
+int32_t caltime() {
+  sim::call();
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  return static_cast<int32_t>(day * 86400 +
+                              static_cast<int64_t>(std::floor(sod + sim::floor_guard)));
+}
+
+void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }
+
+int conkbhit() { return sim::key_waiting(); }
+int congetch() { return sim::key_take(); }
+
+void conprintf(const char* fmt, ...) {
+  sim::call();
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buf) {
+    world().rec.console.append(buf, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  big.resize(static_cast<size_t>(n));
+  world().rec.console += big;
+}

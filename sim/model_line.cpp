@@ -1,0 +1,111 @@
+#include "model_line.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+line_model::line_model(const line_config& c, std::mt19937_64& rng)
+    : c_(c), rng_(rng), modem_(c.modem), unit_(c.unit, c.epoch_at_zero) {
+  if (c.far != farend::script && c.unit.noise_cps > 0) {
+    noise_period_ = std::max<usec>(1, std::llround(1e6 / c.unit.noise_cps));
+    next_noise_ = noise_period_;
+  }
+}
+
+void line_model::push(usec at, kind k, uint8_t c, usec sent) { q_.push({at, seq_++, k, c, sent}); }
+
+// When a character whose stop bit ended at t at one end arrives at the other: the line delay
+// plus jitter, never before an earlier character on the same direction.
+usec line_model::over_line(usec t, usec* last) {
+  double d = c_.line_delay_ms;
+  if (c_.line_jitter_ms > 0) d += (2.0 * uniform01(rng_) - 1.0) * c_.line_jitter_ms;
+  usec at = t + std::max<usec>(0, std::llround(d * 1000.0));
+  if (*last != std::numeric_limits<usec>::min()) at = std::max(at, *last + 1);
+  *last = at;
+  return at;
+}
+
+void line_model::from_pc(usec t, uint8_t c) {
+  if (c_.far == farend::script) return;
+  if (c_.far == farend::direct) {
+    push(over_line(t, &last_to_unit_), kind::to_unit, c);
+    return;
+  }
+  scratch_.clear();
+  const bool forward = modem_.from_pc(t, c, scratch_);
+  for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
+  if (forward) push(over_line(t, &last_to_unit_), kind::to_unit, c);
+}
+
+usec line_model::next_time() const {
+  usec t = q_.empty() ? never : q_.top().at;
+  t = std::min(t, modem_.next_timer());
+  return std::min(t, next_noise_);
+}
+
+bool line_model::line_up() const {
+  if (unit_.dropped_at() >= 0) return false;
+  return c_.far == farend::direct || (c_.far == farend::modem && modem_.online());
+}
+
+void line_model::to_unit(usec t, uint8_t c) {
+  scratch_.clear();
+  const bool hangup = unit_.from_line(t, c, scratch_);
+  for (const timed_byte& b : scratch_) {
+    push(over_line(b.at, &last_to_pc_), kind::to_pc_unit, b.c, b.at);
+  }
+  if (hangup && c_.far == farend::modem) {
+    unit_.drop(t);
+    push(t + std::llround(c_.line_delay_ms * 1000.0), kind::carrier_seen, 0);
+  }
+}
+
+// A steady stream of printable characters (never "$", so that it cannot pass for an echo).
+void line_model::noise(std::vector<timed_byte>& to_pc) {
+  const usec t = next_noise_;
+  next_noise_ += noise_period_;
+  if (!line_up()) return;
+  uint8_t ch = static_cast<uint8_t>(33 + rng_() % 94);
+  if (ch == '$') ch = '#';
+  to_pc.push_back({t, ch});
+}
+
+void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
+  for (;;) {
+    const usec qt = q_.empty() ? never : q_.top().at;
+    const usec mt = modem_.next_timer();
+    const usec first = std::min({qt, mt, next_noise_});
+    if (first > t) return;
+    if (first == next_noise_ && next_noise_ < qt && next_noise_ < mt) {
+      noise(to_pc);
+    } else if (mt <= qt) {
+      scratch_.clear();
+      modem_.on_timer(mt, scratch_);
+      for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
+    } else {
+      const event e = q_.top();
+      q_.pop();
+      switch (e.k) {
+        case kind::to_pc_modem:
+          to_pc.push_back({e.at, e.c});
+          break;
+        case kind::to_pc_unit:
+          if (unit_.dropped_at() >= 0 && e.sent > unit_.dropped_at()) break;
+          modem_.passed_through(e.at);
+          to_pc.push_back({e.at, e.c});
+          break;
+        case kind::to_unit:
+          to_unit(e.at, e.c);
+          break;
+        case kind::carrier_seen:
+          modem_.carrier_lost(e.at);
+          break;
+      }
+    }
+  }
+}
+
+usec line_model::connected_at() const { return modem_.connected_at(); }
+
+}  // namespace sim

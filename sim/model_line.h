@@ -1,0 +1,75 @@
+// Everything beyond the PC's serial port, composed from the models: the local Hayes modem, the
+// line with its one-way delay and jitter, the time unit, and line noise; or the unit wired
+// straight to the port (direct); or nothing (script). A driver feeds the PC's bytes in and takes
+// the bytes that reach the PC out, both stamped with model microseconds:
+//   loop { from_pc(...) for each byte sent; advance(now, out); sleep or jump to next_time(); }
+#pragma once
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "model_base.h"
+#include "model_modem.h"
+#include "model_unit.h"
+#include "world.h"
+
+namespace sim {
+
+struct line_config {
+  farend far = farend::modem;
+  modemopts modem;
+  unitopts unit;
+  double line_delay_ms = 20.0;  // one-way, between the modems or on the wire
+  double line_jitter_ms = 0.0;  // +- uniform per character; the order is kept
+  double epoch_at_zero = 0.0;   // true time at model time 0, seconds since 1970
+};
+
+class line_model {
+ public:
+  // The generator is the driver's; the model draws jitter and noise from it.
+  line_model(const line_config& c, std::mt19937_64& rng);
+
+  // A byte from the PC whose stop bit ended at the PC's port at t. Call with every event up to
+  // t already taken by advance(t), and with t never decreasing.
+  void from_pc(usec t, uint8_t c);
+
+  // The earliest moment at which something happens (`never` when nothing is pending).
+  usec next_time() const;
+
+  // Runs everything due up to t; appends the bytes whose stop bit ends at the PC by then.
+  void advance(usec t, std::vector<timed_byte>& to_pc);
+
+  usec connected_at() const;                              // -1: never (direct: -1)
+  usec dropped_at() const { return unit_.dropped_at(); }  // the unit dropped the line; -1 never
+  const time_unit& unit() const { return unit_; }
+
+ private:
+  enum class kind { to_pc_modem, to_pc_unit, to_unit, carrier_seen };
+  struct event {
+    usec at;
+    uint64_t seq;
+    kind k;
+    uint8_t c;
+    usec sent;  // for to_pc_unit: the end of the stop bit at the unit
+    bool operator>(const event& o) const { return at != o.at ? at > o.at : seq > o.seq; }
+  };
+  void push(usec at, kind k, uint8_t c, usec sent = 0);
+  usec over_line(usec t, usec* last);
+  void to_unit(usec t, uint8_t c);
+  void noise(std::vector<timed_byte>& to_pc);
+  bool line_up() const;
+
+  line_config c_;
+  std::mt19937_64& rng_;
+  hayes_modem modem_;
+  time_unit unit_;
+  std::priority_queue<event, std::vector<event>, std::greater<event>> q_;
+  uint64_t seq_ = 0;
+  usec last_to_unit_ = std::numeric_limits<usec>::min();
+  usec last_to_pc_ = std::numeric_limits<usec>::min();
+  usec noise_period_ = never;
+  usec next_noise_ = never;
+  std::vector<timed_byte> scratch_;
+};
+
+}  // namespace sim

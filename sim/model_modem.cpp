@@ -1,0 +1,166 @@
+#include "model_modem.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace sim {
+namespace {
+
+// Result codes: numeric value and verbal text.
+enum code {
+  ok = 0,
+  connect = 1,
+  nocarrier = 3,
+  connect1200 = 5,
+  nodialtone = 6,
+  busy = 7,
+  noanswer = 8
+};
+
+const char* verbal_text(int c) {
+  switch (c) {
+    case ok:
+      return "OK";
+    case connect:
+      return "CONNECT";
+    case nocarrier:
+      return "NO CARRIER";
+    case connect1200:
+      return "CONNECT 1200";
+    case nodialtone:
+      return "NO DIALTONE";
+    case busy:
+      return "BUSY";
+    case noanswer:
+      return "NO ANSWER";
+  }
+  return "ERROR";
+}
+
+int code_of(dial d) {
+  switch (d) {
+    case dial::connect:
+      return connect;
+    case dial::busy:
+      return busy;
+    case dial::no_carrier:
+      return nocarrier;
+    case dial::no_dialtone:
+      return nodialtone;
+    case dial::no_answer:
+      return noanswer;
+    case dial::connect1200:
+      return connect1200;
+    case dial::silence:
+      return -1;
+  }
+  return -1;
+}
+
+usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
+
+}  // namespace
+
+hayes_modem::hayes_modem(const modemopts& o) : o_(o) {}
+
+bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
+  if (!o_.present) return false;
+  if (online_) return true;
+  if (pending_ == pending::dial) {  // any key abandons a dial, as on a real modem
+    pending_ = pending::none;
+    timer_at_ = never;
+    result(t, nocarrier, out);
+    return false;
+  }
+  if (echo_) out.push_back({tx_.send(t), c});
+  if (c == '\r') {
+    command(t, out);
+    line_.clear();
+  } else if (c == 8 && !line_.empty()) {
+    line_.pop_back();
+  } else if (c >= 32 && line_.size() < 64) {
+    line_.push_back(static_cast<char>(std::toupper(c)));
+  }
+  return false;
+}
+
+// Interprets one command line: E, V, Q take their digit, Z restores the factory settings, D dials
+// with the rest of the line as the number; other commands are accepted and ignored.
+void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
+  if (line_.size() < 2 || line_.compare(0, 2, "AT") != 0) return;
+  bool dialling = false;
+  for (size_t i = 2; i < line_.size() && !dialling; ++i) {
+    const char k = line_[i];
+    int v = 0;
+    if (i + 1 < line_.size() && std::isdigit(static_cast<unsigned char>(line_[i + 1]))) {
+      v = line_[i + 1] - '0';
+    }
+    switch (k) {
+      case 'E':
+        echo_ = v != 0;
+        break;
+      case 'V':
+        verbal_ = v != 0;
+        break;
+      case 'Q':
+        quiet_ = v != 0;
+        break;
+      case 'Z':
+        echo_ = verbal_ = true;
+        quiet_ = false;
+        break;
+      case 'D':
+        dialling = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!dialling) {
+    result(t + secs_us(ok_after_s), ok, out);
+    return;
+  }
+  const size_t n = attempts_ < o_.outcomes.size() ? attempts_ : o_.outcomes.size() - 1;
+  outcome_ = o_.outcomes.empty() ? dial::silence : o_.outcomes[n];
+  ++attempts_;
+  if (outcome_ == dial::silence) return;
+  pending_ = pending::dial;
+  timer_at_ = t + secs_us(o_.result_after_s);
+}
+
+void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
+  const pending p = pending_;
+  pending_ = pending::none;
+  timer_at_ = never;
+  if (p == pending::dial) {
+    const int c = code_of(outcome_);
+    result(t, c, out);
+    if (c == connect || c == connect1200) {
+      online_ = true;
+      connected_at_ = t;
+    }
+  } else if (p == pending::nocarrier) {
+    online_ = false;
+    result(t, nocarrier, out);
+  }
+}
+
+void hayes_modem::carrier_lost(usec t) {
+  if (!online_) return;
+  pending_ = pending::nocarrier;
+  timer_at_ = t + secs_us(nocarrier_after_s);
+}
+
+void hayes_modem::passed_through(usec t) {
+  if (t > tx_.free_at()) tx_.begin_run(t);
+}
+
+// Sends a result code framed as a modem frames it: verbal CR LF text CR LF, numeric digit CR.
+void hayes_modem::result(usec t, int code, std::vector<timed_byte>& out) {
+  if (quiet_ || code < 0) return;
+  std::string s =
+      verbal_ ? std::string("\r\n") + verbal_text(code) + "\r\n" : std::to_string(code) + "\r";
+  for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
+}
+
+}  // namespace sim

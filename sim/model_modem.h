@@ -1,0 +1,57 @@
+// The Hayes modem at the PC's end of the line, as a timed state machine. Command mode takes lines
+// ended by CR ("AT" ... with E, V, Q and D), echoes and answers with result codes; a dial gets the
+// scripted outcome of its attempt. Online, bytes pass between the PC and the far end untouched.
+// All times are model microseconds handed in by the driver; replies carry the end of their stop
+// bit at the PC (the modem is local: character time only, no line delay).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "model_base.h"
+#include "world.h"
+
+namespace sim {
+
+class hayes_modem {
+ public:
+  explicit hayes_modem(const modemopts& o);
+
+  // A byte from the PC whose stop bit ended at t (t never decreases). Any echo or result code
+  // for the PC is appended to `out`. True when the modem is online and the byte goes to the far
+  // end; a byte while dialling abandons the call (NO CARRIER).
+  bool from_pc(usec t, uint8_t c, std::vector<timed_byte>& out);
+
+  // When the pending dial result or carrier-loss report is due (`never` when none).
+  usec next_timer() const { return timer_at_; }
+  // Runs the timer due at t: the dial result (going online on a connect) or NO CARRIER.
+  void on_timer(usec t, std::vector<timed_byte>& out);
+
+  // The far end's carrier went away; noticed at t, reported as NO CARRIER shortly after.
+  void carrier_lost(usec t);
+  // Data passed through to the PC up to t; later replies of the modem follow it.
+  void passed_through(usec t);
+
+  bool online() const { return online_; }
+  usec connected_at() const { return connected_at_; }  // -1: never
+
+  static constexpr double ok_after_s = 0.02;        // command CR to its result code
+  static constexpr double nocarrier_after_s = 0.2;  // carrier loss to NO CARRIER
+
+ private:
+  enum class pending { none, dial, nocarrier };
+  void command(usec t, std::vector<timed_byte>& out);
+  void result(usec t, int code, std::vector<timed_byte>& out);
+
+  modemopts o_;
+  serializer tx_;
+  std::string line_;
+  bool echo_ = true, verbal_ = true, quiet_ = false;
+  bool online_ = false;
+  pending pending_ = pending::none;
+  usec timer_at_ = never;
+  dial outcome_ = dial::connect;
+  size_t attempts_ = 0;
+  usec connected_at_ = -1;
+};
+
+}  // namespace sim

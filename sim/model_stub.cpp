@@ -1,1 +1,0 @@
-// Placeholder so that the models library has a source while the models are written.

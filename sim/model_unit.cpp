@@ -1,0 +1,119 @@
+#include "model_unit.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sim {
+namespace {
+
+usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
+
+std::string group(int64_t secs) {
+  const int64_t sod = floormod(secs, 86400);
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d%02d%02d\r", static_cast<int>(sod / 3600),
+                static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60));
+  return b;
+}
+
+}  // namespace
+
+time_unit::time_unit(const unitopts& o, double epoch_at_zero) : o_(o) {
+  // Whole and fractional parts taken apart before adding, to keep microseconds exact.
+  const double ei = std::floor(epoch_at_zero), oi = std::floor(o.clock_offset_s);
+  double f = (epoch_at_zero - ei) + (o.clock_offset_s - oi);
+  int64_t i = static_cast<int64_t>(ei) + static_cast<int64_t>(oi);
+  if (f >= 1.0) {
+    f -= 1.0;
+    ++i;
+  }
+  clock_i_ = i;
+  clock_f_ = f;
+}
+
+void time_unit::clock_at(usec t, int64_t* secs, double* frac) const {
+  const double s = clock_f_ + static_cast<double>(t) * 1e-6;
+  const double w = std::floor(s);
+  *secs = clock_i_ + static_cast<int64_t>(w);
+  *frac = s - w;
+}
+
+bool time_unit::from_line(usec t, uint8_t c, std::vector<timed_byte>& out) {
+  if (dropped_at_ >= 0) return false;
+  if (loop_armed_) {  // loop mode: the next character goes straight back
+    loop_armed_ = false;
+    if (o_.echo) out.push_back({tx_.send(t), c});
+    return false;
+  }
+  if (c != '\r') {
+    if (c > 32 && c != '$' && line_.size() < 16) line_.push_back(static_cast<char>(c));
+    return false;
+  }
+  const bool hangup = line_ == "HU";
+  if (!hangup) request(t, out);
+  line_.clear();
+  return hangup;
+}
+
+void time_unit::drop(usec t) {
+  if (dropped_at_ < 0) dropped_at_ = t;
+}
+
+void time_unit::request(usec t, std::vector<timed_byte>& out) {
+  if (line_ == "S") {
+    if (++status_asked_ > o_.status_silences) {
+      send_text(t + secs_us(o_.status_delay_s), o_.status, out);
+    }
+  } else if (line_ == "L") {
+    loop_armed_ = true;
+  } else if (line_ == "D") {
+    if (o_.date_silent) return;
+    if (!o_.date_reply.empty()) {
+      send_text(t, o_.date_reply + "\r", out);
+      return;
+    }
+    int64_t secs;
+    double frac;
+    clock_at(t, &secs, &frac);
+    const civil d = civil_from_days(floordiv(secs, 86400));
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d%02u%02u\r", static_cast<int>(floormod(d.year, 100)), d.month,
+                  d.day);
+    send_text(t, b, out);
+  } else if (line_ == "T") {
+    if (!o_.time_silent) send_time(t, out);
+  }
+}
+
+void time_unit::send_text(usec ready, const std::string& s, std::vector<timed_byte>& out) {
+  for (char ch : s) out.push_back({tx_.send(ready), static_cast<uint8_t>(ch)});
+}
+
+// Model time at which the second clock_i_ + rel begins on the unit's clock.
+usec time_unit::second_starts(int64_t rel) const {
+  return static_cast<usec>(std::llround((static_cast<double>(rel) - clock_f_) * 1e6));
+}
+
+std::string time_unit::time_message(int64_t secs) const {
+  const std::string g = group(secs - 1) + group(secs) + group(secs + 1);
+  return o_.form == msgform::cr_first ? "\r" + g : g + "\n";
+}
+
+// The on-time marker (the CR after the second group) ends its stop bit when the second named by
+// that group begins, less marker_advance_s: the earliest such second whose message can start
+// after the request arrived and the line is free; the other characters go back to back around it.
+void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
+  const int m = o_.form == msgform::cr_first ? 14 : 13;
+  const usec ready = std::max(t, tx_.free_at());
+  const usec advance = secs_us(o_.marker_advance_s);
+  auto start_for = [&](int64_t rel) { return second_starts(rel) - advance - chars_us(m + 1); };
+  int64_t rel = static_cast<int64_t>(std::ceil(static_cast<double>(ready) * 1e-6 + clock_f_));
+  while (start_for(rel) < ready) ++rel;
+  while (start_for(rel - 1) >= ready) --rel;
+  std::string msg = time_message(clock_i_ + rel);
+  if (o_.time_fault) msg = o_.time_fault(msg);
+  tx_.begin_run(start_for(rel));
+  send_text(start_for(rel), msg, out);
+}
+
+}  // namespace sim

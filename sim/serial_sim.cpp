@@ -1,0 +1,75 @@
+// The serial kit and the kit's keyboard calls in the simulated world. The PC's transmitter sends
+// one character per 1/30 s; received characters wait in a 50-character buffer that loses what
+// arrives while it is full.
+#include "link/serialkit.h"
+#include "world_state.h"
+
+using sim::world;
+
+int asisetv(int port, int base, int vector, int picbase, int irq, int, int, int, int, int, int) {
+  sim::call();
+  world().rec.asisetv.push_back({port, base, vector, picbase, irq});
+  if (port < 0 || port > 3 || irq < 0 || irq > 7) return 3;
+  return 0;
+}
+
+int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, int stopbits,
+            int databits, int dtr, int rts) {
+  sim::call();
+  sim::world_state& w = world();
+  w.rec.asiopen.push_back({port, mode, rxsize, txsize, baud, parity, stopbits, databits, dtr, rts});
+  if (w.o.asiopen_result != 0) return w.o.asiopen_result;
+  if (port < 0 || port > 3) return -2;
+  w.open_port = port;
+  return 0;
+}
+
+int asiputc(int, int c) {
+  sim::call();
+  sim::world_state& w = world();
+  const uint8_t b = static_cast<uint8_t>(c & 0x7F);
+  w.rec.sent.push_back(static_cast<char>(b));
+  const sim::usec done = w.pc_tx.send(w.now);
+  w.tx_flight.push_back({done, b});
+  if (done < w.next_due) w.next_due = done;
+  return 0;
+}
+
+int asigetc(int) {
+  sim::call();
+  sim::world_state& w = world();
+  if (w.rx.empty()) return -1;
+  const int c = w.rx.front();
+  w.rx.pop_front();
+  return c;
+}
+
+void _asiexit(int code) {
+  sim::call();
+  throw sim::world_exit{code};
+}
+
+namespace sim {
+
+// The keyboard: scripted keys wait from their times on, in order; both key paths share them.
+int key_waiting() {
+  call();
+  world_state& w = world();
+  return w.key_next < w.keys.size() && w.keys[w.key_next].first <= w.now;
+}
+
+// Takes the next key; when none waits yet, time passes until the next scripted one (as a real
+// key read blocks). 0 when the script has no more keys.
+int key_take() {
+  call();
+  world_state& w = world();
+  if (w.key_next >= w.keys.size()) return 0;
+  const usec at = w.keys[w.key_next].first;
+  if (at > w.now) pass(at - w.now);
+  return w.keys[w.key_next++].second;
+}
+
+}  // namespace sim
+
+int gfkbhit() { return sim::key_waiting(); }
+int getkey() { return sim::key_take(); }

@@ -1,0 +1,189 @@
+// Virtual time, the line's event processing, and the scenario runners run() and runfn().
+#include <algorithm>
+#include <cmath>
+
+#include "control/driver.h"
+#include "control/parse.h"
+#include "control/settings.h"
+#include "world_state.h"
+
+namespace sim {
+namespace {
+
+world_state* g_world = nullptr;
+
+usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
+
+void make_world(world_state& w, const options& o) {
+  w.o = o;
+  w.rec.seed = o.seed;
+  w.rng.seed(o.seed);
+  w.cost = std::max<usec>(0, std::llround(o.call_cost_us));
+  w.limit = o.limit_s > 0 ? secs_us(o.limit_s) : never;
+  line_config lc;
+  lc.far = o.far;
+  lc.modem = o.modem;
+  lc.unit = o.unit;
+  lc.line_delay_ms = o.line_delay_ms;
+  lc.line_jitter_ms = o.line_jitter_ms;
+  lc.epoch_at_zero = o.start_epoch;
+  w.far = std::make_unique<line_model>(lc, w.rng);
+
+  // Scripted strings arrive whole at their times, or paced back to back at 300 baud.
+  auto script = o.script;
+  std::stable_sort(script.begin(), script.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  serializer tx;
+  for (const auto& [at, s] : script) {
+    for (char ch : s) {
+      const usec t = o.script_paced ? tx.send(secs_us(at)) : secs_us(at);
+      w.script.push_back({t, static_cast<uint8_t>(ch)});
+    }
+  }
+  for (const auto& [at, k] : o.keys) w.keys.push_back({secs_us(at), k});
+  std::stable_sort(w.keys.begin(), w.keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  // PC clock: true start plus its error; whole days apart from the seconds for precision.
+  const double pc = o.start_epoch + o.pc_error_s;
+  const double day = std::floor(pc / 86400.0);
+  w.pc_day = static_cast<int64_t>(day);
+  w.pc_sod = pc - day * 86400.0;
+  w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
+}
+
+// PC minus (unit clock + gl_advancesecs), with whole seconds taken apart for precision.
+double true_error(const world_state& w) {
+  int64_t pd;
+  double ps;
+  pc_now(&pd, &ps);
+  int64_t us;
+  double uf;
+  w.far->unit().clock_at(w.now, &us, &uf);
+  const int64_t whole = pd * 86400 - us - gl_advancesecs;
+  return static_cast<double>(whole) + ps - uf;
+}
+
+void finish(world_state& w) {
+  w.rec.end_s = static_cast<double>(w.now) * 1e-6;
+  const usec c = w.far->connected_at(), d = w.far->dropped_at();
+  w.rec.connect_s = c < 0 ? -1.0 : static_cast<double>(c) * 1e-6;
+  w.rec.drop_s = d < 0 ? -1.0 : static_cast<double>(d) * 1e-6;
+  w.rec.true_error_s = true_error(w);
+}
+
+record in_world(const options& o, const std::function<void(world_state&)>& body) {
+  world_state w;
+  make_world(w, o);
+  world_state* outer = g_world;
+  g_world = &w;
+  resetsettings();
+  try {
+    body(w);
+  } catch (const world_exit& e) {
+    w.rec.exitcode = e.code;
+  } catch (const world_limit&) {
+    w.rec.limit_hit = true;
+  } catch (...) {
+    g_world = outer;
+    throw;
+  }
+  finish(w);
+  g_world = outer;
+  return std::move(w.rec);
+}
+
+// argv for the program: copies of the arguments, then a null pointer.
+struct argvec {
+  std::vector<std::string> store;
+  std::vector<char*> ptrs;
+  explicit argvec(const std::vector<std::string>& a) : store(a) {
+    for (std::string& s : store) ptrs.push_back(s.data());
+    ptrs.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(store.size()); }
+};
+
+}  // namespace
+
+world_state& world() {
+  static world_state idle;  // calls outside a run land here
+  if (g_world == nullptr) {
+    if (!idle.far) make_world(idle, options{});
+    return idle;
+  }
+  return *g_world;
+}
+
+void sync() {
+  world_state& w = world();
+  if (w.now < w.next_due) return;
+  for (;;) {
+    const usec tx = w.tx_flight.empty() ? never : w.tx_flight.front().at;
+    const usec sc = w.script_next < w.script.size() ? w.script[w.script_next].at : never;
+    const usec fe = w.far->next_time();
+    const usec first = std::min({tx, sc, fe});
+    if (first > w.now) {
+      w.next_due = first;
+      return;
+    }
+    if (first == sc) {
+      if (w.rx.size() < rx_capacity)
+        w.rx.push_back(w.script[w.script_next].c);
+      else
+        ++w.rec.rx_lost;
+      ++w.script_next;
+    } else if (first == tx && tx < fe) {
+      w.far->from_pc(tx, w.tx_flight.front().c);
+      w.tx_flight.pop_front();
+    } else {
+      w.arrivals.clear();
+      w.far->advance(fe, w.arrivals);
+    }
+    for (const timed_byte& b : w.arrivals) {
+      if (w.rx.size() < rx_capacity)
+        w.rx.push_back(b.c);
+      else
+        ++w.rec.rx_lost;
+    }
+    w.arrivals.clear();
+  }
+}
+
+void pass(usec us) {
+  world_state& w = world();
+  w.now += us;
+  if (w.now > w.limit) throw world_limit{};
+  sync();
+}
+
+void call() { pass(world().cost); }
+
+record run(const options& o, const std::vector<std::string>& args) {
+  return in_world(o, [&](world_state&) {
+    argvec a(args);
+    zavmain(a.argc(), a.ptrs.data());
+  });
+}
+
+record runfn(const options& o, const std::function<void()>& body,
+             const std::vector<std::string>& args) {
+  return in_world(o, [&](world_state&) {
+    if (!args.empty()) {
+      argvec a(args);
+      parse(a.argc(), a.ptrs.data());
+    }
+    body();
+  });
+}
+
+double now_s() { return static_cast<double>(world().now) * 1e-6; }
+
+double pcticks_exact() {
+  int64_t day;
+  double sod;
+  pc_now(&day, &sod);
+  return sod * (1573040.0 / 86400.0);
+}
+
+}  // namespace sim

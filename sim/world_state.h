@@ -1,0 +1,68 @@
+// The state of the simulated world during one run, shared by the files that provide the
+// platform's calls (serial kit, clock services, console). One world exists at a time; run() and
+// runfn() make it afresh.
+#pragma once
+#include <deque>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "model_base.h"
+#include "model_line.h"
+#include "world.h"
+
+namespace sim {
+
+// Thrown by _asiexit and by the virtual-time limit; caught only by run() and runfn().
+struct world_exit {
+  int code;
+};
+struct world_limit {};
+
+struct world_state {
+  options o;
+  record rec;
+  usec now = 0;
+  usec cost = 3;
+  usec limit = never;
+  std::mt19937_64 rng;
+  std::unique_ptr<line_model> far;
+
+  // Serial port
+  int open_port = -1;
+  serializer pc_tx;                  // the PC's transmitter
+  std::deque<timed_byte> tx_flight;  // bytes on their way out, by the end of their stop bit
+  std::vector<timed_byte> script;    // scripted arrivals, in time order
+  size_t script_next = 0;
+  std::deque<uint8_t> rx;            // the kit's receive buffer
+  std::vector<timed_byte> arrivals;  // scratch for the far end's output
+  usec next_due = 0;                 // nothing happens on the line before this
+
+  // Keyboard
+  std::vector<std::pair<usec, int>> keys;
+  size_t key_next = 0;
+
+  // PC clock: day number since 1970 and seconds into it at virtual time base_t; runs at rate.
+  int64_t pc_day = 0;
+  double pc_sod = 0.0;
+  usec pc_base_t = 0;
+  double pc_rate = 1.0;
+};
+
+constexpr size_t rx_capacity = 50;
+
+world_state& world();
+
+// Every platform call but delay() costs the call's virtual time, then brings the world up to now.
+void call();
+// Advances virtual time by us and brings the world up to the new now.
+void pass(usec us);
+// Processes every line event due up to now (lazily, only when something is due).
+void sync();
+
+// The PC clock now: day number and seconds of day (0 <= sod < 86400).
+void pc_now(int64_t* day, double* sod);
+// Sets the PC clock to read day and sod now.
+void pc_set(int64_t day, double sod);
+
+}  // namespace sim
