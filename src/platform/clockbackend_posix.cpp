@@ -1,0 +1,151 @@
+// The active PC clock backend: the host's clock or the offset file, and the host-clock hooks.
+#include "platform/clockbackend_posix.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/serialkit.h"
+#include "platform/capcheck_posix.h"
+#include "platform/ntpcheck_posix.h"
+#include "platform/offsetfile_posix.h"
+#include "platform/pcclock_posix.h"
+
+namespace pcclock {
+namespace {
+
+int64_t real_now() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec * kNsPerSec + ts.tv_nsec;
+}
+
+// Steps the host clock from its reading at this instant, so no time is lost between the
+// computation and the setting.
+int real_step(int64_t delta_ns) {
+  int64_t t = real_now() + delta_ns;
+  timespec ts{static_cast<time_t>(floordiv(t, kNsPerSec)),
+              static_cast<long>(floormod(t, kNsPerSec))};
+  return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+}
+
+struct Active {
+  bool loaded = false;
+  ClockConfig cfg;
+  int64_t offset_ns = 0;  // file backend
+  bool write_failed = false;
+};
+
+Active g_clock;
+HostNowFn g_now = real_now;
+HostStepFn g_step = real_step;
+
+[[noreturn]] void fail(const std::string& msg) {
+  std::fprintf(stderr, "zavtime: %s\n", msg.c_str());
+  _asiexit(1);
+}
+
+Active& active() {
+  if (g_clock.loaded) return g_clock;
+  const char* spec = std::getenv("ZAVTIME_CLOCK");
+  if (!parse_clock_spec(spec, &g_clock.cfg)) {
+    fail(std::string("ZAVTIME_CLOCK=") + spec + ": unknown clock; use system or file:PATH");
+  }
+  if (g_clock.cfg.backend == Backend::kFile) {
+    std::string err;
+    if (!read_offset_file(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
+  }
+  g_clock.loaded = true;
+  return g_clock;
+}
+
+void report_once(const std::string& msg) {
+  if (g_clock.write_failed) return;
+  g_clock.write_failed = true;
+  std::fprintf(stderr, "zavtime: %s\n", msg.c_str());
+}
+
+}  // namespace
+
+bool parse_clock_spec(const char* spec, ClockConfig* out) {
+  if (spec == nullptr || *spec == '\0' || std::strcmp(spec, "system") == 0) {
+    *out = ClockConfig{};
+    return true;
+  }
+  if (std::strncmp(spec, "file:", 5) == 0 && spec[5] != '\0') {
+    *out = ClockConfig{Backend::kFile, spec + 5};
+    return true;
+  }
+  return false;
+}
+
+void set_host_hooks(HostNowFn now, HostStepFn step) {
+  g_now = now ? now : real_now;
+  g_step = step ? step : real_step;
+}
+
+void reload_clock() { g_clock = Active{}; }
+
+long host_gmtoff(int64_t host_ns) {
+  time_t secs = static_cast<time_t>(floordiv(host_ns, kNsPerSec));
+  tm local;
+  if (localtime_r(&secs, &local) == nullptr) return 0;
+  return local.tm_gmtoff;
+}
+
+Reading pc_read() {
+  Active& a = active();
+  int64_t host = g_now();
+  if (a.cfg.backend == Backend::kFile) return {host, host + a.offset_ns};
+  return {host, host + static_cast<int64_t>(host_gmtoff(host)) * kNsPerSec};
+}
+
+void pc_write(int64_t target_pc, const Reading& r) {
+  Active& a = active();
+  if (a.cfg.backend == Backend::kFile) {
+    std::string err;
+    int64_t offset = a.offset_ns + (target_pc - r.pc);
+    if (write_offset_file(a.cfg.path, offset, &err)) {
+      a.offset_ns = offset;
+    } else {
+      report_once(err);
+    }
+    return;
+  }
+  int64_t delta = host_time_for(r.host, r.pc, target_pc, host_gmtoff) - r.host;
+  if (int e = g_step(delta); e != 0) {
+    report_once(std::string("cannot set the system clock: ") + std::strerror(e));
+  }
+}
+
+bool pc_check_writable() {
+  Active& a = active();
+  if (a.cfg.backend == Backend::kFile) {
+    std::string dir = dir_of(a.cfg.path);
+    if (access(dir.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "zavtime: %s: cannot write the PC clock file there: %s\n", dir.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+  if (!has_cap_sys_time()) {
+    std::fprintf(stderr,
+                 "zavtime: setting the system clock needs the CAP_SYS_TIME capability "
+                 "(run as root, or use ZAVTIME_CLOCK=file:PATH)\n");
+    return false;
+  }
+  if (const char* daemon = ntp_daemon_running("/proc", nullptr)) {
+    std::fprintf(stderr,
+                 "zavtime: warning: %s is steering the system clock and may undo this "
+                 "setting\n",
+                 daemon);
+  }
+  return true;
+}
+
+}  // namespace pcclock

@@ -1,0 +1,54 @@
+// The PC clock's backends, chosen by ZAVTIME_CLOCK:
+// - "system" (or unset): the host's clock; the PC's date and time are the host's local time (TZ).
+//   Writing steps the host clock (clock_settime), which needs CAP_SYS_TIME.
+// - "file:PATH": PC time = host time + the offset kept in PATH, on the naive calendar of the
+//   host's UTC (no time zone, so runs do not depend on TZ). Writing rewrites PATH.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pcclock {
+
+enum class Backend { kSystem, kFile };
+
+struct ClockConfig {
+  Backend backend = Backend::kSystem;
+  std::string path;  // the offset file, for kFile
+};
+
+// Parses ZAVTIME_CLOCK's value (null or empty means system). False for anything unknown.
+bool parse_clock_spec(const char* spec, ClockConfig* out);
+
+// The host clock as the backends see it. Tests replace both so that nothing reads a moving
+// clock or sets the host's: `now` gives UTC nanoseconds, `step` moves the host clock by a
+// signed amount of nanoseconds and returns 0 or an errno value. nullptr restores the real one.
+using HostNowFn = int64_t (*)();
+using HostStepFn = int (*)(int64_t delta_ns);
+void set_host_hooks(HostNowFn now, HostStepFn step);
+
+// Forgets the active backend, so that the next use reads ZAVTIME_CLOCK (and the file) anew.
+void reload_clock();
+
+// One reading of the clocks: the host's UTC time and the PC time at the same instant (ns).
+struct Reading {
+  int64_t host;
+  int64_t pc;
+};
+
+// Reads the PC clock on the active backend (ends the program with code 1 after a message on
+// stderr when ZAVTIME_CLOCK is unknown or the offset file cannot be read).
+Reading pc_read();
+
+// Makes the PC read `target_pc` at the instant of reading `r`: the PC clock moves by
+// target_pc - r.pc. A failure is reported on stderr once and leaves the clock unchanged.
+void pc_write(int64_t target_pc, const Reading& r);
+
+// Before the port is opened: true when the active backend can be written; otherwise prints a
+// clear line on stderr and returns false. On the system backend, warns when an NTP daemon
+// steers the clock.
+bool pc_check_writable();
+
+// The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
+long host_gmtoff(int64_t host_ns);
+
+}  // namespace pcclock

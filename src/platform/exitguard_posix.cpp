@@ -1,0 +1,73 @@
+// The restore-on-every-exit guard: _asiexit, exit() and the terminating signals.
+#include "platform/exitguard_posix.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/serialkit.h"
+#include "platform/serialports_posix.h"
+#include "platform/terminal_posix.h"
+
+namespace {
+
+const int kGuarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void on_signal(int) {
+  guard_restore(false);
+  _exit(1);
+}
+
+void at_exit() { guard_restore(true); }
+
+void guarded_set(sigset_t* set) {
+  sigemptyset(set);
+  for (int s : kGuarded) sigaddset(set, s);
+}
+
+}  // namespace
+
+void guard_restore(bool drain) {
+  serial::ports_restore(drain);
+  terminal_restore();
+}
+
+void guard_block(sigset_t* old) {
+  sigset_t set;
+  guarded_set(&set);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+void guard_unblock(const sigset_t* old) { sigprocmask(SIG_SETMASK, old, nullptr); }
+
+void guard_install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(at_exit);
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  guarded_set(&sa.sa_mask);
+  for (int s : kGuarded) {
+    struct sigaction old;
+    sigaction(s, nullptr, &old);
+    if (old.sa_handler == SIG_IGN && s != SIGTERM) continue;
+    sigaction(s, &sa, nullptr);
+  }
+}
+
+void platform_start() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  guard_install();
+  terminal_enter();
+}
+
+void _asiexit(int code) {
+  sigset_t old;
+  guard_block(&old);
+  guard_restore(true);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}

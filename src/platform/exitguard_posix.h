@@ -1,0 +1,22 @@
+// Every way out of the program puts back what the platform changed: the serial ports (termios,
+// modem lines, locks) and the terminal. _asiexit, exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// SIGPIPE all take that path; a signal ends the program with exit code 1.
+#pragma once
+#include <signal.h>
+
+// Sets up a run: stdout unbuffered, the exit guard installed, then the terminal on stdin in key
+// mode (non-canonical, no echo) when it is one and we are in its foreground.
+void platform_start();
+
+// Installs the signal handlers and the restore at exit(). A signal that was ignored at start
+// (as under nohup) stays ignored. Safe to call more than once.
+void guard_install();
+
+// Blocks the guarded signals while the restore state changes (*old receives the former mask),
+// and puts the former mask back.
+void guard_block(sigset_t* old);
+void guard_unblock(const sigset_t* old);
+
+// Puts everything back now (ports first, then the terminal). `drain` lets queued output go out
+// first, within a bounded time; without it only async-signal-safe calls are made.
+void guard_restore(bool drain);

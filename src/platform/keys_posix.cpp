@@ -1,0 +1,103 @@
+// The one key source behind the serial kit's key calls and the console's: bytes from stdin,
+// read without blocking, decoded into keys.
+#include "platform/keys_posix.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+
+#include "clock/clocksvc.h"
+#include "link/serialkit.h"
+#include "platform/terminal_posix.h"
+
+namespace keys {
+namespace {
+
+struct Source {
+  bool chosen = false;
+  int fd = -1;
+  bool ended = false;  // end of input: no key comes any more
+  KeyDecoder decoder;
+  std::deque<int> ready;
+};
+
+Source g_src;
+
+Source& source() {
+  if (!g_src.chosen) {
+    g_src.chosen = true;
+    g_src.fd = terminal_in_background() ? -1 : 0;
+  }
+  return g_src;
+}
+
+// Waits up to `timeout_ms` (-1: for ever) for bytes and takes what came; true when some did.
+bool fill(Source& s, int timeout_ms) {
+  if (s.fd < 0 || s.ended) return false;
+  pollfd p{s.fd, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r < 0 && errno == EINTR) return false;
+  if (r <= 0) return false;
+  if (p.revents & POLLNVAL) {
+    s.ended = true;
+    return false;
+  }
+  unsigned char buf[64];
+  ssize_t n = read(s.fd, buf, sizeof buf);
+  if (n > 0) {
+    s.decoder.push(buf, static_cast<size_t>(n));
+    return true;
+  }
+  if (n == 0 || (errno != EAGAIN && errno != EINTR)) s.ended = true;
+  return false;
+}
+
+// Decodes the next key into the ready queue; an ESC waits briefly for the rest of a sequence.
+bool decode(Source& s) {
+  int key;
+  for (;;) {
+    if (s.decoder.next(s.ended, &key)) break;
+    if (s.decoder.empty()) return false;
+    if (!fill(s, kEscWaitMs)) {  // nothing more came in time: what is there is settled
+      s.decoder.next(true, &key);
+      break;
+    }
+  }
+  s.ready.push_back(key);
+  return true;
+}
+
+int hit() {
+  Source& s = source();
+  if (!s.ready.empty()) return 1;
+  fill(s, 0);
+  return decode(s) ? 1 : 0;
+}
+
+int get() {
+  Source& s = source();
+  while (!hit()) {
+    if (s.fd < 0 || s.ended) return 0;  // no key can come: a key without a code
+    fill(s, -1);
+  }
+  int key = s.ready.front();
+  s.ready.pop_front();
+  return key;
+}
+
+}  // namespace
+
+void use_key_fd(int fd) {
+  g_src = Source{};
+  g_src.chosen = true;
+  g_src.fd = fd;
+}
+
+}  // namespace keys
+
+int gfkbhit() { return keys::hit(); }
+int getkey() { return keys::get(); }
+int conkbhit() { return keys::hit(); }
+int congetch() { return keys::get(); }

@@ -1,0 +1,131 @@
+// Reading and atomically rewriting the file-backed PC clock's offset.
+#include "platform/offsetfile_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/pcclock_posix.h"
+
+namespace pcclock {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string reason(const std::string& path, const char* what) {
+  return path + ": " + what + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_offset(const std::string& text, int64_t* offset_ns) {
+  size_t i = 0, n = text.size();
+  while (i < n && blank(text[i])) i++;
+  if (i == n) {
+    *offset_ns = 0;  // an empty file, as from touch, is a zero offset
+    return true;
+  }
+  bool neg = false;
+  if (text[i] == '+' || text[i] == '-') neg = text[i++] == '-';
+  int64_t secs = 0, frac = 0;
+  int intdigits = 0, fracdigits = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; i++, intdigits++) {
+    secs = secs * 10 + (text[i] - '0');
+    if (secs > 9000000000LL) return false;
+  }
+  if (i < n && text[i] == '.') {
+    for (i++; i < n && text[i] >= '0' && text[i] <= '9'; i++, fracdigits++) {
+      if (fracdigits < 9) frac = frac * 10 + (text[i] - '0');
+    }
+  }
+  if (intdigits == 0 && fracdigits == 0) return false;
+  for (int k = fracdigits; k < 9; k++) frac *= 10;
+  while (i < n && blank(text[i])) i++;
+  if (i != n) return false;
+  int64_t v = secs * kNsPerSec + frac;
+  *offset_ns = neg ? -v : v;
+  return true;
+}
+
+std::string format_offset(int64_t offset_ns) {
+  uint64_t mag = offset_ns < 0 ? 0 - static_cast<uint64_t>(offset_ns) : offset_ns;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s%" PRIu64 ".%09" PRIu64 "\n", offset_ns < 0 ? "-" : "",
+                mag / kNsPerSec, mag % kNsPerSec);
+  return buf;
+}
+
+bool read_offset_file(const std::string& path, int64_t* offset_ns, std::string* err) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      *offset_ns = 0;
+      return true;
+    }
+    *err = reason(path, "cannot read the PC clock file");
+    return false;
+  }
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, n);
+  int saved = errno;
+  close(fd);
+  if (n < 0) {
+    errno = saved;
+    *err = reason(path, "cannot read the PC clock file");
+    return false;
+  }
+  if (!parse_offset(text, offset_ns)) {
+    *err = path + ": not a number of seconds (the PC clock's offset from the host's)";
+    return false;
+  }
+  return true;
+}
+
+std::string dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* err) {
+  std::string tmpl = path + ".XXXXXX";
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) {
+    *err = reason(path, "cannot write the PC clock file");
+    return false;
+  }
+  fchmod(fd, 0644);
+  bool ok = write_all(fd, format_offset(offset_ns));
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(tmpl.c_str(), path.c_str()) == 0) return true;
+  if (ok) saved = errno;
+  unlink(tmpl.c_str());
+  errno = saved;
+  *err = reason(path, "cannot write the PC clock file");
+  return false;
+}
+
+}  // namespace pcclock

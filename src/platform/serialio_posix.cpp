@@ -1,0 +1,116 @@
+// Serial kit I/O on an open port: non-blocking receive through a small buffer, a send queue
+// that never blocks, and putting the port back as found when the program ends.
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "link/serialkit.h"
+#include "platform/serialports_posix.h"
+#include "platform/serialslot_posix.h"
+#include "platform/uucplock_posix.h"
+
+namespace serial {
+namespace {
+
+PortSlot* open_slot(int port) {
+  if (port < 0 || port >= kPorts || !g_slots[port].open) return nullptr;
+  return &g_slots[port];
+}
+
+int64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int driver_pending(int fd) {
+  int n = 0;
+  return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : 0;
+}
+
+// Lets queued output go out: at the line's speed (10 bits a character) plus a margin, at most
+// 3 s, so that a stalled line cannot hold the exit.
+void drain(PortSlot& s) {
+  size_t pending = s.txlen + static_cast<size_t>(driver_pending(s.fd));
+  int64_t budget = static_cast<int64_t>(pending) * 10 * 1000 / (s.baud > 0 ? s.baud : 300) + 200;
+  int64_t deadline = monotonic_ms() + (budget < 3000 ? budget : 3000);
+  while (monotonic_ms() < deadline) {
+    flush_tx(s);
+    if (s.txlen == 0 && driver_pending(s.fd) == 0) return;
+    timespec pause{0, 5 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink.
+void restore(PortSlot& s) {
+  s.open = 0;
+  tcflush(s.fd, TCIOFLUSH);  // close would otherwise wait for pending output
+  ioctl(s.fd, TIOCNXCL);
+  tcsetattr(s.fd, TCSANOW, &s.found);
+  if (s.has_lines) ioctl(s.fd, TIOCMSET, &s.found_lines);
+  close(s.fd);  // with HUPCL (the usual setting) the last close drops DTR
+  s.fd = -1;
+  if (s.locked) {
+    s.locked = 0;
+    unlink(s.lockpath);
+  }
+}
+
+}  // namespace
+
+void flush_tx(PortSlot& s) {
+  while (s.txlen > 0) {
+    size_t chunk = s.txlen;
+    if (s.txhead + chunk > sizeof s.tx) chunk = sizeof s.tx - s.txhead;
+    ssize_t n = write(s.fd, s.tx + s.txhead, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      s.txlen = 0;  // the line is gone (hung up): what is queued can never be sent
+      return;
+    }
+    s.txhead = (s.txhead + static_cast<size_t>(n)) % sizeof s.tx;
+    s.txlen -= static_cast<size_t>(n);
+  }
+}
+
+void ports_restore(bool drain_output) {
+  for (PortSlot& s : g_slots) {
+    if (!s.open) continue;
+    if (drain_output) drain(s);
+    restore(s);
+  }
+}
+
+}  // namespace serial
+
+using serial::PortSlot;
+
+int asiputc(int port, int c) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return -1;
+  serial::flush_tx(*s);
+  if (s->txlen == sizeof s->tx) return -1;  // the queue is full: the character is lost
+  s->tx[(s->txhead + s->txlen) % sizeof s->tx] =
+      static_cast<unsigned char>(s->cut7 ? (c & 0x7F) : (c & 0xFF));
+  s->txlen++;
+  serial::flush_tx(*s);
+  return 0;
+}
+
+int asigetc(int port) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return -1;
+  serial::flush_tx(*s);
+  if (s->rxlen == 0) {
+    ssize_t n = read(s->fd, s->rx, sizeof s->rx);
+    if (n <= 0) return -1;  // nothing waits (EAGAIN), or the line is gone (EIO)
+    s->rxhead = 0;
+    s->rxlen = static_cast<size_t>(n);
+  }
+  s->rxlen--;
+  return s->rx[s->rxhead++];
+}

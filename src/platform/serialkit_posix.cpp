@@ -1,0 +1,201 @@
+// Opening a port of the serial kit: the device of COM1..COM4, the clock check, the UUCP lock,
+// an exclusive open without a controlling terminal, then raw settings with DTR and RTS on.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "link/serialkit.h"
+#include "platform/clockbackend_posix.h"
+#include "platform/exitguard_posix.h"
+#include "platform/portconfig_posix.h"
+#include "platform/serialports_posix.h"
+#include "platform/serialslot_posix.h"
+#include "platform/uucplock_posix.h"
+
+namespace serial {
+namespace {
+
+// asiopen's results; the program ends with them as exit code (255, 254, 253, 252).
+constexpr int kOpenFailed = -1;
+constexpr int kInUse = -2;
+constexpr int kCannotSet = -3;
+constexpr int kBadArgs = -4;
+
+// asisetv's result for an IRQ line that the first interrupt controller does not have.
+constexpr int kBadIrq = 3;
+constexpr int kBadPort = 2;
+
+bool modem_lines_absent(int err) { return err == ENOTTY || err == EINVAL; }
+
+void say(const std::string& device, const char* reason, const char* note) {
+  std::fprintf(stderr, "zavtime: %s: %s%s\n", device.c_str(), reason, note);
+}
+
+const char* open_note(int err) {
+  switch (err) {
+    case EBUSY:
+      return " (in use by another program)";
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+      return " (set ZAVTIME_COM1..ZAVTIME_COM4 to the port's device)";
+    case EACCES:
+      return " (needs read and write access, e.g. membership of the device's group)";
+    default:
+      return "";
+  }
+}
+
+// Closes what a failed open left, releasing the lock; the port is as it was found.
+void undo(PortSlot& s, int fd) {
+  if (s.open) {
+    s.open = 0;
+    ioctl(fd, TIOCNXCL);
+    tcsetattr(fd, TCSANOW, &s.found);
+    if (s.has_lines) ioctl(fd, TIOCMSET, &s.found_lines);
+  }
+  if (fd >= 0) close(fd);
+  s.fd = -1;
+  if (s.locked) {
+    s.locked = 0;
+    release_lock(s.lockpath, getpid());
+  }
+}
+
+bool take_lockfile(PortSlot& s, const std::string& device) {
+  std::string path = lock_path(lock_dir(), device);
+  std::snprintf(s.lockpath, sizeof s.lockpath, "%s", path.c_str());
+  pid_t owner;
+  LockResult r = take_lock(path, getpid(), &owner);
+  if (r == LockResult::kBusy) {
+    std::string note = " (in use by process " + std::to_string(owner) + ", lock file " + path + ")";
+    say(device, std::strerror(EBUSY), note.c_str());
+    return false;
+  }
+  s.locked = r == LockResult::kTaken;
+  return true;
+}
+
+// Opens and takes the device; its state found is recorded in `s`. A result of 0 or a code.
+int open_device(PortSlot& s, const std::string& device) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    say(device, std::strerror(e), open_note(e));
+    return e == EBUSY ? kInUse : kOpenFailed;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    say(device, std::strerror(EBUSY), open_note(EBUSY));
+    close(fd);
+    return kInUse;
+  }
+  if (tcgetattr(fd, &s.found) != 0) {
+    say(device, std::strerror(errno), " (not a serial port)");
+    close(fd);
+    return kCannotSet;
+  }
+  s.has_lines = ioctl(fd, TIOCMGET, &s.found_lines) == 0;
+  if (!s.has_lines && !modem_lines_absent(errno)) {
+    say(device, std::strerror(errno), " (cannot read the modem lines)");
+    close(fd);
+    return kCannotSet;
+  }
+  s.fd = fd;
+  s.open = 1;
+  ioctl(fd, TIOCEXCL);  // refuses later opens by anyone but root
+  return 0;
+}
+
+int set_lines(int fd, int dtr, int rts) {
+  int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+  if ((on && ioctl(fd, TIOCMBIS, &on) != 0 && !modem_lines_absent(errno)) ||
+      (off && ioctl(fd, TIOCMBIC, &off) != 0 && !modem_lines_absent(errno))) {
+    return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PortSlot g_slots[kPorts];
+
+std::string port_device(int port) {
+  char name[32];
+  std::snprintf(name, sizeof name, "ZAVTIME_COM%d", port + 1);
+  const char* dev = std::getenv(name);
+  if (dev && *dev) return dev;
+  return "/dev/ttyS" + std::to_string(port);
+}
+
+}  // namespace serial
+
+using serial::g_slots;
+
+int asisetv(int port, int base, int vector, int picbase, int irq, int, int, int, int, int, int) {
+  if (port < 0 || port >= serial::kPorts) return serial::kBadPort;
+  if (irq < 0 || irq > 7) return serial::kBadIrq;
+  serial::PortSlot& s = g_slots[port];
+  s.base = base;
+  s.vector = vector;
+  s.picbase = picbase;
+  s.irq = irq;
+  return 0;
+}
+
+int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, int databits, int dtr,
+            int rts) {
+  using namespace serial;
+  termios want{};
+  if (port < 0 || port >= kPorts) {
+    std::fprintf(stderr, "zavtime: COM%d: no such port (COM1 to COM4)\n", port + 1);
+    return kBadArgs;
+  }
+  if (!make_port_termios(&want, baud, parity, stopbits, databits)) {
+    std::fprintf(stderr, "zavtime: COM%d: settings not supported (%d baud, %d data bits)\n",
+                 port + 1, baud, databits);
+    return kBadArgs;
+  }
+  PortSlot& s = g_slots[port];
+  std::string device = port_device(port);
+  if (s.open) {
+    say(device, std::strerror(EBUSY), " (already open)");
+    return kInUse;
+  }
+  if (!pcclock::pc_check_writable()) _asiexit(1);
+
+  sigset_t old;
+  guard_block(&old);  // a signal meanwhile would find the port half-recorded
+  int rc = take_lockfile(s, device) ? open_device(s, device) : kInUse;
+  if (rc == 0) {
+    want = s.found;  // keeps what raw mode leaves alone, such as the line discipline's flags
+    make_port_termios(&want, baud, parity, stopbits, databits);
+  }
+  if (rc == 0 && tcsetattr(s.fd, TCSANOW, &want) != 0) {
+    say(device, std::strerror(errno), " (cannot set the line settings)");
+    rc = kCannotSet;
+  }
+  if (rc == 0) {
+    if (int e = set_lines(s.fd, dtr, rts); e != 0) {
+      say(device, std::strerror(e), " (cannot set DTR and RTS)");
+      rc = kCannotSet;
+    }
+  }
+  if (rc == 0) {
+    tcflush(s.fd, TCIOFLUSH);  // start with empty buffers, as after the kit's open
+    s.baud = baud;
+    s.cut7 = (mode & 4) != 0;
+    s.rxhead = s.rxlen = s.txhead = s.txlen = 0;
+  } else {
+    undo(s, s.fd);
+  }
+  guard_unblock(&old);
+  return rc;
+}

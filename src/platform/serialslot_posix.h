@@ -1,0 +1,37 @@
+// One open port of the serial kit: its descriptor, the state found at its open (put back on
+// every exit), the lock file, and the receive buffer and send queue.
+#pragma once
+#include <limits.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <cstddef>
+
+namespace serial {
+
+struct PortSlot {
+  volatile sig_atomic_t open = 0;  // set once the found state below is complete
+  int fd = -1;
+  termios found{};         // termios at open
+  int found_lines = 0;     // modem lines at open (TIOCMGET)
+  bool has_lines = false;  // false on a pseudo-terminal, which has none
+  volatile sig_atomic_t locked = 0;
+  char lockpath[PATH_MAX] = {};
+  int baud = 300;
+  bool cut7 = false;  // characters sent are cut to 7 bits
+
+  unsigned char rx[256];  // received, not yet taken
+  size_t rxhead = 0, rxlen = 0;
+  unsigned char tx[4096];  // queued, not yet accepted by the driver
+  size_t txhead = 0, txlen = 0;
+
+  // What asisetv recorded for the next open (kept for the record; Linux needs none of it).
+  int base = 0, vector = 0, picbase = 0, irq = 0;
+};
+
+extern PortSlot g_slots[4];
+
+// Hands queued characters to the driver as far as it takes them without blocking.
+void flush_tx(PortSlot& s);
+
+}  // namespace serial
