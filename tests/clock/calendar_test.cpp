@@ -1,0 +1,110 @@
+// Calendar and time-of-day arithmetic: one day forward and back across month, leap-day and year
+// ends, the four-digit year, seconds split into h:m:s, and the local time with its day carry.
+#include <gtest/gtest.h>
+
+#include "clock/datespp.h"
+#include "control/settings.h"
+
+namespace {
+
+struct daycase {
+  uint16_t d, m, y;     // start
+  uint16_t nd, nm, ny;  // the day after
+};
+
+// Every row is checked both ways: nextday from the start, prevday back from the day after.
+const daycase daycases[] = {
+    {28, 2, 1996, 29, 2, 1996},  // leap day exists in a year divisible by four
+    {29, 2, 1996, 1, 3, 1996},  {28, 2, 1995, 1, 3, 1995},
+    {28, 2, 2000, 29, 2, 2000},  // no century rule
+    {28, 2, 94, 1, 3, 94},       // the rule on the unit's two-digit year
+    {28, 2, 96, 29, 2, 96},     {31, 12, 1993, 1, 1, 1994},
+    {31, 12, 99, 1, 1, 100},    // two-digit year steps to 100
+    {31, 12, 65535, 1, 1, 0},   // year -1 (read unsigned) back to year 0
+    {30, 4, 1994, 1, 5, 1994},  // 30-day month
+    {31, 1, 1994, 1, 2, 1994},  {15, 6, 1994, 16, 6, 1994},
+};
+
+TEST(Calendar, NextDayAndPrevDay) {
+  for (const daycase& c : daycases) {
+    uint16_t d = c.d, m = c.m, y = c.y;
+    nextday(d, m, y);
+    EXPECT_EQ(d * 1000000 + m * 10000 + y, c.nd * 1000000 + c.nm * 10000 + c.ny)
+        << "nextday " << c.d << "." << c.m << "." << c.y;
+    prevday(d, m, y);
+    EXPECT_EQ(d * 1000000 + m * 10000 + y, c.d * 1000000 + c.m * 10000 + c.y)
+        << "prevday " << c.nd << "." << c.nm << "." << c.ny;
+  }
+}
+
+TEST(Calendar, LeapFebruaryStaysTwentyNineDaysOnRepeatedCalls) {
+  for (int i = 0; i < 3; ++i) {
+    uint16_t d = 1, m = 3, y = 1996;
+    prevday(d, m, y);
+    EXPECT_EQ(d, 29);
+    d = 28, m = 2;
+    nextday(d, m, y);
+    EXPECT_EQ(d, 29);
+  }
+  EXPECT_EQ(md[1], 28);  // the table itself never changes
+}
+
+TEST(Calendar, MonthOutsideTheYearIsLeftAlone) {
+  uint16_t d = 31, m = 13, y = 94;
+  nextday(d, m, y);
+  EXPECT_EQ(d, 31);
+  EXPECT_EQ(m, 13);
+  m = 0;
+  prevday(d, m, y);
+  EXPECT_EQ(d, 31);
+  EXPECT_EQ(m, 0);
+}
+
+TEST(Calendar, FullYear) {
+  const struct {
+    uint16_t y, full;
+  } cases[] = {{94, 1994}, {91, 1991}, {99, 1999},  {0, 2000},
+               {5, 2005},  {90, 2090}, {100, 2000}, {65535, 1999}};
+  for (const auto& c : cases) EXPECT_EQ(fullyear(c.y), c.full) << c.y;
+
+  uint16_t d = 31, m = 12, y = 99;  // 31 December 99 -> 1 January 2000
+  nextday(d, m, y);
+  EXPECT_EQ(fullyear(y), 2000);
+  d = 1, m = 1, y = 0;  // 1 January 00 -> 31 December 1999
+  prevday(d, m, y);
+  EXPECT_EQ(fullyear(y), 1999);
+}
+
+TEST(Calendar, Convert) {
+  const struct {
+    int32_t ss;
+    uint16_t h, m, s;
+  } cases[] = {{0, 0, 0, 0}, {86399, 23, 59, 59}, {86400, 24, 0, 0}, {3661, 1, 1, 1}};
+  for (const auto& c : cases) {
+    uint16_t h = 99, m = 99, s = 99;
+    convert(c.ss, h, m, s);
+    EXPECT_EQ(h * 10000 + m * 100 + s, c.h * 10000 + c.m * 100 + c.s) << c.ss;
+  }
+}
+
+TEST(Calendar, LocalTimeAndDayCarry) {
+  const struct {
+    uint32_t s;
+    int32_t advance;
+    uint32_t local;
+    int carry;
+  } cases[] = {
+      {82800, 3600, 0, 1},      {1800, -3600, 84600, -1}, {86399, 0, 86399, 0},     {0, 0, 0, 0},
+      {84600, -5400, 79200, 0}, {0, -71940, 14460, -1},   {86399, 71940, 71939, 1},
+  };
+  const int32_t l_saved = gl_advancesecs;
+  for (const auto& c : cases) {
+    gl_advancesecs = c.advance;
+    int i_carry = 7;
+    EXPECT_EQ(loctime(c.s, i_carry), c.local) << c.s << " " << c.advance;
+    EXPECT_EQ(i_carry, c.carry) << c.s << " " << c.advance;
+  }
+  gl_advancesecs = l_saved;
+}
+
+}  // namespace
