@@ -1,0 +1,287 @@
+// The clock services on both backends against a fixed host time: nothing reads the moving
+// host clock and nothing sets it (the host step is captured instead).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "clock/clocksvc.h"
+#include "platform/clockbackend_posix.h"
+#include "platform/offsetfile_posix.h"
+#include "platform/pcclock_posix.h"
+#include "tempdir.h"
+
+namespace {
+
+using namespace pcclock;
+constexpr int64_t kSec = kNsPerSec;
+
+// 2024-02-29 10:00:00.250 UTC.
+const int64_t kHostNow = days_from_civil(2024, 2, 29) * kNsPerDay + 36000 * kSec + 250000000;
+
+int64_t g_steps = 0;
+int64_t g_stepped = 0;
+int g_step_result = 0;
+
+int64_t fixed_now() { return kHostNow; }
+int capture_step(int64_t delta) {
+  g_steps++;
+  g_stepped += delta;
+  return g_step_result;
+}
+
+class ClockBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_steps = g_stepped = 0;
+    g_step_result = 0;
+    set_host_hooks(fixed_now, capture_step);
+    const char* tz = std::getenv("TZ");
+    had_tz_ = tz != nullptr;
+    if (had_tz_) old_tz_ = tz;
+  }
+  void TearDown() override {
+    unsetenv("ZAVTIME_CLOCK");
+    if (had_tz_) {
+      setenv("TZ", old_tz_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+    set_host_hooks(nullptr, nullptr);
+    reload_clock();
+  }
+  void use(const std::string& spec) {
+    setenv("ZAVTIME_CLOCK", spec.c_str(), 1);
+    reload_clock();
+  }
+  void zone(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  std::string path() const { return dir_.file("pc.offset"); }
+  int64_t offset() const {
+    int64_t off = 0;
+    std::string err;
+    EXPECT_TRUE(read_offset_file(path(), &off, &err)) << err;
+    return off;
+  }
+
+  TempDir dir_;
+  bool had_tz_ = false;
+  std::string old_tz_;
+};
+
+TEST_F(ClockBackend, FileMissingMeansThePcReadsHostUtc) {
+  zone("XST-5");  // the file backend ignores the zone
+  use("file:" + path());
+  dosdate d;
+  getdosdate(&d);
+  EXPECT_EQ(d.year, 2024);
+  EXPECT_EQ(d.month, 2);
+  EXPECT_EQ(d.day, 29);
+  EXPECT_EQ(getticks(), ticks_of(kHostNow));
+  EXPECT_EQ(getticks(), 655437u);  // 36000.25 s * 18.2065 = 655437.87
+  EXPECT_EQ(caltime(), caltime_of(kHostNow));
+  EXPECT_FALSE(dir_.exists("pc.offset"));  // reading writes nothing
+  EXPECT_EQ(g_steps, 0);
+}
+
+TEST_F(ClockBackend, FileOffsetMovesThePcClock) {
+  dir_.write("pc.offset", "-36000.5\n");  // the PC is ten hours and a half second slow
+  use("file:" + path());
+  dosdate d;
+  getdosdate(&d);
+  EXPECT_EQ(d.day, 28);  // back across midnight
+  EXPECT_EQ(getticks(), ticks_of(kHostNow - 36000 * kSec - kSec / 2));
+  EXPECT_EQ(caltime(), caltime_of(kHostNow) - 36001);
+}
+
+TEST_F(ClockBackend, FileWritesKeepTheOffsetSoThePcReadsWhatWasSet) {
+  use("file:" + path());
+  setticks(786520);  // noon
+  EXPECT_EQ(getticks(), 786520u);
+  EXPECT_EQ(offset(), 2 * 3600 * kSec - 250000000);
+  EXPECT_EQ(dir_.read("pc.offset"), "7199.750000000\n");
+
+  dostime t{9, 30, 0, 50};
+  setdostime(&t);
+  EXPECT_EQ(offset(), -1800 * kSec + 250000000);  // 09:30:00.50 against 10:00:00.25
+  EXPECT_EQ(getticks(),
+            ticks_of(days_from_civil(2024, 2, 29) * kNsPerDay + 34200 * kSec + kSec / 2));
+
+  dosdate d{2024, 3, 2};
+  setdosdate(&d);  // two days on, the time of day kept
+  EXPECT_EQ(offset(), 2 * kNsPerDay - 1800 * kSec + 250000000);
+  dosdate back;
+  getdosdate(&back);
+  EXPECT_EQ(back.month, 3);
+  EXPECT_EQ(back.day, 2);
+  EXPECT_EQ(getticks(),
+            ticks_of(days_from_civil(2024, 2, 29) * kNsPerDay + 34200 * kSec + kSec / 2));
+  EXPECT_EQ(dir_.count(), 1);  // no temporary file left behind
+  EXPECT_EQ(g_steps, 0);
+}
+
+TEST_F(ClockBackend, FileRewriteReplacesTheFileAtomically) {
+  dir_.write("pc.offset", "1\n");
+  use("file:" + path());
+  struct stat before, after;
+  ASSERT_EQ(stat(path().c_str(), &before), 0);
+  setticks(0);
+  ASSERT_EQ(stat(path().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old, never rewritten
+  EXPECT_EQ(getticks(), 0u);
+}
+
+TEST_F(ClockBackend, RefusedWritesLeaveTheClockAsItWas) {
+  use("file:" + path());
+  dostime late{24, 0, 0, 0};
+  setdostime(&late);
+  dosdate bad{2100, 1, 1};
+  setdosdate(&bad);
+  EXPECT_FALSE(dir_.exists("pc.offset"));
+  EXPECT_EQ(getticks(), ticks_of(kHostNow));
+}
+
+TEST_F(ClockBackend, TicksOfADayOrMoreSetTheNextDay) {
+  use("file:" + path());
+  setticks(kTicksPerDay + 18);
+  dosdate d;
+  getdosdate(&d);
+  EXPECT_EQ(d.month, 3);
+  EXPECT_EQ(d.day, 1);
+  EXPECT_EQ(getticks(), 18u);
+}
+
+TEST_F(ClockBackend, SystemReadsHostLocalTime) {
+  zone("XST-2");  // two hours east of UTC
+  use("system");
+  EXPECT_EQ(getticks(), ticks_of(kHostNow + 7200 * kSec));
+  dosdate d;
+  getdosdate(&d);
+  EXPECT_EQ(d.day, 29);
+}
+
+TEST_F(ClockBackend, SystemWritesStepTheHostClockByTheChange) {
+  zone("XST-2");
+  use("system");
+  setticks(786520);  // local noon; the host reads 12:00:00.25 local
+  EXPECT_EQ(g_stepped, tick_start_ns(786520) - (36000 + 7200) * kSec - 250000000);
+
+  g_stepped = 0;
+  dostime t{12, 0, 1, 0};
+  setdostime(&t);
+  EXPECT_EQ(g_stepped, 1 * kSec - 250000000);
+
+  g_stepped = 0;
+  dosdate d{2024, 2, 28};
+  setdosdate(&d);
+  EXPECT_EQ(g_stepped, -kNsPerDay);
+
+  g_stepped = 0;
+  dostime late{24, 0, 0, 0};
+  setdostime(&late);
+  EXPECT_EQ(g_stepped, 0);
+  EXPECT_EQ(g_steps, 3);
+}
+
+TEST_F(ClockBackend, SystemSettingAcrossSummerTimeTargetsLocalTime) {
+  zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  use("system");
+  // The host reads 2024-02-29 11:00:00.25 CET; set 2024-04-01, in CEST (UTC+2).
+  dosdate d{2024, 4, 1};
+  setdosdate(&d);
+  int64_t days = days_from_civil(2024, 4, 1) - days_from_civil(2024, 2, 29);
+  EXPECT_EQ(g_stepped, days * kNsPerDay - 3600 * kSec);  // an hour less of UTC
+}
+
+TEST_F(ClockBackend, FailedHostStepIsReportedOnce) {
+  g_step_result = EPERM;
+  use("system");
+  testing::internal::CaptureStderr();
+  setticks(100);
+  setticks(200);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "zavtime: cannot set the system clock: Operation not permitted\n");
+}
+
+TEST_F(ClockBackend, ClockSpecs) {
+  const struct {
+    const char* spec;
+    bool ok;
+    Backend backend;
+    const char* path;
+  } cases[] = {
+      {nullptr, true, Backend::kSystem, ""},  {"", true, Backend::kSystem, ""},
+      {"system", true, Backend::kSystem, ""}, {"file:/tmp/x", true, Backend::kFile, "/tmp/x"},
+      {"file:", false, Backend::kSystem, ""}, {"System", false, Backend::kSystem, ""},
+      {"ntp", false, Backend::kSystem, ""},
+  };
+  for (const auto& c : cases) {
+    ClockConfig cfg;
+    ASSERT_EQ(parse_clock_spec(c.spec, &cfg), c.ok) << (c.spec ? c.spec : "(unset)");
+    if (!c.ok) continue;
+    EXPECT_EQ(cfg.backend, c.backend);
+    EXPECT_EQ(cfg.path, c.path);
+  }
+}
+
+TEST_F(ClockBackend, UnknownClockOrBadFileEndsWithCode1) {
+  use("sundial");
+  EXPECT_EXIT(getticks(), testing::ExitedWithCode(1),
+              "zavtime: ZAVTIME_CLOCK=sundial: unknown clock; use system or file:PATH\n");
+  dir_.write("pc.offset", "twelve\n");
+  use("file:" + path());
+  EXPECT_EXIT(getticks(), testing::ExitedWithCode(1), "pc.offset: not a number of seconds");
+}
+
+TEST(OffsetFile, ParsesAndFormatsSeconds) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t ns;
+  } cases[] = {
+      {"0", true, 0},
+      {"12.5\n", true, 12500000000},
+      {"  -3.000000001 \n", true, -3000000001},
+      {"+7", true, 7 * kSec},
+      {".25", true, 250000000},
+      {"1.1234567899", true, 1123456789},  // past nanoseconds: dropped
+      {"", true, 0},                       // an empty file, as from touch
+      {"1e3", false, 0},
+      {"12 13", false, 0},
+      {"-", false, 0},
+      {"abc", false, 0},
+      {"99999999999", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t ns = -42;
+    ASSERT_EQ(parse_offset(c.text, &ns), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(ns, c.ns) << c.text;
+    }
+  }
+  for (int64_t ns : {int64_t{0}, int64_t{-1}, 86400 * kSec + 5, -12345678901234}) {
+    int64_t back;
+    ASSERT_TRUE(parse_offset(format_offset(ns), &back));
+    EXPECT_EQ(back, ns);
+  }
+  EXPECT_EQ(format_offset(-1500000000), "-1.500000000\n");
+}
+
+TEST(Delay, UsesTheMonotonicClock) {
+  auto t0 = std::chrono::steady_clock::now();
+  delay(0);
+  auto t1 = std::chrono::steady_clock::now();
+  delay(20);
+  auto t2 = std::chrono::steady_clock::now();
+  EXPECT_LT(t1 - t0, std::chrono::milliseconds(1));
+  EXPECT_GE(t2 - t1, std::chrono::milliseconds(20));
+  EXPECT_LT(t2 - t1, std::chrono::milliseconds(60));
+}
+
+}  // namespace
