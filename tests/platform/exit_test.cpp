@@ -1,0 +1,112 @@
+// Every end puts the port back as found: _asiexit (with queued output sent first), SIGTERM,
+// SIGINT and SIGHUP in a child that holds the port; and the program refuses to start a call it
+// could not use when it may not set the system clock.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include "platform/capcheck_posix.h"
+#include "platform/exitguard_posix.h"
+#include "ptyfixture.h"
+
+namespace {
+
+using ExitRestore = PtyPort;
+
+TEST_F(ExitRestore, AsiexitSendsQueuedOutputThenRestoresThePort) {
+  EXPECT_EXIT(
+      {
+        if (open_com(0) != 0) std::_Exit(99);
+        for (char c : std::string("ATH0\r")) asiputc(0, c);
+        _asiexit(7);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_EQ(far_read(5), "ATH0\r");
+  EXPECT_TRUE(same_termios(now(), before_));
+  EXPECT_FALSE(std::filesystem::exists(lockfile()));
+}
+
+TEST_F(ExitRestore, AsiexitWithNothingOpenJustEnds) {
+  EXPECT_EXIT(_asiexit(0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_asiexit(254), testing::ExitedWithCode(254), "");
+}
+
+// A child that opens COM1, says so on a pipe, then waits for a signal.
+pid_t holding_child() {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    guard_install();
+    char ok = open_com(0) == 0 ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(98);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  if (read(ready[0], &ok, 1) != 1 || ok != 'y') {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  close(ready[0]);
+  return pid;
+}
+
+TEST_F(ExitRestore, TerminatingSignalsRestoreThePortAndExitWith1) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    pid_t child = holding_child();
+    ASSERT_GT(child, 0) << strsignal(sig);
+    termios during = now();
+    EXPECT_EQ(cfgetospeed(&during), B300);  // the child did change the port
+    EXPECT_TRUE(std::filesystem::exists(lockfile()));
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << strsignal(sig);
+    EXPECT_TRUE(same_termios(now(), before_)) << strsignal(sig);
+    EXPECT_FALSE(std::filesystem::exists(lockfile())) << strsignal(sig);
+  }
+}
+
+TEST(CapSysTime, FoundInTheEffectiveSet) {
+  const struct {
+    uint32_t eff[2];
+    bool has;
+  } cases[] = {
+      {{0, 0}, false},
+      {{1u << 25, 0}, true},
+      {{0xFFFFFFFFu & ~(1u << 25), 0xFFFFFFFFu}, false},
+      {{0xFFFFFFFFu, 0x1FF}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pcclock::cap_sys_time_in(c.eff), c.has);
+}
+
+// Drops CAP_SYS_TIME from this process's effective set.
+bool drop_cap_sys_time() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  data[0].effective &= ~(1u << pcclock::kCapSysTime);
+  return syscall(SYS_capset, &head, data) == 0 && !pcclock::has_cap_sys_time();
+}
+
+TEST(CapSysTime, WithoutItTheSystemClockIsRefusedBeforeThePortIsOpened) {
+  // COM1 names no device: had the port been tried first, the message would be about it.
+  EXPECT_EXIT(
+      {
+        if (!drop_cap_sys_time()) std::_Exit(98);
+        setenv("ZAVTIME_CLOCK", "system", 1);
+        setenv("ZAVTIME_COM1", "/nonexistent/ttyS0", 1);
+        pcclock::reload_clock();
+        open_com(0);
+        std::_Exit(97);
+      },
+      testing::ExitedWithCode(1),
+      "^zavtime: setting the system clock needs the CAP_SYS_TIME capability \\(run as root, "
+      "or use ZAVTIME_CLOCK=file:PATH\\)\n$");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Finding an NTP daemon in a made-up /proc and /run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ntpcheck_posix.h"
+#include "tempdir.h"
+
+namespace {
+
+struct NtpCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative path, text
+  const char* found;
+};
+
+TEST(NtpCheck, FindsADaemonByNameOrLivePidFile) {
+  const NtpCase cases[] = {
+      {"none", {{"proc/1/comm", "init\n"}, {"proc/77/comm", "bash\n"}}, nullptr},
+      {"chronyd", {{"proc/1/comm", "init\n"}, {"proc/412/comm", "chronyd\n"}}, "chronyd"},
+      {"timesyncd, cut to 15", {{"proc/9/comm", "systemd-timesyn\n"}}, "systemd-timesyncd"},
+      {"ntpd", {{"proc/50/comm", "ntpd\n"}}, "ntpd"},
+      {"a name that only starts alike", {{"proc/50/comm", "ntpdate\n"}}, nullptr},
+      {"not a process folder", {{"proc/self-ish/comm", "chronyd\n"}}, nullptr},
+      {"pid file of a live process",
+       {{"proc/300/comm", "x\n"}, {"run/chrony/chronyd.pid", "300\n"}},
+       "chronyd"},
+      {"pid file of a dead process",
+       {{"proc/1/comm", "init\n"}, {"run/ntpd.pid", "300\n"}},
+       nullptr},
+  };
+  for (const NtpCase& c : cases) {
+    TempDir dir;
+    dir.write("proc/.keep", "");
+    dir.write("run/.keep", "");
+    for (const auto& [path, text] : c.files) dir.write(path, text);
+    const char* got =
+        pcclock::ntp_daemon_running(dir.file("proc").c_str(), dir.file("run").c_str());
+    EXPECT_STREQ(got, c.found) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The real serial kit on a pseudo-terminal: settings, bytes both ways, non-blocking reads,
+// exclusive use, UUCP locks, and the one-line reasons for failures.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "platform/uucplock_posix.h"
+#include "ptyfixture.h"
+
+namespace {
+
+using SerialKit = PtyPort;
+
+TEST_F(SerialKit, OpenAppliesRaw300Baud8N1WithClocal) {
+  ASSERT_EQ(open_com(0), 0);
+  termios t = now();
+  EXPECT_EQ(cfgetospeed(&t), B300);
+  EXPECT_EQ(cfgetispeed(&t), B300);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | HUPCL), static_cast<tcflag_t>(CLOCAL | CREAD | HUPCL));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
+TEST_F(SerialKit, BytesGoBothWaysAndSentOnesAreCutTo7Bits) {
+  ASSERT_EQ(open_com(0), 0);
+  for (int c : {int{'A'}, int{'T'}, 0x80 | 'Z', int{'\r'}}) asiputc(0, c);
+  EXPECT_EQ(far_read(4), "ATZ\r");
+  far_write("OK\r\n\xC1");
+  std::string got;
+  for (int i = 0; i < 5; i++) got += static_cast<char>(getc_within(0));
+  EXPECT_EQ(got, "OK\r\n\xC1");  // received characters keep all 8 bits
+  EXPECT_EQ(asigetc(0), -1);
+}
+
+TEST_F(SerialKit, ReadsNeverBlock) {
+  ASSERT_EQ(open_com(0), 0);
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; i++) ASSERT_LT(asigetc(0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  EXPECT_LT(asigetc(2), 0);  // a port that is not open has nothing either
+}
+
+TEST_F(SerialKit, InputWaitingBeforeTheOpenIsDiscarded) {
+  far_write("stale");
+  ASSERT_EQ(open_com(0), 0);
+  EXPECT_EQ(getc_within(0, 50), -1);
+}
+
+TEST_F(SerialKit, LockFileHoldsOurPidWhileOpenAndGoesAtRestore) {
+  ASSERT_EQ(open_com(0), 0);
+  EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)),
+            serial::lock_text(getpid()));
+  EXPECT_EQ(serial::lock_text(42), "        42\n");
+  serial::ports_restore(true);
+  EXPECT_FALSE(std::filesystem::exists(lockfile()));
+  EXPECT_TRUE(same_termios(now(), before_));
+}
+
+// A second program on the same device: a forked child opening it as COM2.
+void second_opener_fails(const char* why) {
+  setenv("ZAVTIME_COM2", getenv("ZAVTIME_COM1"), 1);
+  EXPECT_EXIT(std::_Exit(open_com(1) == -2 ? 0 : 1), testing::ExitedWithCode(0), why);
+}
+
+TEST_F(SerialKit, SecondOpenerIsRefusedByTheLockFile) {
+  ASSERT_EQ(open_com(0), 0);
+  second_opener_fails(
+      ("Device or resource busy \\(in use by process " + std::to_string(getpid()) + ", lock file ")
+          .c_str());
+}
+
+TEST_F(SerialKit, SecondOpenerIsRefusedByFlockWithoutALockFolder) {
+  setenv("ZAVTIME_LOCKDIR", dir_.file("missing").c_str(), 1);
+  ASSERT_EQ(open_com(0), 0);  // no lock folder: quietly without a lock file
+  second_opener_fails("Device or resource busy \\(in use by another program\\)");
+}
+
+TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  const struct {
+    std::string text;
+    int rc;
+  } cases[] = {
+      {serial::lock_text(dead), 0},
+      {"garbage\n", 0},
+      {"", 0},
+      {serial::lock_text(alive), -2},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(lockfile()) << c.text;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_com(0), c.rc) << c.text;
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.rc == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)),
+                serial::lock_text(getpid()));
+    } else {
+      EXPECT_NE(err.find("in use by process " + std::to_string(alive)), std::string::npos) << err;
+      EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)), c.text);
+    }
+    serial::ports_restore(false);
+  }
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  std::filesystem::remove(lockfile());
+}
+
+TEST_F(SerialKit, FailuresSayWhyInOneLineAndLeaveNothingBehind) {
+  const struct {
+    const char* device;
+    int rc;
+    const char* line;
+  } cases[] = {
+      {"/nonexistent/ttyS9", -1,
+       "zavtime: /nonexistent/ttyS9: No such file or directory (set ZAVTIME_COM1..ZAVTIME_COM4 "
+       "to the port's device)\n"},
+      {"/dev/null", -3, "zavtime: /dev/null: Inappropriate ioctl for device (not a serial port)\n"},
+  };
+  for (const auto& c : cases) {
+    setenv("ZAVTIME_COM1", c.device, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_com(0), c.rc);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lockdir()),
+                            std::filesystem::directory_iterator()),
+              1);  // no lock file: only .keep
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_com(0), c.rc);  // nothing was left open that would make it "in use"
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(SerialKit, BadArgumentsAreRefused) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(asiopen(4, 7, 50, 50, 300, 0, 1, 8, 1, 1), -4);
+  EXPECT_EQ(asiopen(0, 7, 50, 50, 301, 0, 1, 8, 1, 1), -4);
+  EXPECT_EQ(asiopen(0, 7, 50, 50, 300, 0, 1, 9, 1, 1), -4);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("zavtime: COM5: no such port"), std::string::npos);
+  EXPECT_EQ(asiputc(0, 'x'), -1);  // nothing open
+}
+
+TEST(AsiSetv, RecordsOrRefusesAnIrqTheControllerLacks) {
+  EXPECT_EQ(asisetv(2, 0x3E8, 12, 0x20, 4, 2, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(asisetv(1, 0x2F8, 15, 0x20, 7, 2, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(asisetv(0, 0x3F8, 17, 0x20, 9, 2, 0, 0, 0, 0, 0), 3);
+  EXPECT_EQ(asisetv(0, 0x3F8, 7, 0x20, -1, 2, 0, 0, 0, 0, 0), 3);
+  EXPECT_NE(asisetv(4, 0x3F8, 12, 0x20, 4, 2, 0, 0, 0, 0, 0), 0);
+}
+
+TEST(PortDevice, ComesFromTheEnvironmentOrTheDefault) {
+  unsetenv("ZAVTIME_COM3");
+  EXPECT_EQ(serial::port_device(2), "/dev/ttyS2");
+  setenv("ZAVTIME_COM3", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(serial::port_device(2), "/dev/ttyUSB0");
+  unsetenv("ZAVTIME_COM3");
+  EXPECT_EQ(serial::lock_path("/var/lock", "/dev/ttyUSB0"), "/var/lock/LCK..ttyUSB0");
+}
+
+TEST(UucpLock, OwnerIsReadFromTheText) {
+  const struct {
+    const char* text;
+    pid_t pid;
+  } cases[] = {
+      {"      1234\n", 1234}, {"1234", 1234}, {"  77  \n", 77}, {"", 0},
+      {"12ab\n", 0},          {"-5\n", 0},    {"0\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serial::lock_owner(c.text), c.pid) << c.text;
+}
+
+}  // namespace
