@@ -31,23 +31,26 @@ int driver_pending(int fd) {
 }
 
 // Lets queued output go out: at the line's speed (10 bits a character) plus a margin, at most
-// 3 s, so that a stalled line cannot hold the exit.
-void drain(PortSlot& s) {
+// 3 s, so that a stalled line cannot hold the exit. True when all of it went.
+bool drain(PortSlot& s) {
   size_t pending = s.txlen + static_cast<size_t>(driver_pending(s.fd));
   int64_t budget = static_cast<int64_t>(pending) * 10 * 1000 / (s.baud > 0 ? s.baud : 300) + 200;
   int64_t deadline = monotonic_ms() + (budget < 3000 ? budget : 3000);
-  while (monotonic_ms() < deadline) {
+  for (;;) {
     flush_tx(s);
-    if (s.txlen == 0 && driver_pending(s.fd) == 0) return;
+    if (s.txlen == 0 && driver_pending(s.fd) == 0) return true;
+    if (monotonic_ms() >= deadline) return false;
     timespec pause{0, 5 * 1000000L};
     nanosleep(&pause, nullptr);
   }
 }
 
-// Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink.
-void restore(PortSlot& s) {
+// Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink. Output still pending
+// is discarded unless `sent` says it all went (on a pseudo-terminal a flush would also take
+// back what the far end has not read yet); close would otherwise wait for it.
+void restore(PortSlot& s, bool sent) {
   s.open = 0;
-  tcflush(s.fd, TCIOFLUSH);  // close would otherwise wait for pending output
+  tcflush(s.fd, sent ? TCIFLUSH : TCIOFLUSH);
   ioctl(s.fd, TIOCNXCL);
   tcsetattr(s.fd, TCSANOW, &s.found);
   if (s.has_lines) ioctl(s.fd, TIOCMSET, &s.found_lines);
@@ -80,8 +83,7 @@ void flush_tx(PortSlot& s) {
 void ports_restore(bool drain_output) {
   for (PortSlot& s : g_slots) {
     if (!s.open) continue;
-    if (drain_output) drain(s);
-    restore(s);
+    restore(s, drain_output && drain(s));
   }
 }
 
