@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/clocksvc.h"
 #include "link/serialkit.h"
 #include "world.h"
 
@@ -19,12 +20,17 @@ inline void send(const std::string& s) {
   for (char ch : s) asiputc(0, static_cast<unsigned char>(ch));
 }
 
-// Polls asigetc until now_s() reaches until_s; a NUL is kept as a character.
-inline std::vector<arrival> collect(double until_s) {
+// Polls asigetc until now_s() reaches until_s, pausing pause_ms between empty polls (0: the
+// stamps are good to a few microseconds); a NUL is kept as a character.
+inline std::vector<arrival> collect(double until_s, unsigned pause_ms = 0) {
   std::vector<arrival> got;
   while (sim::now_s() < until_s) {
     const int c = asigetc(0);
-    if (c >= 0) got.push_back({sim::now_s(), static_cast<char>(c)});
+    if (c >= 0) {
+      got.push_back({sim::now_s(), static_cast<char>(c)});
+    } else if (pause_ms > 0) {
+      delay(pause_ms);
+    }
   }
   return got;
 }
