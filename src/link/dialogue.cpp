@@ -88,7 +88,7 @@ int getstr(char* c_s, int i_size) {
   for (;;) {
     int c = asigetc(gi_port);
     if (c == c_cr) return 1;
-    if (c >= c_firstprintable) c_s[u_p++] = static_cast<char>(c);
+    if (c >= c_firstprintable && u_p < i_size) c_s[u_p++] = static_cast<char>(c);
     if (u_p >= i_size) return 1;
     if (secondssince(ta) > i_size + 1) return 0;
   }
