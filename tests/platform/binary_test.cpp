@@ -1,0 +1,169 @@
+// The real program on the real platform: started on a pseudo-terminal as its controlling
+// terminal, with COM1 on another, in direct mode with a file-backed clock. Whatever ends it,
+// the terminal and the port are as they were; failures to open say why on stderr.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ptyfixture.h"
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // the program's stdout and stderr (pipes), or -1 when on the terminal
+  int err = -1;
+};
+
+// Starts the program with `env` added. With `tty` >= 0 it is the program's controlling
+// terminal and its stdin, stdout and stderr; otherwise stdin is /dev/null and the outputs pipes.
+Child start(const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& env, int tty) {
+  int out[2], err[2];
+  if (tty < 0 && (pipe(out) != 0 || pipe(err) != 0)) return {};
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    if (tty >= 0) {
+      setsid();
+      ioctl(tty, TIOCSCTTY, 0);
+      for (int fd : {0, 1, 2}) dup2(tty, fd);
+    } else {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+    }
+    std::vector<char*> argv{const_cast<char*>(ZAVTIME_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZAVTIME_BIN, argv.data());
+    _exit(127);
+  }
+  if (tty < 0) {
+    close(out[1]);
+    close(err[1]);
+    c.out = out[0];
+    c.err = err[0];
+  }
+  return c;
+}
+
+std::string drain_fd(int fd) {
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, n);
+  close(fd);
+  return text;
+}
+
+int exit_code(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+class Program : public PtyPort {
+ protected:
+  void SetUp() override {
+    PtyPort::SetUp();
+    env_ = {{"ZAVTIME_COM1", slave_},
+            {"ZAVTIME_LOCKDIR", lockdir()},
+            {"ZAVTIME_CLOCK", "file:" + dir_.file("pc.offset")}};
+  }
+  // Waits until the far end has received `text` (what the program sends), up to 3 s.
+  bool far_sees(const std::string& text) {
+    std::string got;
+    for (int i = 0; i < 30 && got.find(text) == std::string::npos; i++) got += far_read(1, 100);
+    return got.find(text) != std::string::npos;
+  }
+  std::vector<std::pair<std::string, std::string>> env_;
+};
+
+// A terminal for the program: the test keeps the master and a descriptor on the slave.
+struct Terminal {
+  Terminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    tcgetattr(slave, &before);
+  }
+  ~Terminal() {
+    close(slave);
+    close(master);
+  }
+  termios now() const {
+    termios t;
+    tcgetattr(slave, &t);
+    return t;
+  }
+  int master = -1, slave = -1;
+  termios before{};
+};
+
+TEST_F(Program, EveryInterruptionRestoresTerminalAndPort) {
+  const struct {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed on the terminal
+  } ends[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-C", 0}};
+  for (const auto& e : ends) {
+    Terminal term;
+    Child c = start({"/D"}, env_, term.slave);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(far_sees("S\r")) << e.name;  // direct mode: the status request to the unit
+    termios during = now();
+    EXPECT_EQ(cfgetospeed(&during), B300) << e.name;
+    EXPECT_EQ(term.now().c_lflag & (ICANON | ECHO), 0u) << e.name;  // key mode while it runs
+    if (e.signal) {
+      kill(c.pid, e.signal);
+    } else {
+      ASSERT_EQ(write(term.master, "\x03", 1), 1);
+    }
+    EXPECT_EQ(exit_code(c.pid), 1) << e.name;
+    EXPECT_TRUE(same_termios(now(), before_)) << e.name;
+    EXPECT_TRUE(same_termios(term.now(), term.before)) << e.name;
+    EXPECT_FALSE(std::filesystem::exists(lockfile())) << e.name;
+  }
+}
+
+TEST_F(Program, PortInUseOrMissingEndsWithTheKitsCodeAndAReason) {
+  ASSERT_EQ(open_com(0), 0);  // this test process holds COM1
+  Child c = start({"/D"}, env_, -1);
+  std::string out = drain_fd(c.out), err = drain_fd(c.err);
+  EXPECT_EQ(exit_code(c.pid), 254);
+  EXPECT_EQ(err, "zavtime: " + slave_ + ": Device or resource busy (in use by process " +
+                     std::to_string(getpid()) + ", lock file " + lockfile() + ")\n");
+  EXPECT_NE(out.find(" ! Cannot Open port 1 !"), std::string::npos) << out;
+  serial::ports_restore(false);
+
+  env_[0].second = dir_.file("no-such-tty");
+  c = start({"/D"}, env_, -1);
+  out = drain_fd(c.out);
+  err = drain_fd(c.err);
+  EXPECT_EQ(exit_code(c.pid), 255);
+  EXPECT_EQ(err, "zavtime: " + dir_.file("no-such-tty") +
+                     ": No such file or directory (set ZAVTIME_COM1..ZAVTIME_COM4 to the port's "
+                     "device)\n");
+}
+
+TEST_F(Program, UnknownClockEndsWithCode1) {
+  env_[2].second = "sundial";
+  Child c = start({"/D"}, env_, -1);
+  drain_fd(c.out);
+  std::string err = drain_fd(c.err);
+  EXPECT_EQ(exit_code(c.pid), 1);
+  EXPECT_EQ(err, "zavtime: ZAVTIME_CLOCK=sundial: unknown clock; use system or file:PATH\n");
+  EXPECT_TRUE(same_termios(now(), before_));  // the port was never touched
+}
+
+}  // namespace
