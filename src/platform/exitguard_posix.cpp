@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,23 @@ const int kGuarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 void on_signal(int) {
   guard_restore(false);
   _exit(1);
+}
+
+// Ctrl-Z: the terminal as found while stopped, key mode again after the continue.
+void on_stop(int) {
+  int saved = errno;
+  terminal_suspend();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  struct sigaction sa = {};
+  sa.sa_handler = on_stop;
+  sigaction(SIGTSTP, &sa, nullptr);
+  terminal_resume();
+  errno = saved;
 }
 
 void at_exit() { guard_restore(true); }
@@ -55,6 +73,10 @@ void guard_install() {
     if (old.sa_handler == SIG_IGN && s != SIGTERM) continue;
     sigaction(s, &sa, nullptr);
   }
+  struct sigaction stop = {}, old;
+  stop.sa_handler = on_stop;
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler != SIG_IGN) sigaction(SIGTSTP, &stop, nullptr);
 }
 
 void platform_start() {

@@ -1,6 +1,7 @@
 // Every way out of the program puts back what the platform changed: the serial ports (termios,
 // modem lines, locks) and the terminal. _asiexit, exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT and
-// SIGPIPE all take that path; a signal ends the program with exit code 1.
+// SIGPIPE all take that path; a signal ends the program with exit code 1. A stop (Ctrl-Z,
+// SIGTSTP) gives the terminal back as found until the program continues.
 #pragma once
 #include <signal.h>
 

@@ -8,7 +8,18 @@
 namespace {
 
 termios g_found;
+termios g_keymode;
 volatile sig_atomic_t g_changed = 0;
+volatile sig_atomic_t g_suspended = 0;
+
+// tcsetattr that does not stop us with SIGTTOU when we were sent to the background meanwhile.
+void set_quietly(const termios& t) {
+  struct sigaction ign = {}, old;
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ign, &old);
+  tcsetattr(0, TCSANOW, &t);
+  sigaction(SIGTTOU, &old, nullptr);
+}
 
 }  // namespace
 
@@ -17,12 +28,12 @@ bool terminal_in_background() { return isatty(0) && tcgetpgrp(0) != getpgrp(); }
 bool terminal_enter() {
   if (g_changed || !isatty(0) || terminal_in_background()) return false;
   if (tcgetattr(0, &g_found) != 0) return false;
-  termios t = g_found;
-  t.c_lflag &= ~(ICANON | ECHO | ECHONL);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
+  g_keymode = g_found;
+  g_keymode.c_lflag &= ~(ICANON | ECHO | ECHONL);
+  g_keymode.c_cc[VMIN] = 1;
+  g_keymode.c_cc[VTIME] = 0;
   g_changed = 1;  // set first: a signal from here on restores what was found
-  if (tcsetattr(0, TCSANOW, &t) != 0) {
+  if (tcsetattr(0, TCSANOW, &g_keymode) != 0) {
     g_changed = 0;
     return false;
   }
@@ -30,12 +41,22 @@ bool terminal_enter() {
 }
 
 void terminal_restore() {
+  g_suspended = 0;
   if (!g_changed) return;
   g_changed = 0;
-  // Sent to the background meanwhile, tcsetattr would stop us with SIGTTOU: ignore it here.
-  struct sigaction ign = {}, old;
-  ign.sa_handler = SIG_IGN;
-  sigaction(SIGTTOU, &ign, &old);
-  tcsetattr(0, TCSANOW, &g_found);
-  sigaction(SIGTTOU, &old, nullptr);
+  set_quietly(g_found);
+}
+
+void terminal_suspend() {
+  if (!g_changed) return;
+  g_changed = 0;
+  g_suspended = 1;
+  set_quietly(g_found);
+}
+
+void terminal_resume() {
+  if (!g_suspended || tcgetpgrp(0) != getpgrp()) return;  // resumed in the background: as is
+  g_suspended = 0;
+  g_changed = 1;
+  set_quietly(g_keymode);
 }

@@ -9,6 +9,11 @@ bool terminal_enter();
 // Puts the settings found back (async-signal-safe; nothing happens when nothing was changed).
 void terminal_restore();
 
+// For a stop (Ctrl-Z): puts the settings found back but remembers key mode, and takes it up
+// again on resume, when the process is in the terminal's foreground (async-signal-safe).
+void terminal_suspend();
+void terminal_resume();
+
 // True when stdin is a terminal of which this process is not in the foreground (reading it
 // would stop the process).
 bool terminal_in_background();

@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,19 @@ int exit_code(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+// Kills and reaps a child that a failed check left running (and `also`, its own child).
+struct KillOnExit {
+  explicit KillOnExit(pid_t p, pid_t a = -1) : pid(p), also(a) {}
+  ~KillOnExit() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      if (also > 0) kill(also, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid, also;
+};
+
 class Program : public PtyPort {
  protected:
   void SetUp() override {
@@ -120,6 +135,7 @@ TEST_F(Program, EveryInterruptionRestoresTerminalAndPort) {
     Terminal term;
     Child c = start({"/D"}, env_, term.slave);
     ASSERT_GT(c.pid, 0);
+    KillOnExit guard(c.pid);
     ASSERT_TRUE(far_sees("S\r")) << e.name;  // direct mode: the status request to the unit
     termios during = now();
     EXPECT_EQ(cfgetospeed(&during), B300) << e.name;
@@ -134,6 +150,79 @@ TEST_F(Program, EveryInterruptionRestoresTerminalAndPort) {
     EXPECT_TRUE(same_termios(term.now(), term.before)) << e.name;
     EXPECT_FALSE(std::filesystem::exists(lockfile())) << e.name;
   }
+}
+
+// Runs the program as a shell runs a job: a session leader owns the terminal and starts the
+// program in its own process group in the foreground (a session leader's own group is
+// orphaned, and the kernel would not stop it). Returns the program's PID; the leader's exit
+// code is the program's.
+pid_t start_job(const std::vector<std::pair<std::string, std::string>>& env, int tty,
+                pid_t* leader) {
+  int pids[2];
+  if (pipe(pids) != 0) return -1;
+  *leader = fork();
+  if (*leader == 0) {
+    setsid();
+    ioctl(tty, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    int go[2];
+    if (pipe(go) != 0) _exit(126);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      char b;
+      if (read(go[0], &b, 1) != 1) _exit(126);
+      signal(SIGTTOU, SIG_DFL);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      for (int fd : {0, 1, 2}) dup2(tty, fd);
+      execl(ZAVTIME_BIN, ZAVTIME_BIN, "/D", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    if (write(go[1], "g", 1) != 1 || write(pids[1], &job, sizeof job) != sizeof job) _exit(126);
+    int status = 0;
+    while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+  pid_t job = -1;
+  if (read(pids[0], &job, sizeof job) != sizeof job) job = -1;
+  close(pids[0]);
+  close(pids[1]);
+  return job;
+}
+
+char proc_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+TEST_F(Program, StoppedWithCtrlZTheTerminalIsAsFoundUntilItContinues) {
+  Terminal term;
+  pid_t leader = -1;
+  pid_t job = start_job(env_, term.slave, &leader);
+  KillOnExit guard(leader, job);
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(far_sees("S\r"));
+  ASSERT_EQ(term.now().c_lflag & ICANON, 0u);
+  ASSERT_EQ(write(term.master, "\x1a", 1), 1);  // Ctrl-Z
+  bool stopped = false;
+  for (int i = 0; i < 200 && !stopped; i++, usleep(2000)) stopped = proc_state(job) == 'T';
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(same_termios(term.now(), term.before));
+  kill(job, SIGCONT);  // as fg does, with the job still in the foreground
+  bool keymode = false;
+  for (int i = 0; i < 200 && !keymode; i++, usleep(2000)) {
+    keymode = (term.now().c_lflag & ICANON) == 0;
+  }
+  EXPECT_TRUE(keymode);
+  kill(job, SIGTERM);
+  EXPECT_EQ(exit_code(leader), 1);
+  EXPECT_TRUE(same_termios(term.now(), term.before));
+  EXPECT_TRUE(same_termios(now(), before_));
 }
 
 TEST_F(Program, PortInUseOrMissingEndsWithTheKitsCodeAndAReason) {
