@@ -39,6 +39,12 @@ void pc_now(int64_t* day, double* sod) {
   *sod = s - carry * 86400.0;
 }
 
+double pc_ticks_at(usec t) {
+  const world_state& w = world();
+  const double s = w.pc_sod + static_cast<double>(t - w.pc_base_t) * 1e-6 * w.pc_rate;
+  return (s - std::floor(s / 86400.0) * 86400.0) * ticks_per_sec;
+}
+
 void pc_set(int64_t day, double sod) {
   world_state& w = world();
   const double carry = std::floor(sod / 86400.0);

@@ -88,6 +88,15 @@ struct asiopencall {
   int port, mode, rxsize, txsize, baud, parity, stopbits, databits, dtr, rts;
 };
 
+// A character that reached the PC's receive buffer (or was lost because 50 were waiting): when
+// its stop bit ended, and the PC's tick count with fraction at that instant.
+struct rxbyte {
+  double at_s;
+  double pcticks;
+  char c;
+  bool lost;
+};
+
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
@@ -97,6 +106,7 @@ struct record {
   std::vector<asisetvcall> asisetv;  // every asisetv call
   std::vector<asiopencall> asiopen;  // every asiopen call
   int rx_lost = 0;                   // characters lost because 50 were waiting
+  std::vector<rxbyte> received;      // every character that arrived, in order
   bool limit_hit = false;            // stopped at options.limit_s (exitcode stays -1)
   double end_s = 0.0;                // virtual seconds from the start to the exit
   double connect_s = -1.0;           // when the modem reported the connection (-1: never)

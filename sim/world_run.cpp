@@ -104,6 +104,18 @@ struct argvec {
   int argc() const { return static_cast<int>(store.size()); }
 };
 
+// A character reaches the receive buffer, or is lost when 50 wait; either way it is recorded.
+void receive(world_state& w, const timed_byte& b) {
+  const bool lost = w.rx.size() >= rx_capacity;
+  if (lost) {
+    ++w.rec.rx_lost;
+  } else {
+    w.rx.push_back(b.c);
+  }
+  w.rec.received.push_back(
+      {static_cast<double>(b.at) * 1e-6, pc_ticks_at(b.at), static_cast<char>(b.c), lost});
+}
+
 }  // namespace
 
 world_state& world() {
@@ -128,11 +140,7 @@ void sync() {
       return;
     }
     if (first == sc) {
-      if (w.rx.size() < rx_capacity)
-        w.rx.push_back(w.script[w.script_next].c);
-      else
-        ++w.rec.rx_lost;
-      ++w.script_next;
+      receive(w, w.script[w.script_next++]);
     } else if (first == tx && tx < fe) {
       w.far->from_pc(tx, w.tx_flight.front().c);
       w.tx_flight.pop_front();
@@ -140,12 +148,7 @@ void sync() {
       w.arrivals.clear();
       w.far->advance(fe, w.arrivals);
     }
-    for (const timed_byte& b : w.arrivals) {
-      if (w.rx.size() < rx_capacity)
-        w.rx.push_back(b.c);
-      else
-        ++w.rec.rx_lost;
-    }
+    for (const timed_byte& b : w.arrivals) receive(w, b);
     w.arrivals.clear();
   }
 }

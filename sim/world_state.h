@@ -62,6 +62,8 @@ void sync();
 
 // The PC clock now: day number and seconds of day (0 <= sod < 86400).
 void pc_now(int64_t* day, double* sod);
+// The PC's tick count with fraction at t, no earlier than the latest write of the PC clock.
+double pc_ticks_at(usec t);
 // Sets the PC clock to read day and sod now.
 void pc_set(int64_t day, double sod);
 

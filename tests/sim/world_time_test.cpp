@@ -48,13 +48,20 @@ TEST(WorldTime, ScriptedBytesArriveAtTheirTimes) {
   for (bool paced : {false, true}) {
     sim::options o = scripted({{0.5, "ABC"}, {0.52, "D"}});
     o.script_paced = paced;
+    o.start_epoch = 946684800.0 + 3600;  // 01:00:00
+    o.pc_error_s = 0.25;
     std::vector<probe::arrival> got;
-    sim::runfn(o, [&] { got = probe::collect(1.0); });
+    sim::record r = sim::runfn(o, [&] { got = probe::collect(1.0); });
     SCOPED_TRACE(paced ? "paced" : "whole");
     ASSERT_EQ(probe::text(got), "ABCD");
     const double want[2][4] = {{0.5, 0.5, 0.5, 0.52},
                                {0.5 + 1 / 30.0, 0.5 + 2 / 30.0, 0.6, 0.6 + 1 / 30.0}};
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k].at_s, want[paced][k], 10e-6) << k;
+    ASSERT_EQ(r.received.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(got[k].at_s, want[paced][k], 10e-6) << k;  // seen within three polls
+      EXPECT_NEAR(r.received[k].at_s, want[paced][k], 1e-6) << k;
+      EXPECT_NEAR(r.received[k].pcticks, (3600.25 + want[paced][k]) * 1573040 / 86400, 1e-4);
+    }
   }
 }
 
@@ -69,6 +76,8 @@ TEST(WorldTime, ReceiveBufferHoldsFiftyAndLosesTheRest) {
   });
   EXPECT_EQ(got, sixty.substr(0, 50) + "Z");
   EXPECT_EQ(r.rx_lost, 10);
+  ASSERT_EQ(r.received.size(), 61u);
+  for (size_t k = 0; k < 61; ++k) EXPECT_EQ(r.received[k].lost, k >= 50 && k < 60) << k;
 }
 
 TEST(WorldTime, NulIsReadAsZeroAndAnEmptyBufferAsNegative) {

@@ -1,0 +1,69 @@
+// The line simulator's --help text.
+#include "linesim_options.h"
+
+namespace linesim {
+
+std::string help_text() {
+  return R"(zavline - a simulated telephone line to a time unit, served in real time on a
+pseudo-terminal: a Hayes modem at 300 baud, the line's delay, and the time unit behind it
+(or the unit wired straight to the port with --direct).
+
+Usage:
+  zavline [options] -- command [args...]
+      Runs the command with ZAVTIME_COM<port> set to the line's terminal and ZAVTIME_CLOCK set
+      to a file-backed PC clock that starts --pc-error seconds off. When the command ends,
+      prints the call's duration and the PC's true error, and exits with the command's code
+      (128 + n when a signal n ended it).
+  zavline [options]
+      Serves the line until interrupted; prints the terminal's path on stdout and the variables
+      to set on stderr.
+
+Example:
+  zavline --delay 120 --pc-error -42.5 -- build/zavtime 0123456789
+
+Modem and dialling:
+  --dial LIST          outcome of each dial attempt, the last one repeating: connect, busy,
+                       no-carrier, no-dialtone, no-answer, silence, connect1200
+                       (default connect; e.g. busy,connect)
+  --dial-time S        seconds from the dial command to its result (default 8)
+  --no-modem           no modem on the port: "AT" is never answered
+  --direct             no modem: the time unit is wired to the port (zavtime /D)
+
+Line:
+  --delay MS           one-way delay between the modems or on the wire (default 20)
+  --jitter MS          +- uniform jitter per character (default 0)
+  --noise CPS          noise characters a second towards the PC while the line is up (default 0)
+
+Time unit:
+  --unit-offset S      the unit's clock minus true time, seconds (default 0)
+  --form digit|cr      layout of the time message: digits first, or CR first (default digit)
+  --marker-advance S   the on-time marker leaves this long before its second (default 0)
+  --status TEXT        the status reply, sent with a CR (default G; zavtime accepts G or P)
+  --status-silences N  the first N status requests go unanswered (default 0)
+  --status-delay S     extra seconds before each status reply (default 0)
+  --no-echo            the loop-delay echo never comes back
+  --date TEXT          reply TEXT to the date request instead of the unit's YYMMDD
+  --silent-date        the date request is never answered
+  --silent-time        the time request is never answered
+  --fault NAME[:N]     garble every time message, or only the N-th: bad-layout (a CR
+                       missing), letter (a letter in a time group), not-consecutive
+
+PC and run:
+  --pc-error S         PC clock minus true time at the start, seconds (default: random,
+                       5 to 180 s either way, from the seed)
+  --seed N             seeds the jitter, the noise and the random PC error (default: random;
+                       printed, so a run can be repeated)
+  --clock-file PATH    the PC clock's offset file (default: a temporary file, removed at the end)
+  --port N             the COM port (1 to 4) that the command finds the line on (default 1)
+  -h, --help           this text
+
+At the end zavline prints, on stderr, lines beginning "zavline:": the call's duration from the
+modem's CONNECT to the line drop (direct: from the first byte the PC sent to the command's end),
+and the PC's true error = the clock file's offset minus the unit's offset, less any time-zone
+advance given to the command as /+h[:mm] or /-h[:mm]; positive means the PC is fast.
+
+Exit codes: the command's; 2 for bad usage; 1 when the line cannot be set up.
+)";
+}
+
+}  // namespace linesim

@@ -1,0 +1,250 @@
+#include "linesim_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace linesim {
+namespace {
+
+bool to_double(const std::string& s, double* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *v = std::strtod(s.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(*v);
+}
+
+bool to_long(const std::string& s, long long* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *v = std::strtoll(s.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool dial_of(const std::string& s, sim::dial* d) {
+  static const struct {
+    const char* name;
+    sim::dial d;
+  } names[] = {{"connect", sim::dial::connect},         {"busy", sim::dial::busy},
+               {"no-carrier", sim::dial::no_carrier},   {"no-dialtone", sim::dial::no_dialtone},
+               {"no-answer", sim::dial::no_answer},     {"silence", sim::dial::silence},
+               {"connect1200", sim::dial::connect1200}};
+  for (const auto& n : names) {
+    if (s == n.name) {
+      *d = n.d;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parse_dials(const std::string& list, std::vector<sim::dial>* out) {
+  out->clear();
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = list.find(',', from);
+    sim::dial d;
+    if (!dial_of(list.substr(from, comma - from), &d)) return false;
+    out->push_back(d);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
+}
+
+// The offset of the first group: 1 in the CR-first form, 0 in the digit-first one.
+size_t first_group(const std::string& m) { return !m.empty() && m[0] == '\r' ? 1 : 0; }
+
+// A canned rewrite of the 22-character time message; the length is kept so that the
+// program's capture stays in step with the messages that follow.
+std::string apply_fault(const std::string& name, std::string m) {
+  const size_t g = first_group(m);
+  if (m.size() < g + 21) return m;
+  if (name == "bad-layout") {
+    m[g + 6] = ' ';  // the CR after the first group
+  } else if (name == "letter") {
+    m[g + 7] = 'X';  // the second group's first digit
+  } else if (name == "not-consecutive") {
+    m.replace(g + 14, 6, m.substr(g, 6));  // the third group repeats the first
+  }
+  return m;
+}
+
+bool fault_of(const std::string& spec, sim::unitopts* u) {
+  const size_t colon = spec.find(':');
+  const std::string name = spec.substr(0, colon);
+  if (name != "bad-layout" && name != "letter" && name != "not-consecutive") return false;
+  long long only = 0;  // 0: every time message; n: only the n-th
+  if (colon != std::string::npos && (!to_long(spec.substr(colon + 1), &only) || only < 1)) {
+    return false;
+  }
+  auto count = std::make_shared<long long>(0);
+  u->time_fault = [name, only, count](const std::string& m) {
+    ++*count;
+    return only == 0 || *count == only ? apply_fault(name, m) : m;
+  };
+  return true;
+}
+
+bool is_value_option(const std::string& opt) {
+  static const char* const names[] = {
+      "--dial",   "--dial-time",        "--delay",        "--jitter", "--unit-offset",
+      "--pc-error", "--marker-advance", "--form",         "--status", "--status-silences",
+      "--status-delay", "--date",       "--noise",        "--fault",  "--seed",
+      "--clock-file", "--port"};
+  for (const char* n : names) {
+    if (opt == n) return true;
+  }
+  return false;
+}
+
+// Applies one option that takes a value; false with *err set when the value is bad.
+bool take_value(options* o, const std::string& opt, const std::string& v, std::string* err) {
+  double d = 0;
+  long long n = 0;
+  sim::unitopts& u = o->line.unit;
+  auto bad = [&](const char* what) {
+    *err = "bad value '" + v + "' for " + opt + ": " + what;
+    return false;
+  };
+  if (opt == "--dial") {
+    if (!parse_dials(v, &o->line.modem.outcomes)) {
+      return bad("a comma-separated list of connect, busy, no-carrier, no-dialtone, no-answer, "
+                 "silence, connect1200");
+    }
+  } else if (opt == "--dial-time") {
+    if (!to_double(v, &d) || d < 0 || d > 600) return bad("seconds, 0 to 600");
+    o->line.modem.result_after_s = d;
+  } else if (opt == "--delay" || opt == "--jitter") {
+    if (!to_double(v, &d) || d < 0 || d > 10000) return bad("milliseconds, 0 to 10000");
+    (opt == "--delay" ? o->line.line_delay_ms : o->line.line_jitter_ms) = d;
+  } else if (opt == "--unit-offset" || opt == "--pc-error") {
+    if (!to_double(v, &d) || std::fabs(d) > 1e8) return bad("seconds, at most 1e8 either way");
+    if (opt == "--unit-offset") {
+      u.clock_offset_s = d;
+    } else {
+      o->pc_error_s = d;
+      o->pc_error_given = true;
+    }
+  } else if (opt == "--marker-advance") {
+    if (!to_double(v, &d) || std::fabs(d) > 0.9) return bad("seconds, -0.9 to 0.9");
+    u.marker_advance_s = d;
+  } else if (opt == "--form") {
+    if (v != "digit" && v != "cr") return bad("digit or cr");
+    u.form = v == "cr" ? sim::msgform::cr_first : sim::msgform::digit_first;
+  } else if (opt == "--status") {
+    u.status = v + "\r";
+  } else if (opt == "--status-silences") {
+    if (!to_long(v, &n) || n < 0 || n > 1000) return bad("a count, 0 to 1000");
+    u.status_silences = static_cast<int>(n);
+  } else if (opt == "--status-delay") {
+    if (!to_double(v, &d) || d < 0 || d > 600) return bad("seconds, 0 to 600");
+    u.status_delay_s = d;
+  } else if (opt == "--date") {
+    if (v.empty()) return bad("a text such as 991231");
+    u.date_reply = v;
+  } else if (opt == "--noise") {
+    if (!to_double(v, &d) || d < 0 || d > 30) return bad("characters a second, 0 to 30");
+    u.noise_cps = d;
+  } else if (opt == "--fault") {
+    if (!fault_of(v, &u)) return bad("bad-layout, letter or not-consecutive, optionally :N");
+  } else if (opt == "--seed") {
+    if (!to_long(v, &n) || n < 0) return bad("a whole number, 0 or more");
+    o->seed = static_cast<uint64_t>(n);
+    o->seed_given = true;
+  } else if (opt == "--clock-file") {
+    if (v.empty()) return bad("a file name");
+    o->clock_file = v;
+  } else if (opt == "--port") {
+    if (!to_long(v, &n) || n < 1 || n > 4) return bad("1 to 4");
+    o->port = static_cast<int>(n);
+  } else {
+    *err = "unknown option " + opt;
+    return false;
+  }
+  return true;
+}
+
+// Applies an option without a value; false when `opt` is not one.
+bool take_flag(options* o, const std::string& opt) {
+  if (opt == "--help" || opt == "-h") {
+    o->help = true;
+  } else if (opt == "--no-modem") {
+    o->line.modem.present = false;
+  } else if (opt == "--direct") {
+    o->line.far = sim::farend::direct;
+  } else if (opt == "--silent-date") {
+    o->line.unit.date_silent = true;
+  } else if (opt == "--silent-time") {
+    o->line.unit.time_silent = true;
+  } else if (opt == "--no-echo") {
+    o->line.unit.echo = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, options* o, std::string* err) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      for (++i; i < argc; ++i) o->command.emplace_back(argv[i]);
+      if (o->command.empty()) {
+        *err = "no command after --";
+        return false;
+      }
+      break;
+    }
+    if (take_flag(o, a)) continue;
+    if (a.rfind("--", 0) != 0) {
+      *err = "unexpected argument '" + a + "' (put the command after --)";
+      return false;
+    }
+    std::string value;
+    const size_t eq = a.find('=');
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a.resize(eq);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      *err = is_value_option(a) ? "option " + a + " needs a value" : "unknown option " + a;
+      return false;
+    }
+    if (!take_value(o, a, value, err)) return false;
+  }
+  if (o->line.far == sim::farend::direct && !o->line.modem.present) {
+    *err = "--direct and --no-modem cannot be combined (direct mode has no modem)";
+    return false;
+  }
+  return true;
+}
+
+double random_pc_error(uint64_t seed) {
+  std::mt19937_64 g(seed ^ 0x5a5a5a5a5a5a5a5aULL);
+  const double mag = 5.0 + 175.0 * sim::uniform01(g);
+  return std::round((g() & 1 ? mag : -mag) * 1000.0) / 1000.0;
+}
+
+long zone_advance_s(const std::vector<std::string>& args) {
+  long advance = 0;
+  for (const std::string& a : args) {
+    if (a.size() < 2 || a[0] != '/' || (a[1] != '+' && a[1] != '-')) continue;
+    const int sign = a[1] == '+' ? 1 : -1;
+    const std::string v = a.substr(2);
+    const size_t colon = v.find(':');
+    const long hours = std::atol(v.substr(0, colon).c_str());
+    long minutes = colon == std::string::npos ? 0 : std::atol(v.substr(colon + 1).c_str());
+    if (minutes < 0 || minutes >= 60) minutes = 0;
+    advance = hours < 0 || hours > 19 ? 0 : sign * (hours * 3600 + minutes * 60);
+  }
+  return advance;
+}
+
+}  // namespace linesim

@@ -1,0 +1,38 @@
+// The line simulator's command line: what the far end of the line is and does, the PC clock's
+// starting error, and the command to run against it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model_line.h"
+
+namespace linesim {
+
+struct options {
+  sim::line_config line;          // modem, unit, line delay and jitter (epoch set when serving)
+  bool pc_error_given = false;    // false: a random error is drawn from the seed
+  double pc_error_s = 0.0;        // PC clock minus true time at the start, seconds
+  bool seed_given = false;        // false: a seed is drawn from the system
+  uint64_t seed = 0;              // seeds the jitter, the noise and the random PC error
+  std::string clock_file;         // empty: a temporary file, removed at the end
+  int port = 1;                   // ZAVTIME_COM<port> names the line (1..4)
+  bool help = false;              // --help: print help_text() and exit 0
+  std::vector<std::string> command;  // after "--": the program to run; empty: serve until killed
+};
+
+// Parses argv[1..argc-1]. True when the line is usable; false with a one-line reason in *err
+// (the caller prints it with a hint to --help and exits with code 2).
+bool parse_options(int argc, char** argv, options* o, std::string* err);
+
+// The --help text: usage, every option with its default, and what is printed at the end.
+std::string help_text();
+
+// The PC error drawn when none is given: 5 to 180 s, either sign, with a fraction (seconds).
+double random_pc_error(uint64_t seed);
+
+// The time-zone advance that zavtime's arguments "/+h[:mm]" or "/-h[:mm]" ask for (the last
+// one wins), in seconds; 0 when none is given. Values zavtime would refuse count as 0.
+long zone_advance_s(const std::vector<std::string>& args);
+
+}  // namespace linesim
