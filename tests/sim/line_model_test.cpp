@@ -1,0 +1,68 @@
+// The composed line model driven directly, as the real-time line simulator drives it: what
+// reaches the PC, and when, does not depend on how often the driver looks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "model_line.h"
+
+namespace {
+
+// Feeds `bytes` (queued at the PC at their times, sent back to back) and advances the model in
+// steps of `step` microseconds up to `until`; returns everything that reached the PC.
+std::vector<sim::timed_byte> drive(const sim::line_config& c, sim::usec step,
+                                   const std::vector<sim::timed_byte>& bytes, sim::usec until) {
+  std::mt19937_64 rng(5);
+  sim::line_model m(c, rng);
+  sim::serializer tx;
+  std::vector<sim::timed_byte> sent;
+  for (const sim::timed_byte& b : bytes) sent.push_back({tx.send(b.at), b.c});
+  std::vector<sim::timed_byte> out;
+  size_t next = 0;
+  for (sim::usec t = 0; t <= until; t += step) {
+    while (next < sent.size() && sent[next].at <= t) {
+      m.advance(sent[next].at, out);
+      m.from_pc(sent[next].at, sent[next].c);
+      ++next;
+    }
+    m.advance(t, out);
+  }
+  return out;
+}
+
+std::vector<sim::timed_byte> text_at(sim::usec at, const std::string& s) {
+  std::vector<sim::timed_byte> v;
+  for (char ch : s) v.push_back({at, static_cast<uint8_t>(ch)});
+  return v;
+}
+
+TEST(LineModel, OutputDoesNotDependOnTheDriversStep) {
+  sim::line_config c;
+  c.line_delay_ms = 35;
+  c.line_jitter_ms = 3;
+  c.unit.noise_cps = 2;
+  c.epoch_at_zero = 946684800.25;
+  auto bytes = text_at(0, "ATV1E0DT1\r");
+  for (const auto& part :
+       {text_at(9000000, "S\r"), text_at(10000000, "L\r"), text_at(10300000, "$"),
+        text_at(11000000, "T\r"), text_at(14000000, "HU\r")}) {
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  const auto fine = drive(c, 1, bytes, 16000000);
+  std::string fine_text;
+  for (const auto& b : fine) fine_text.push_back(static_cast<char>(b.c));
+  EXPECT_NE(fine_text.find("CON"), std::string::npos) << fine_text;  // noise may cut in
+  EXPECT_NE(fine_text.find("00001"), std::string::npos) << fine_text;
+  EXPECT_NE(fine_text.find("\r\nNO CARRIER\r\n"), std::string::npos) << fine_text;
+  for (sim::usec step : {997, 50000, 1000000}) {
+    const auto coarse = drive(c, step, bytes, 16000000);
+    ASSERT_EQ(coarse.size(), fine.size()) << "step " << step;
+    for (size_t i = 0; i < fine.size(); ++i) {
+      EXPECT_EQ(coarse[i].at, fine[i].at) << "step " << step << " byte " << i;
+      EXPECT_EQ(coarse[i].c, fine[i].c) << "step " << step << " byte " << i;
+    }
+  }
+}
+
+}  // namespace
