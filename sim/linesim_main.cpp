@@ -1,0 +1,227 @@
+// zavline: serves a simulated modem, line and time unit on a pseudo-terminal in real time, and
+// runs a command against it with a file-backed PC clock; see help_text() for the options.
+//
+// One thread: the server sleeps in ppoll until the next event of the line or a byte from the
+// PC; signals (the command's end, SIGTERM, ...) reach it through a self-pipe.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "linesim_options.h"
+#include "linesim_report.h"
+#include "linesim_serve.h"
+
+namespace {
+
+int g_wake[2] = {-1, -1};
+
+void on_signal(int sig) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  [[maybe_unused]] ssize_t n = write(g_wake[1], &b, 1);
+  errno = saved;
+}
+
+const int kSignals[] = {SIGCHLD, SIGINT, SIGTERM, SIGHUP};
+
+bool install_signals() {
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  return true;
+}
+
+void say(const std::string& line) { std::fprintf(stderr, "zavline: %s\n", line.c_str()); }
+
+const char* dial_name(sim::dial d) {
+  switch (d) {
+    case sim::dial::connect:
+      return "connect";
+    case sim::dial::busy:
+      return "busy";
+    case sim::dial::no_carrier:
+      return "no-carrier";
+    case sim::dial::no_dialtone:
+      return "no-dialtone";
+    case sim::dial::no_answer:
+      return "no-answer";
+    case sim::dial::silence:
+      return "silence";
+    case sim::dial::connect1200:
+      return "connect1200";
+  }
+  return "?";
+}
+
+std::string describe_far(const sim::line_config& c) {
+  char delay[96];
+  std::snprintf(delay, sizeof delay, "line delay %.0f ms +- %.0f ms", c.line_delay_ms,
+                c.line_jitter_ms);
+  if (c.far == sim::farend::direct) return std::string("time unit wired direct, ") + delay;
+  if (!c.modem.present) return "no modem (AT is never answered)";
+  std::string dials;
+  for (sim::dial d : c.modem.outcomes) dials += (dials.empty() ? "" : ",") + std::string(dial_name(d));
+  char after[32];
+  std::snprintf(after, sizeof after, "%.1f", c.modem.result_after_s);
+  return "Hayes modem, dial " + dials + " after " + after + " s, " + delay;
+}
+
+// The command, with the line and the clock in its environment; -1 when it cannot be started.
+pid_t start_command(const linesim::options& o, const std::string& slave,
+                    const std::string& clock) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  setenv(("ZAVTIME_COM" + std::to_string(o.port)).c_str(), slave.c_str(), 1);
+  setenv("ZAVTIME_CLOCK", ("file:" + clock).c_str(), 1);
+  std::vector<char*> argv;
+  for (const std::string& a : o.command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  std::fprintf(stderr, "zavline: cannot run %s: %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+// The command's exit code as a shell reports it.
+int code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// Serves until the command ends (pid > 0) or a signal ends the serving (pid 0); returns the
+// command's exit code, or 0. SIGTERM and SIGHUP are passed on to the command; Ctrl-C reaches it
+// from the terminal by itself.
+int serve_until_done(linesim::line_server& server, pid_t pid) {
+  for (;;) {
+    if (server.serve(g_wake[0]) != 0) {
+      say(std::string("the line failed: ") + std::strerror(errno));
+      if (pid <= 0) return 1;
+      kill(pid, SIGTERM);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return code_of(status);
+    }
+    unsigned char sig;
+    while (read(g_wake[0], &sig, 1) == 1) {
+      if (pid <= 0) {
+        if (sig != SIGCHLD) return 0;
+        continue;
+      }
+      if (sig == SIGTERM || sig == SIGHUP) kill(pid, sig);
+      int status = 0;
+      if (sig == SIGCHLD && waitpid(pid, &status, WNOHANG) == pid) return code_of(status);
+    }
+  }
+}
+
+struct clock_place {
+  std::string path;
+  std::string tmpdir;  // created by us, removed at the end
+};
+
+bool make_clock_place(const linesim::options& o, clock_place* c, std::string* err) {
+  if (!o.clock_file.empty()) {
+    c->path = o.clock_file;
+    return true;
+  }
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zavline.XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    *err = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+    return false;
+  }
+  c->tmpdir = tmpl;
+  c->path = tmpl + "/pc.offset";
+  return true;
+}
+
+void print_end(const linesim::options& o, const linesim::line_server& server,
+               const std::string& clock) {
+  linesim::call_summary s;
+  s.direct = o.line.far == sim::farend::direct;
+  s.connected_at = server.connected_at();
+  s.dropped_at = server.dropped_at();
+  s.first_byte = server.first_pc_byte();
+  s.ended_at = server.now();
+  say("---- the simulated line's record of the call ----");
+  say(linesim::duration_line(s));
+  double offset = 0;
+  std::string err;
+  if (!linesim::read_clock_file(clock, &offset, &err)) {
+    say(err);
+    return;
+  }
+  say(linesim::error_line(offset, o.line.unit.clock_offset_s,
+                          linesim::zone_advance_s(o.command)) +
+      "; at the start " + linesim::signed_secs(o.pc_error_s - o.line.unit.clock_offset_s));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  linesim::options o;
+  std::string err;
+  if (!linesim::parse_options(argc, argv, &o, &err)) {
+    say(err);
+    std::fprintf(stderr, "Try 'zavline --help' for the options.\n");
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(linesim::help_text().c_str(), stdout);
+    return 0;
+  }
+  if (!o.seed_given) o.seed = std::random_device{}() % 1000000;
+  if (!o.pc_error_given) o.pc_error_s = linesim::random_pc_error(o.seed);
+
+  clock_place clock;
+  linesim::pty p;
+  if (!make_clock_place(o, &clock, &err) || !install_signals() ||
+      !linesim::write_clock_file(clock.path, o.pc_error_s, &err) || !linesim::open_pty(&p, &err)) {
+    say(err.empty() ? std::string("cannot set up: ") + std::strerror(errno) : err);
+    if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+    return 1;
+  }
+  const std::string com = "ZAVTIME_COM" + std::to_string(o.port);
+  say("line on " + p.slave + " (" + com + "): " + describe_far(o.line));
+  say("PC clock file:" + clock.path + " starts " + linesim::signed_secs(o.pc_error_s) +
+      ", unit offset " + linesim::signed_secs(o.line.unit.clock_offset_s) + ", seed " +
+      std::to_string(o.seed));
+
+  linesim::line_server server(o.line, o.seed, p.master);
+  int code = 0;
+  if (o.command.empty()) {
+    std::printf("%s\n", p.slave.c_str());
+    std::fflush(stdout);
+    say("export " + com + "=" + p.slave + " ZAVTIME_CLOCK=file:" + clock.path +
+        "  (serving until interrupted)");
+    serve_until_done(server, 0);
+  } else {
+    const pid_t pid = start_command(o, p.slave, clock.path);
+    if (pid < 0) {
+      say(std::string("cannot start the command: ") + std::strerror(errno));
+      code = 1;
+    } else {
+      code = serve_until_done(server, pid);
+    }
+  }
+  print_end(o, server, clock.path);
+  close_pty(&p);
+  if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+  return code;
+}

@@ -1,0 +1,35 @@
+// The PC clock file that the command reads and sets, and the lines printed at the end of a run.
+// The file holds the PC's offset from the host's clock in seconds, as one decimal number, as
+// zavtime's file-backed clock keeps it (PC time = host time + offset).
+#pragma once
+#include <string>
+
+namespace linesim {
+
+// Writes `offset_s` to PATH atomically (a temporary file beside it, then rename); false with a
+// one-line reason in *err.
+bool write_clock_file(const std::string& path, double offset_s, std::string* err);
+
+// Reads PATH's offset in seconds (a missing or empty file is 0); false with a reason in *err.
+bool read_clock_file(const std::string& path, double* offset_s, std::string* err);
+
+// What happened on the line, for the closing lines. Times in model microseconds, -1: never.
+struct call_summary {
+  bool direct = false;
+  long long connected_at = -1;  // the modem's CONNECT
+  long long dropped_at = -1;    // the unit took the hang-up request and dropped the line
+  long long first_byte = -1;    // the first byte from the PC (direct mode's start)
+  long long ended_at = 0;       // the command's end
+};
+
+// "call lasted 41.2 s (CONNECT to line drop)" or why there is no such figure.
+std::string duration_line(const call_summary& s);
+
+// "PC's true error at the end: +0.013 s (PC fast)" from the end offset, the unit's offset and
+// the time-zone advance asked of the command (all seconds).
+std::string error_line(double end_offset_s, double unit_offset_s, long advance_s);
+
+// "+12.345 s (fast)" / "-0.020 s (slow)": a signed error in seconds, three decimals.
+std::string signed_secs(double s);
+
+}  // namespace linesim

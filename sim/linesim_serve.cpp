@@ -1,0 +1,153 @@
+#include "linesim_serve.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace linesim {
+namespace {
+
+long long clock_ns(clockid_t id) {
+  timespec ts;
+  clock_gettime(id, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool open_pty(pty* p, std::string* err) {
+  p->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (p->master < 0) {
+    *err = failed("cannot create a pseudo-terminal");
+    return false;
+  }
+  const char* name = nullptr;
+  if (grantpt(p->master) != 0 || unlockpt(p->master) != 0 || !(name = ptsname(p->master))) {
+    *err = failed("cannot unlock the pseudo-terminal");
+    close_pty(p);
+    return false;
+  }
+  p->slave = name;
+  p->keeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t;
+  if (p->keeper < 0 || tcgetattr(p->keeper, &t) != 0) {
+    *err = failed(("cannot open " + p->slave).c_str());
+    close_pty(p);
+    return false;
+  }
+  // Raw, so that no echo, line editing or CR translation touches the line's bytes.
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  cfsetispeed(&t, B300);
+  cfsetospeed(&t, B300);
+  if (tcsetattr(p->keeper, TCSANOW, &t) != 0) {
+    *err = failed(("cannot set " + p->slave + " raw").c_str());
+    close_pty(p);
+    return false;
+  }
+  return true;
+}
+
+void close_pty(pty* p) {
+  if (p->keeper >= 0) close(p->keeper);
+  if (p->master >= 0) close(p->master);
+  p->keeper = p->master = -1;
+}
+
+line_server::line_server(sim::line_config c, uint64_t seed, int master)
+    : cfg_([&] {
+        c.epoch_at_zero = static_cast<double>(clock_ns(CLOCK_REALTIME)) * 1e-9;
+        return c;
+      }()),
+      rng_(seed),
+      model_(cfg_, rng_),
+      master_(master),
+      zero_ns_(clock_ns(CLOCK_MONOTONIC)) {}
+
+sim::usec line_server::now() const { return (clock_ns(CLOCK_MONOTONIC) - zero_ns_) / 1000; }
+
+// Takes what the PC wrote; each byte leaves its port one character time after the one before.
+void line_server::read_master() {
+  unsigned char buf[256];
+  for (;;) {
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return;  // EAGAIN: all taken
+    const sim::usec t = now();
+    for (ssize_t i = 0; i < n; ++i) {
+      if (first_pc_ < 0) first_pc_ = t;
+      pc_bytes_.push_back({pc_tx_.send(t), buf[i]});
+      ++from_pc_count_;
+    }
+  }
+}
+
+// Gives the model everything due up to t, in time order; the model's own events first on a tie.
+void line_server::run_due(sim::usec t) {
+  for (;;) {
+    const sim::usec tx = pc_next_ < pc_bytes_.size() ? pc_bytes_[pc_next_].at : sim::never;
+    const sim::usec fe = model_.next_time();
+    if (std::min(tx, fe) > t) break;
+    if (tx < fe) {
+      model_.from_pc(tx, pc_bytes_[pc_next_++].c);
+    } else {
+      model_.advance(fe, arrivals_);
+    }
+  }
+  for (const sim::timed_byte& b : arrivals_) out_.push_back(static_cast<char>(b.c));
+  arrivals_.clear();
+  if (pc_next_ == pc_bytes_.size()) {
+    pc_bytes_.clear();
+    pc_next_ = 0;
+  }
+}
+
+// Writes what is due; false when the master failed. A full buffer keeps the rest for later.
+bool line_server::write_pending() {
+  while (!out_.empty()) {
+    const ssize_t n = write(master_, out_.data(), out_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    out_.erase(0, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+int line_server::serve(int wake_fd) {
+  for (;;) {
+    read_master();
+    run_due(now());
+    if (!write_pending()) return -1;
+
+    const sim::usec tx = pc_next_ < pc_bytes_.size() ? pc_bytes_[pc_next_].at : sim::never;
+    const sim::usec next = std::min(tx, model_.next_time());
+    pollfd p[2] = {{master_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0},
+                   {wake_fd, POLLIN, 0}};
+    timespec wait{};
+    timespec* timeout = nullptr;
+    if (next != sim::never) {
+      const sim::usec us = std::max<sim::usec>(0, next - now());
+      wait.tv_sec = static_cast<time_t>(us / 1000000);
+      wait.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+      timeout = &wait;
+    }
+    const int r = ppoll(p, 2, timeout, nullptr);
+    if (r < 0 && errno != EINTR) return -1;
+    if (r > 0 && (p[1].revents & POLLIN)) return 0;
+    if (r > 0 && (p[0].revents & (POLLERR | POLLNVAL))) {
+      errno = EIO;
+      return -1;
+    }
+  }
+}
+
+}  // namespace linesim

@@ -1,0 +1,63 @@
+// The line in real time: a pseudo-terminal whose slave stands in for the PC's serial port and
+// whose master is served by a line_model, paced at 300 baud on the monotonic clock.
+//
+// Model time is microseconds since the server started. A byte that the PC writes is read from
+// the master as soon as it is there and leaves the PC's port back to back with the bytes before
+// it, so its stop bit ends one character time later (behind earlier ones); the model gets it
+// then. Bytes for the PC are written to the master at the moment their stop bit ends. Between
+// events the server sleeps in ppoll on the master and a wake-up descriptor.
+#pragma once
+#include <random>
+#include <string>
+
+#include "model_line.h"
+
+namespace linesim {
+
+// A pseudo-terminal pair in raw mode. The server keeps a descriptor on the slave so that the
+// master never sees a hang-up while no program has the port open.
+struct pty {
+  int master = -1;
+  int keeper = -1;  // the slave, held open
+  std::string slave;
+};
+
+// Opens one; false with a one-line reason in *err.
+bool open_pty(pty* p, std::string* err);
+void close_pty(pty* p);
+
+class line_server {
+ public:
+  // `c.epoch_at_zero` is set here to the host's real time (UTC seconds) at model time 0.
+  line_server(sim::line_config c, uint64_t seed, int master);
+
+  // Serves until `wake_fd` is readable (returns 0; nothing is read from it) or the master
+  // fails (returns -1, errno set). Can be called again to go on serving.
+  int serve(int wake_fd);
+
+  sim::usec now() const;                                    // model time now
+  sim::usec connected_at() const { return model_.connected_at(); }  // -1: never
+  sim::usec dropped_at() const { return model_.dropped_at(); }      // -1: never
+  sim::usec first_pc_byte() const { return first_pc_; }             // -1: none yet
+  long long bytes_from_pc() const { return from_pc_count_; }
+
+ private:
+  void read_master();
+  void run_due(sim::usec t);
+  bool write_pending();
+
+  sim::line_config cfg_;
+  std::mt19937_64 rng_;
+  sim::line_model model_;
+  int master_;
+  long long zero_ns_;  // the monotonic clock at model time 0
+  sim::serializer pc_tx_;
+  std::vector<sim::timed_byte> pc_bytes_;  // from the PC, in order, not yet given to the model
+  size_t pc_next_ = 0;
+  std::vector<sim::timed_byte> arrivals_;
+  std::string out_;  // due for the PC, not yet written
+  sim::usec first_pc_ = -1;
+  long long from_pc_count_ = 0;
+};
+
+}  // namespace linesim
