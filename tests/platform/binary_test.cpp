@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace platformtest;
+
 struct Child {
   pid_t pid = -1;
   int out = -1;  // the program's stdout and stderr (pipes), or -1 when on the terminal

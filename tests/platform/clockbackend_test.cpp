@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace platformtest;
+
 using namespace pcclock;
 constexpr int64_t kSec = kNsPerSec;
 

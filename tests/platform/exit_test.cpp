@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace platformtest;
+
 using ExitRestore = PtyPort;
 
 TEST_F(ExitRestore, AsiexitSendsQueuedOutputThenRestoresThePort) {

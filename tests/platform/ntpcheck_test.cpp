@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace platformtest;
+
 struct NtpCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // relative path, text

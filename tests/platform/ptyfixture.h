@@ -17,6 +17,8 @@
 #include "platform/serialports_posix.h"
 #include "tempdir.h"
 
+namespace platformtest {
+
 inline bool same_termios(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
@@ -94,3 +96,5 @@ class PtyPort : public ::testing::Test {
   std::string slave_;
   termios before_{};
 };
+
+}  // namespace platformtest

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace platformtest;
+
 using SerialKit = PtyPort;
 
 TEST_F(SerialKit, OpenAppliesRaw300Baud8N1WithClocal) {

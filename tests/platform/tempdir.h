@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace platformtest {
+
 class TempDir {
  public:
   TempDir() {
@@ -42,3 +44,5 @@ class TempDir {
  private:
   std::string path_;
 };
+
+}  // namespace platformtest
