@@ -65,6 +65,16 @@ void writeticks(callstate& cs, uint32_t ul_newtp) {
   }
 }
 
+// The local time has passed midnight: s_d steps to the next day, and the DOS date is set to
+// the day that goes with the PC's own tick count. A PC still before its own midnight keeps
+// its day (it moves on at its midnight), rather than reading a day ahead until the next write.
+void steplocaldate(callstate& cs) {
+  nextdosday(cs.s_d);
+  dosdate s_pc = cs.s_d;
+  if (getticks() > cs.ul_localtime * gd_tickspersec + ul_ticksperday / 2.0) prevdosday(s_pc);
+  setdosdate(&s_pc);
+}
+
 // Prints the residual error (seconds, sign: slow or fast) after the text of an end.
 void residual(double d_secs) {
   conprintf(" Residual error is %9.3f secs.", fabs(d_secs));
@@ -77,10 +87,7 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   int i_carry = 0;
   const uint32_t ul_localtimesave = cs.ul_localtime;
   cs.ul_localtime = loctime(ul_extime, i_carry);
-  if (cs.ul_localtime < ul_localtimesave) {  // the local time passed midnight: date steps
-    nextdosday(cs.s_d);
-    setdosdate(&cs.s_d);
-  }
+  if (cs.ul_localtime < ul_localtimesave) steplocaldate(cs);
   cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
   cs.d_cumerr = cs.d_cumerr + cs.d_retardreqd;
   if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts

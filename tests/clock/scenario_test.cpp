@@ -1,0 +1,547 @@
+// Whole runs of the clock setting in the simulated world, as a table: the PC's error and
+// drift, options, the source's time of day near midnight, keys and faults of the time
+// unit; each row checks console text, exit code, the clock writes and the PC's true error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "clock/clocksvc.h"
+#include "clock/setting.h"
+#include "control/callstate.h"
+#include "world.h"
+
+namespace {
+
+// The world starts on 23 December 2026; at(h, m, s) is a start time on that day (naive local).
+constexpr double day0 = 1797984000.0;
+constexpr double day_s = 86400.0;
+double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
+
+// The initial setting's date request goes out about this long after the start of a run.
+constexpr double toinitial_s = 17.4;
+
+struct scenario {
+  const char* name;
+  std::vector<std::string> args;             // after the program's name
+  std::function<void(sim::options&)> world;  // changes from the default world
+  int exitcode;
+  std::vector<std::string> shown;                 // texts the console must hold, in this order
+  std::vector<std::string> notshown;              // texts it must not hold
+  const char* writes;                             // the clock writes as a pattern: T ticks, H DOS
+                                                  // time, D date (regular expression)
+  double maxerror_s;                              // bound of |true error| at the end; <0: none
+  std::function<void(const sim::record&)> check;  // anything else
+};
+
+std::string writesig(const sim::record& r) {
+  std::string s;
+  for (const sim::clockwrite& w : r.writes) {
+    s += w.kind == sim::clockwrite::ticks ? 'T' : w.kind == sim::clockwrite::time ? 'H' : 'D';
+  }
+  return s;
+}
+
+std::string datetext(const dosdate& d) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%02u-%02u-%04u", unsigned{d.day}, unsigned{d.month},
+                unsigned{d.year});
+  return c;
+}
+
+// The last date written, or "" when none was.
+std::string lastdate(const sim::record& r) {
+  std::string s;
+  for (const sim::clockwrite& w : r.writes) {
+    if (w.kind == sim::clockwrite::date) s = datetext(w.d);
+  }
+  return s;
+}
+
+size_t count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t i = hay.find(needle); i != std::string::npos; i = hay.find(needle, i + 1)) ++n;
+  return n;
+}
+
+void runscenario(const scenario& sc, uint64_t seed) {
+  sim::options o;
+  o.seed = seed;
+  o.line_jitter_ms = 2.0;
+  if (sc.world) sc.world(o);
+  std::vector<std::string> args{"zavtime"};
+  args.insert(args.end(), sc.args.begin(), sc.args.end());
+  bool hasnumber = false;
+  for (const std::string& a : sc.args) hasnumber = hasnumber || a[0] != '/';
+  if (!hasnumber && o.far == sim::farend::modem) args.push_back("5551234");
+  const sim::record r = sim::run(o, args);
+
+  SCOPED_TRACE(std::string(sc.name) + " (seed " + std::to_string(r.seed) + ")");
+  if (std::getenv("ZAV_SHOW")) std::printf("%s\n%s\n", sc.name, r.console.c_str());
+  EXPECT_EQ(r.exitcode, sc.exitcode);
+  size_t pos = 0;
+  for (const std::string& s : sc.shown) {
+    const size_t at = r.console.find(s, pos);
+    EXPECT_NE(at, std::string::npos) << "missing, in order: [" << s << "]\n" << r.console;
+    if (at != std::string::npos) pos = at + s.size();
+  }
+  for (const std::string& s : sc.notshown) {
+    EXPECT_EQ(r.console.find(s), std::string::npos) << "unexpected: [" << s << "]\n" << r.console;
+  }
+  EXPECT_TRUE(std::regex_match(writesig(r), std::regex(sc.writes)))
+      << "writes " << writesig(r) << ", expected " << sc.writes;
+  if (sc.maxerror_s >= 0) {
+    EXPECT_LT(std::fabs(r.true_error_s), sc.maxerror_s);
+  }
+  for (const sim::clockwrite& w : r.writes) EXPECT_FALSE(w.refused) << "a write was refused";
+  if (sc.check) sc.check(r);
+}
+
+// A time-message fault that garbles the messages numbered in `bad` (1: the first one).
+std::function<std::string(const std::string&)> garble(std::function<bool(int)> bad) {
+  auto n = std::make_shared<int>(0);
+  return [n, bad](const std::string& m) {
+    ++*n;
+    return bad(*n) ? std::string(m.size(), 'x') : m;
+  };
+}
+
+const char* const set = " PC time set to [";
+const char* const reached = " Time precision (   0.500) reached :  Residual error is ";
+const char* const first = "(TH)";      // the first setting: tick count, then DOS time
+const char* const loopdos = "(TH)H*";  // ... then the loop's DOS time writes
+const char* const datefirst = "D(TH)H*";
+
+const scenario scenarios[] = {
+    {"PC slow by seconds",
+     {},
+     [](sim::options& o) { o.pc_error_s = -5; },
+     0,
+     {" PC Date is [23-12-2026] \n", set, " Initial correction +00:00:04.9", "PC is fast by",
+      reached},
+     {},
+     loopdos,
+     0.6,
+     nullptr},
+    {"PC fast by seconds",
+     {},
+     [](sim::options& o) { o.pc_error_s = 5; },
+     0,
+     {set, " Initial correction -00:00:05.0", reached},
+     {},
+     loopdos,
+     0.6,
+     nullptr},
+    {"PC slow by hours",
+     {},
+     [](sim::options& o) { o.pc_error_s = -3 * 3600; },
+     0,
+     {set, " Initial correction +02:59:59.9", reached},
+     {},
+     loopdos,
+     0.6,
+     nullptr},
+    {"PC fast by hours",
+     {},
+     [](sim::options& o) { o.pc_error_s = 3 * 3600; },
+     0,
+     {set, " Initial correction -03:00:00.0", reached},
+     {},
+     loopdos,
+     0.6,
+     nullptr},
+    {"PC slow by days",
+     {},
+     [](sim::options& o) { o.pc_error_s = -2 * day_s - 10; },
+     0,
+     {" PC Date changed from  [21-12-2026]  to [23-12-2026] \n", set,
+      " Initial correction +00:00:09.9", reached},
+     {},
+     datefirst,
+     0.6,
+     nullptr},
+    {"PC fast by days",
+     {},
+     [](sim::options& o) { o.pc_error_s = 3 * day_s + 2; },
+     0,
+     {" PC Date changed from  [26-12-2026]  to [23-12-2026] \n", set,
+      " Initial correction -00:00:02.0", reached},
+     {},
+     datefirst,
+     0.6,
+     nullptr},
+    {"already within 0.5 s, fast",
+     {},
+     [](sim::options& o) { o.pc_error_s = 0.2; },
+     0,
+     {" PC Date is [23-12-2026] \n PC Time is [", reached, " secs.  fast \n"},
+     {set, "Entering loop"},
+     "",
+     0.25,
+     nullptr},
+    {"already within 0.5 s, slow",
+     {},
+     [](sim::options& o) { o.pc_error_s = -0.35; },
+     0,
+     {" PC Time is [", reached, " secs.  slow \n"},
+     {set},
+     "",
+     0.4,
+     nullptr},
+    {"drifting PC",
+     {},
+     [](sim::options& o) {
+       o.pc_error_s = -20;
+       o.pc_drift_ppm = 60;
+     },
+     0,
+     {set, reached},
+     {},
+     loopdos,
+     0.6,
+     nullptr},
+    {"/E30",
+     {"/E30"},
+     [](sim::options& o) { o.pc_error_s = 7; },
+     0,
+     {"accuracy of 0.030s.", " Time precision (   0.030) reached : "},
+     {},
+     "(TH)H+",
+     0.15,
+     nullptr},
+    {"/B writes the tick count in the loop",
+     {"/B", "/E30"},
+     [](sim::options& o) { o.pc_error_s = -7; },
+     0,
+     {" Time precision (   0.030) reached : "},
+     {},
+     "(TH)T+",
+     0.15,
+     nullptr},
+    {"short output",
+     {"/S"},
+     [](sim::options& o) { o.pc_error_s = -5; },
+     0,
+     {set, " Initial correction +00:00:04.9", reached},
+     {"PC is fast by", "PC is slow by", "Entering loop", "Loopdelay"},
+     loopdos,
+     0.6,
+     nullptr},
+    {"/+1: the date carried to the next day",
+     {"/+1"},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 30, 0);
+       o.pc_error_s = 3600 - day_s - 4;  // local time of day, but a day behind
+     },
+     0,
+     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:30:"),
+      " Initial correction +00:00:03.9", reached},
+     {},
+     datefirst,
+     0.6,
+     nullptr},
+    {"/-1:30: the date carried to the day before",
+     {"/-1:30"},
+     [](sim::options& o) { o.start_epoch = at(24, 10, 0); },
+     0,
+     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("22:40:"),
+      " Initial correction +22:29:59.9", reached},  // the time of day moves, the date goes back
+     {},
+     datefirst,
+     0.6,
+     nullptr},
+    {"/+1 with the source at 23:00: local midnight, 18 ticks written",
+     {"/+1", "/W0"},
+     [](sim::options& o) {
+       o.start_epoch = at(22, 59, 59.6) - toinitial_s;
+       o.pc_error_s = 3;
+     },
+     0,
+     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:00:01]")},
+     {},
+     datefirst,
+     0.6,
+     [](const sim::record& r) { EXPECT_EQ(r.writes[1].tickvalue, 18u); }},
+    {"source at 23:59:50 waits for midnight",
+     {},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 59, 50) - toinitial_s;
+       o.pc_error_s = 3;
+     },
+     0,
+     {" seconds before midnight \n", " PC Date is [24-12-2026] \n", set + std::string("00:00:0"),
+      " Initial correction -00:00:03.0", reached},
+     {},
+     loopdos,
+     0.6,
+     [](const sim::record& r) { EXPECT_GE(count(r.sent, "D\r"), 5u); }},
+    {"source at 23:59:50 with /A",
+     {"/A"},
+     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - toinitial_s; },
+     1,
+     {" Too close before midnight on time source  Time Source is [23:59:5", "] \n",
+      "Terminating -  Call duration"},
+     {set, " seconds before midnight"},
+     "",
+     -1,
+     [](const sim::record& r) { EXPECT_EQ(r.sent.substr(r.sent.size() - 3), "HU\r"); }},
+    {"local time at 23:59:50 with /A",
+     {"/A", "/+1"},
+     [](sim::options& o) { o.start_epoch = at(22, 59, 50) - toinitial_s; },
+     1,
+     {" Too close before midnight on time setting  Time to be Set is [23:59:5"},
+     {set},
+     "",
+     -1,
+     nullptr},
+    {"Esc while waiting for midnight",
+     {},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 59, 50) - toinitial_s;
+       o.keys = {{toinitial_s + 1, 'x'}, {toinitial_s + 4, 27}};
+     },
+     1,
+     {" seconds before midnight \n", " User Terminating Program \n",
+      "Terminating -  Call duration"},
+     {set},
+     "",
+     -1,
+     nullptr},
+    {"PC near its own midnight moved to 00:00:15",
+     {},
+     [](sim::options& o) {
+       o.start_epoch = at(12, 0, 0);
+       o.pc_error_s = 12 * 3600 - 10 - toinitial_s + 0.3;  // the PC reads 23:59:50 then
+     },
+     0,
+     {" PC Date is [23-12-2026] \n", set + std::string("12:00:"), reached},
+     {" seconds before midnight"},
+     "T(TH)H*",
+     0.6,
+     [](const sim::record& r) { EXPECT_EQ(r.writes[0].tickvalue, 273u); }},
+    {"/W0: no guard acts before midnight",
+     {"/W0"},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 59, 53) - toinitial_s;
+       o.pc_error_s = -2;
+     },
+     0,
+     {set + std::string("23:59:5"), reached},
+     {" seconds before midnight"},
+     "(TH)H*D?H*",
+     0.6,
+     nullptr},
+    {"/W0: the 24:00:00 second is written as 00:00:00 of the next day",
+     {"/W0"},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 59, 59.5) - toinitial_s - 0.8;
+       o.pc_error_s = 2;
+     },
+     0,
+     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("00:00:00]"),
+      reached},
+     {},
+     "D(TH)DD?H*",
+     0.6,
+     [](const sim::record& r) {
+       EXPECT_EQ(r.writes[1].tickvalue, 0u);
+       EXPECT_EQ(datetext(r.writes[3].d), "24-12-2026");
+       EXPECT_EQ(lastdate(r), "24-12-2026");
+     }},
+    {"date request before, time message after the source's midnight",
+     {"/W0"},
+     [](sim::options& o) {
+       o.start_epoch = at(23, 59, 59.5) - toinitial_s;
+       o.pc_error_s = 2;
+     },
+     0,
+     {" PC Date is [24-12-2026] \n", set + std::string("00:00:0"), reached},
+     {"23-12-2026"},
+     loopdos,
+     0.6,
+     [](const sim::record& r) {
+       const size_t t = r.sent.find("T\r", r.sent.find("D\r"));  // the first time request
+       EXPECT_EQ(count(r.sent.substr(0, r.sent.find("T\r", t + 1)), "D\r"), 2u);
+     }},
+    {"the loop steps the date at the source's midnight",
+     {"/E0", "/T60"},
+     [](sim::options& o) { o.start_epoch = at(23, 59, 20) - toinitial_s; },
+     0,
+     {" PC Date is [23-12-2026] \n", set + std::string("23:59:"), " Main Loop Timed Out\n "},
+     {},
+     "(TH)H+DH+",
+     0.2,
+     [](const sim::record& r) { EXPECT_EQ(lastdate(r), "24-12-2026"); }},
+    {"loop time-out after good passes",
+     {"/E0", "/T20"},
+     [](sim::options& o) { o.pc_error_s = 4; },
+     0,
+     {set, " Main Loop Timed Out\n ", "Terminating -  Call duration"},
+     {"Time precision"},
+     "(TH)H+",
+     0.2,
+     [](const sim::record& r) {
+       // armed by the first good pass, some 20 s after the first setting
+       EXPECT_GT(r.writes.back().at_s - r.writes[1].at_s, 19.0);
+       EXPECT_LT(r.writes.back().at_s - r.writes[1].at_s, 24.0);
+     }},
+    {"loop time-out after a failed pass",
+     {"/E0", "/T10"},
+     [](sim::options& o) {
+       o.pc_error_s = 4;
+       o.unit.time_fault = garble([](int n) { return n == 2; });  // the loop's first pass
+     },
+     0,
+     {set, " PC is fast by", " Main Loop Timed Out\n "},
+     {"Unable to get Time"},
+     "(TH)H+",
+     0.2,
+     [](const sim::record& r) {
+       EXPECT_EQ(count(r.console, " PC is "), writesig(r).size() - 2);  // one write a good pass
+     }},
+    {"every loop pass fails: no time-out, Esc ends",
+     {"/T10"},
+     [](sim::options& o) {
+       o.pc_error_s = -6;
+       o.unit.time_fault = garble([](int n) { return n >= 2; });
+       o.keys = {{120, 27}};
+     },
+     0,
+     {set, " Initial correction +00:00:05.9", " User Exit \n Residual error is     5.9",
+      " secs. slow \n"},
+     {" Main Loop Timed Out", " PC is "},
+     first,
+     1.0,
+     [](const sim::record& r) { EXPECT_GT(r.end_s, 120.0); }},
+    {"Esc after good passes",
+     {"/E0"},
+     [](sim::options& o) {
+       o.pc_error_s = 6;
+       o.keys = {{35, 27}};
+     },
+     0,
+     {set, " PC is ", " User Exit \n Residual error is     0.0"},
+     {" Main Loop Timed Out"},
+     "(TH)H+",
+     0.2,
+     [](const sim::record& r) { EXPECT_LT(r.end_s, 45.0); }},
+    {"a wired time unit",
+     {"/D"},
+     [](sim::options& o) {
+       o.far = sim::farend::direct;
+       o.pc_error_s = 9;
+     },
+     0,
+     {" after dialling ", set, reached},
+     {},
+     loopdos,
+     0.6,
+     [](const sim::record& r) { EXPECT_EQ(r.sent.find("HU"), std::string::npos); }},
+};
+
+TEST(ClockScenario, WholeRuns) {
+  for (const scenario& sc : scenarios) {
+    for (uint64_t seed = 1; seed <= 3; ++seed) runscenario(sc, seed);
+  }
+}
+
+// The reported call duration follows the real time on the line, however far the program moves
+// the PC clock: the line's time plus 7 s, to within a second a stretch.
+TEST(ClockScenario, CallDurationIgnoresClockMoves) {
+  for (double d_err : {-3 * day_s - 5, 3 * day_s + 5, -2 * 3600.0, 5.0, 0.2}) {
+    sim::options o;
+    o.seed = 11;
+    o.pc_error_s = d_err;
+    const sim::record r = sim::run(o, {"zavtime", "5551234"});
+    SCOPED_TRACE("PC error " + std::to_string(d_err) + " seed " + std::to_string(r.seed));
+    ASSERT_EQ(r.exitcode, 0);
+    const size_t i = r.console.find("approximately ");
+    ASSERT_NE(i, std::string::npos);
+    const double d_reported = std::atof(r.console.c_str() + i + 14);
+    const double d_real = r.end_s - 2.0 - r.connect_s + 7.0;
+    // every stretch is measured in whole seconds, the sum rounded once
+    EXPECT_NEAR(d_reported, d_real, 1.5 + static_cast<double>(r.writes.size()));
+  }
+}
+
+// Runs that set the clock and trim it right across midnight with /W0: the PC slow or fast
+// by up to a second and a half, the DOS time or the tick count written. A pass whose two
+// sides lie on different days is measured within half a day, and a count of a day or more is
+// written as the next day's: no write is refused and the PC ends on the right date and time.
+TEST(ClockScenario, SweepAcrossMidnight) {
+  int n = 0;
+  for (const char* c_b : {"/V", "/B"}) {  // /V: no such option
+    for (double d_err : {-1.5, -0.6, -0.2, 0.3, 0.9, 1.6}) {
+      for (double d_before = 22.0; d_before > 14.0; d_before -= 0.5) {
+        sim::options o;
+        o.seed = static_cast<uint64_t>(++n);
+        o.line_jitter_ms = 2.0;
+        o.start_epoch = at(24, 0, 0) - d_before;
+        o.pc_error_s = d_err;
+        const sim::record r = sim::run(o, {"zavtime", "/W0", "/E0", "/T6", c_b, "5551234"});
+        SCOPED_TRACE(std::string(c_b) + " PC error " + std::to_string(d_err) + " start " +
+                     std::to_string(d_before) + " s before midnight, seed " +
+                     std::to_string(r.seed));
+        EXPECT_EQ(r.exitcode, 0);
+        EXPECT_LT(std::fabs(r.true_error_s), 0.2) << r.console;
+        for (const sim::clockwrite& w : r.writes) {
+          EXPECT_FALSE(w.refused);
+          if (w.kind == sim::clockwrite::ticks) EXPECT_LT(w.tickvalue, 1573040u);
+        }
+      }
+    }
+  }
+}
+
+// The loop on its own, entered with the PC slow by half a second just before its own midnight:
+// corrections that carry the tick count past a day are written as the next day's.
+TEST(ClockScenario, LoopCarriesASlowPcPastItsMidnight) {
+  int n_wrapped = 0;
+  for (const char* c_b : {"/V", "/B"}) {
+    for (double d_before = 3.0; d_before > 0.0; d_before -= 0.02) {
+      sim::options o;
+      o.seed = 100 + static_cast<uint64_t>(d_before * 10);
+      o.far = sim::farend::direct;
+      o.start_epoch = at(24, 0, 0) - d_before;
+      o.pc_error_s = -0.5;
+      const sim::record r = sim::runfn(o,
+                                       [] {
+                                         callstate cs;
+                                         cs.d_loopdelay = 0.057;
+                                         cs.ul_localtime = 86390;
+                                         cs.s_d = {2026, 12, 23};
+                                         cs.d_retardreqd = -0.5;
+                                         cs.t0 = caltime();
+                                         cs.tstart = cs.t0;
+                                         convergenceloop(cs);
+                                       },
+                                       {"zavtime", "/D", "/W0", "/E0", "/T3", c_b});
+      SCOPED_TRACE(std::string(c_b) + " start " + std::to_string(d_before) +
+                   " s before midnight, seed " + std::to_string(r.seed));
+      EXPECT_EQ(r.exitcode, 0);
+      EXPECT_LT(std::fabs(r.true_error_s), 0.2) << r.console;
+      const size_t i_d = r.console.find("approximately ");
+      ASSERT_NE(i_d, std::string::npos);
+      EXPECT_NEAR(std::atof(r.console.c_str() + i_d + 14), r.end_s - 2.0 + 7.0, 3.0);
+      for (size_t i = 0; i < r.writes.size(); ++i) {
+        const sim::clockwrite& w = r.writes[i];
+        EXPECT_FALSE(w.refused);
+        // a small count written while the PC's date is still the old one: the carried write
+        if (i + 1 < r.writes.size() && w.kind != sim::clockwrite::date &&
+            r.writes[i + 1].kind == sim::clockwrite::date && r.writes[i + 1].at_s - w.at_s < 1e-3) {
+          ++n_wrapped;
+          EXPECT_EQ(datetext(r.writes[i + 1].d), "24-12-2026");
+        }
+      }
+    }
+  }
+  EXPECT_GT(n_wrapped, 0);  // the case was met
+}
+
+}  // namespace
