@@ -55,6 +55,8 @@ PC and run:
                        printed, so a run can be repeated)
   --clock-file PATH    the PC clock's offset file (default: a temporary file, removed at the end)
   --port N             the COM port (1 to 4) that the command finds the line on (default 1)
+  --trace PATH         log every byte on the line to PATH, one a line: seconds since the
+                       start, "pc" (sent by the PC) or "to-pc", and the byte
   -h, --help           this text
 
 At the end zavline prints, on stderr, lines beginning "zavline:": the call's duration from the

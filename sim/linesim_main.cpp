@@ -72,15 +72,15 @@ std::string describe_far(const sim::line_config& c) {
   if (c.far == sim::farend::direct) return std::string("time unit wired direct, ") + delay;
   if (!c.modem.present) return "no modem (AT is never answered)";
   std::string dials;
-  for (sim::dial d : c.modem.outcomes) dials += (dials.empty() ? "" : ",") + std::string(dial_name(d));
+  for (sim::dial d : c.modem.outcomes)
+    dials += (dials.empty() ? "" : ",") + std::string(dial_name(d));
   char after[32];
   std::snprintf(after, sizeof after, "%.1f", c.modem.result_after_s);
   return "Hayes modem, dial " + dials + " after " + after + " s, " + delay;
 }
 
 // The command, with the line and the clock in its environment; -1 when it cannot be started.
-pid_t start_command(const linesim::options& o, const std::string& slave,
-                    const std::string& clock) {
+pid_t start_command(const linesim::options& o, const std::string& slave, const std::string& clock) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   struct sigaction sa {};
@@ -167,9 +167,10 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
     say(err);
     return;
   }
-  say(linesim::error_line(offset, o.line.unit.clock_offset_s,
-                          linesim::zone_advance_s(o.command)) +
-      "; at the start " + linesim::signed_secs(o.pc_error_s - o.line.unit.clock_offset_s));
+  const long advance = linesim::zone_advance_s(o.command);
+  const double start = o.pc_error_s - o.line.unit.clock_offset_s - static_cast<double>(advance);
+  say(linesim::error_line(offset, o.line.unit.clock_offset_s, advance) + "; at the start " +
+      linesim::signed_secs(start));
 }
 
 }  // namespace
@@ -200,10 +201,18 @@ int main(int argc, char** argv) {
   const std::string com = "ZAVTIME_COM" + std::to_string(o.port);
   say("line on " + p.slave + " (" + com + "): " + describe_far(o.line));
   say("PC clock file:" + clock.path + " starts " + linesim::signed_secs(o.pc_error_s) +
-      ", unit offset " + linesim::signed_secs(o.line.unit.clock_offset_s) + ", seed " +
-      std::to_string(o.seed));
+      ", the unit's clock " + linesim::plain_secs(o.line.unit.clock_offset_s) +
+      " from true time, seed " + std::to_string(o.seed));
 
+  std::FILE* trace = nullptr;
+  if (!o.trace_file.empty() && !(trace = std::fopen(o.trace_file.c_str(), "we"))) {
+    say(o.trace_file + ": cannot write the trace: " + std::strerror(errno));
+    close_pty(&p);
+    if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+    return 1;
+  }
   linesim::line_server server(o.line, o.seed, p.master);
+  server.trace_to(trace);
   int code = 0;
   if (o.command.empty()) {
     std::printf("%s\n", p.slave.c_str());
@@ -222,6 +231,7 @@ int main(int argc, char** argv) {
   }
   print_end(o, server, clock.path);
   close_pty(&p);
+  if (trace) std::fclose(trace);
   if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
   return code;
 }

@@ -29,9 +29,9 @@ bool dial_of(const std::string& s, sim::dial* d) {
   static const struct {
     const char* name;
     sim::dial d;
-  } names[] = {{"connect", sim::dial::connect},         {"busy", sim::dial::busy},
-               {"no-carrier", sim::dial::no_carrier},   {"no-dialtone", sim::dial::no_dialtone},
-               {"no-answer", sim::dial::no_answer},     {"silence", sim::dial::silence},
+  } names[] = {{"connect", sim::dial::connect},        {"busy", sim::dial::busy},
+               {"no-carrier", sim::dial::no_carrier},  {"no-dialtone", sim::dial::no_dialtone},
+               {"no-answer", sim::dial::no_answer},    {"silence", sim::dial::silence},
                {"connect1200", sim::dial::connect1200}};
   for (const auto& n : names) {
     if (s == n.name) {
@@ -91,10 +91,10 @@ bool fault_of(const std::string& spec, sim::unitopts* u) {
 
 bool is_value_option(const std::string& opt) {
   static const char* const names[] = {
-      "--dial",   "--dial-time",        "--delay",        "--jitter", "--unit-offset",
-      "--pc-error", "--marker-advance", "--form",         "--status", "--status-silences",
-      "--status-delay", "--date",       "--noise",        "--fault",  "--seed",
-      "--clock-file", "--port"};
+      "--dial",         "--dial-time",      "--delay", "--jitter", "--unit-offset",
+      "--pc-error",     "--marker-advance", "--form",  "--status", "--status-silences",
+      "--status-delay", "--date",           "--noise", "--fault",  "--seed",
+      "--clock-file",   "--port",           "--trace"};
   for (const char* n : names) {
     if (opt == n) return true;
   }
@@ -112,8 +112,9 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   };
   if (opt == "--dial") {
     if (!parse_dials(v, &o->line.modem.outcomes)) {
-      return bad("a comma-separated list of connect, busy, no-carrier, no-dialtone, no-answer, "
-                 "silence, connect1200");
+      return bad(
+          "a comma-separated list of connect, busy, no-carrier, no-dialtone, no-answer, "
+          "silence, connect1200");
     }
   } else if (opt == "--dial-time") {
     if (!to_double(v, &d) || d < 0 || d > 600) return bad("seconds, 0 to 600");
@@ -158,6 +159,9 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   } else if (opt == "--clock-file") {
     if (v.empty()) return bad("a file name");
     o->clock_file = v;
+  } else if (opt == "--trace") {
+    if (v.empty()) return bad("a file name");
+    o->trace_file = v;
   } else if (opt == "--port") {
     if (!to_long(v, &n) || n < 1 || n > 4) return bad("1 to 4");
     o->port = static_cast<int>(n);

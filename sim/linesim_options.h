@@ -10,14 +10,15 @@
 namespace linesim {
 
 struct options {
-  sim::line_config line;          // modem, unit, line delay and jitter (epoch set when serving)
-  bool pc_error_given = false;    // false: a random error is drawn from the seed
-  double pc_error_s = 0.0;        // PC clock minus true time at the start, seconds
-  bool seed_given = false;        // false: a seed is drawn from the system
-  uint64_t seed = 0;              // seeds the jitter, the noise and the random PC error
-  std::string clock_file;         // empty: a temporary file, removed at the end
-  int port = 1;                   // ZAVTIME_COM<port> names the line (1..4)
-  bool help = false;              // --help: print help_text() and exit 0
+  sim::line_config line;             // modem, unit, line delay and jitter (epoch set when serving)
+  bool pc_error_given = false;       // false: a random error is drawn from the seed
+  double pc_error_s = 0.0;           // PC clock minus true time at the start, seconds
+  bool seed_given = false;           // false: a seed is drawn from the system
+  uint64_t seed = 0;                 // seeds the jitter, the noise and the random PC error
+  std::string clock_file;            // empty: a temporary file, removed at the end
+  int port = 1;                      // ZAVTIME_COM<port> names the line (1..4)
+  std::string trace_file;            // non-empty: every byte on the line is logged there
+  bool help = false;                 // --help: print help_text() and exit 0
   std::vector<std::string> command;  // after "--": the program to run; empty: serve until killed
 };
 

@@ -72,9 +72,9 @@ bool read_clock_file(const std::string& path, double* offset_s, std::string* err
   return true;
 }
 
-std::string signed_secs(double s) {
-  return (s >= 0 ? "+" : "") + secs(s, 3) + " s (" + (s >= 0 ? "fast" : "slow") + ")";
-}
+std::string plain_secs(double s) { return (s >= 0 ? "+" : "") + secs(s, 3) + " s"; }
+
+std::string signed_secs(double s) { return plain_secs(s) + (s >= 0 ? " (fast)" : " (slow)"); }
 
 std::string duration_line(const call_summary& s) {
   if (s.direct) {

@@ -29,6 +29,9 @@ std::string duration_line(const call_summary& s);
 // the time-zone advance asked of the command (all seconds).
 std::string error_line(double end_offset_s, double unit_offset_s, long advance_s);
 
+// "+12.345 s": signed seconds, three decimals.
+std::string plain_secs(double s);
+
 // "+12.345 s (fast)" / "-0.020 s (slow)": a signed error in seconds, three decimals.
 std::string signed_secs(double s);
 

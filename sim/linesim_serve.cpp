@@ -97,17 +97,35 @@ void line_server::run_due(sim::usec t) {
     const sim::usec fe = model_.next_time();
     if (std::min(tx, fe) > t) break;
     if (tx < fe) {
+      trace(tx, "pc", pc_bytes_[pc_next_].c);
       model_.from_pc(tx, pc_bytes_[pc_next_++].c);
     } else {
       model_.advance(fe, arrivals_);
     }
   }
-  for (const sim::timed_byte& b : arrivals_) out_.push_back(static_cast<char>(b.c));
+  for (const sim::timed_byte& b : arrivals_) {
+    trace(b.at, "to-pc", b.c);
+    out_.push_back(static_cast<char>(b.c));
+  }
   arrivals_.clear();
   if (pc_next_ == pc_bytes_.size()) {
     pc_bytes_.clear();
     pc_next_ = 0;
   }
+}
+
+void line_server::trace(sim::usec at, const char* dir, uint8_t c) {
+  if (trace_ == nullptr) return;
+  char shown[8];
+  if (c == '\r' || c == '\n') {
+    std::snprintf(shown, sizeof shown, "\\%c", c == '\r' ? 'r' : 'n');
+  } else if (c > 32 && c < 127 && c != '\\') {
+    std::snprintf(shown, sizeof shown, "%c", c);
+  } else {
+    std::snprintf(shown, sizeof shown, "\\x%02x", c);
+  }
+  std::fprintf(trace_, "%.6f %s %s\n", static_cast<double>(at) * 1e-6, dir, shown);
+  std::fflush(trace_);
 }
 
 // Writes what is due; false when the master failed. A full buffer keeps the rest for later.

@@ -7,6 +7,7 @@
 // then. Bytes for the PC are written to the master at the moment their stop bit ends. Between
 // events the server sleeps in ppoll on the master and a wake-up descriptor.
 #pragma once
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -35,7 +36,11 @@ class line_server {
   // fails (returns -1, errno set). Can be called again to go on serving.
   int serve(int wake_fd);
 
-  sim::usec now() const;                                    // model time now
+  // Writes one line per byte to `f` (nullptr: none): model seconds at its stop bit's end, "pc"
+  // (from the PC) or "to-pc", and the byte, printable as itself, else as \r, \n or \xNN.
+  void trace_to(std::FILE* f) { trace_ = f; }
+
+  sim::usec now() const;                                            // model time now
   sim::usec connected_at() const { return model_.connected_at(); }  // -1: never
   sim::usec dropped_at() const { return model_.dropped_at(); }      // -1: never
   sim::usec first_pc_byte() const { return first_pc_; }             // -1: none yet
@@ -45,6 +50,7 @@ class line_server {
   void read_master();
   void run_due(sim::usec t);
   bool write_pending();
+  void trace(sim::usec at, const char* dir, uint8_t c);
 
   sim::line_config cfg_;
   std::mt19937_64 rng_;
@@ -58,6 +64,7 @@ class line_server {
   std::string out_;  // due for the PC, not yet written
   sim::usec first_pc_ = -1;
   long long from_pc_count_ = 0;
+  std::FILE* trace_ = nullptr;
 };
 
 }  // namespace linesim
