@@ -136,20 +136,6 @@ void copytext(char* c_to, const char* c_text, const char* c_what) {
   std::memcpy(c_to, c_text, u_len + 1);
 }
 
-void setdefaults() {
-  std::strcpy(gc_prefix, gc_defaultprefix);
-  gi_port = gi_portdef;
-  gi_hwirq = 0;
-  gi_specialirq = 0;
-  gi_verbose = 1;
-  gi_biostime = 0;
-  gi_dontwait = 0;
-  gi_direct = 0;
-  gi_timeout = gi_timeoutdef;
-  gd_tolerance = gd_tolerancedef;
-  gu_beforemidnight = gu_beforemidnightdef;
-}
-
 void readoption(const char* c_arg) {
   int c_letter = std::toupper(static_cast<unsigned char>(c_arg[1]));
   const char* c_value = c_arg[1] ? c_arg + 2 : c_arg + 1;

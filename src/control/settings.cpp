@@ -18,11 +18,7 @@ double gd_tolerance = gd_tolerancedef;
 int32_t gl_advancesecs = 0;
 uint16_t gu_beforemidnight = gu_beforemidnightdef;
 
-void resetsettings() {
-  gc_number[0] = '\0';
-  gl_advancesecs = 0;
-  // The rest get their defaults from parse() anyway; restoring them here keeps a run that
-  // never reaches parse() (a test of a single function) on the start-up values as well.
+void setdefaults() {
   std::strcpy(gc_prefix, gc_defaultprefix);
   gi_port = gi_portdef;
   gi_hwirq = 0;
@@ -34,4 +30,12 @@ void resetsettings() {
   gi_timeout = gi_timeoutdef;
   gd_tolerance = gd_tolerancedef;
   gu_beforemidnight = gu_beforemidnightdef;
+}
+
+void resetsettings() {
+  gc_number[0] = '\0';
+  gl_advancesecs = 0;
+  // The rest get their defaults from parse() anyway; restoring them here keeps a run that
+  // never reaches parse() (a test of a single function) on the start-up values as well.
+  setdefaults();
 }

@@ -25,6 +25,9 @@ constexpr double gd_tickspersec = 1573040.0 / 86400.0;  // BIOS ticks per second
 constexpr uint32_t ul_ticksperday = 1573040;
 constexpr uint32_t ul_secsperday = 86400;
 
+// Gives every setting except gc_number and gl_advancesecs its default (parse() starts with it).
+void setdefaults();
+
 // Puts every setting back to its start-up value: gc_number empty, gl_advancesecs 0 (parse()
 // itself leaves these two alone), the rest their defaults. A test harness that runs the program
 // several times in one process calls this.
