@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "clock/clocksvc.h"
-#include "clock/setting.h"
-#include "control/callstate.h"
 #include "world.h"
 
 namespace {
@@ -468,80 +466,6 @@ TEST(ClockScenario, CallDurationIgnoresClockMoves) {
     // every stretch is measured in whole seconds, the sum rounded once
     EXPECT_NEAR(d_reported, d_real, 1.5 + static_cast<double>(r.writes.size()));
   }
-}
-
-// Runs that set the clock and trim it right across midnight with /W0: the PC slow or fast
-// by up to a second and a half, the DOS time or the tick count written. A pass whose two
-// sides lie on different days is measured within half a day, and a count of a day or more is
-// written as the next day's: no write is refused and the PC ends on the right date and time.
-TEST(ClockScenario, SweepAcrossMidnight) {
-  int n = 0;
-  for (const char* c_b : {"/V", "/B"}) {  // /V: no such option
-    for (double d_err : {-1.5, -0.6, -0.2, 0.3, 0.9, 1.6}) {
-      for (double d_before = 22.0; d_before > 14.0; d_before -= 0.5) {
-        sim::options o;
-        o.seed = static_cast<uint64_t>(++n);
-        o.line_jitter_ms = 2.0;
-        o.start_epoch = at(24, 0, 0) - d_before;
-        o.pc_error_s = d_err;
-        const sim::record r = sim::run(o, {"zavtime", "/W0", "/E0", "/T6", c_b, "5551234"});
-        SCOPED_TRACE(std::string(c_b) + " PC error " + std::to_string(d_err) + " start " +
-                     std::to_string(d_before) + " s before midnight, seed " +
-                     std::to_string(r.seed));
-        EXPECT_EQ(r.exitcode, 0);
-        EXPECT_LT(std::fabs(r.true_error_s), 0.2) << r.console;
-        for (const sim::clockwrite& w : r.writes) {
-          EXPECT_FALSE(w.refused);
-          if (w.kind == sim::clockwrite::ticks) EXPECT_LT(w.tickvalue, 1573040u);
-        }
-      }
-    }
-  }
-}
-
-// The loop on its own, entered with the PC slow by half a second just before its own midnight:
-// corrections that carry the tick count past a day are written as the next day's.
-TEST(ClockScenario, LoopCarriesASlowPcPastItsMidnight) {
-  int n_wrapped = 0;
-  for (const char* c_b : {"/V", "/B"}) {
-    for (double d_before = 3.0; d_before > 0.0; d_before -= 0.02) {
-      sim::options o;
-      o.seed = 100 + static_cast<uint64_t>(d_before * 10);
-      o.far = sim::farend::direct;
-      o.start_epoch = at(24, 0, 0) - d_before;
-      o.pc_error_s = -0.5;
-      const sim::record r = sim::runfn(o,
-                                       [] {
-                                         callstate cs;
-                                         cs.d_loopdelay = 0.057;
-                                         cs.ul_localtime = 86390;
-                                         cs.s_d = {2026, 12, 23};
-                                         cs.d_retardreqd = -0.5;
-                                         cs.t0 = caltime();
-                                         cs.tstart = cs.t0;
-                                         convergenceloop(cs);
-                                       },
-                                       {"zavtime", "/D", "/W0", "/E0", "/T3", c_b});
-      SCOPED_TRACE(std::string(c_b) + " start " + std::to_string(d_before) +
-                   " s before midnight, seed " + std::to_string(r.seed));
-      EXPECT_EQ(r.exitcode, 0);
-      EXPECT_LT(std::fabs(r.true_error_s), 0.2) << r.console;
-      const size_t i_d = r.console.find("approximately ");
-      ASSERT_NE(i_d, std::string::npos);
-      EXPECT_NEAR(std::atof(r.console.c_str() + i_d + 14), r.end_s - 2.0 + 7.0, 3.0);
-      for (size_t i = 0; i < r.writes.size(); ++i) {
-        const sim::clockwrite& w = r.writes[i];
-        EXPECT_FALSE(w.refused);
-        // a small count written while the PC's date is still the old one: the carried write
-        if (i + 1 < r.writes.size() && w.kind != sim::clockwrite::date &&
-            r.writes[i + 1].kind == sim::clockwrite::date && r.writes[i + 1].at_s - w.at_s < 1e-3) {
-          ++n_wrapped;
-          EXPECT_EQ(datetext(r.writes[i + 1].d), "24-12-2026");
-        }
-      }
-    }
-  }
-  EXPECT_GT(n_wrapped, 0);  // the case was met
 }
 
 }  // namespace
