@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -33,13 +34,15 @@ void on_signal(int sig) {
 
 const int kSignals[] = {SIGCHLD, SIGINT, SIGTERM, SIGHUP};
 
+struct sigaction g_found[std::size(kSignals)];  // as found, for the command
+
 bool install_signals() {
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_found[i]);
   return true;
 }
 
@@ -83,10 +86,7 @@ std::string describe_far(const sim::line_config& c) {
 pid_t start_command(const linesim::options& o, const std::string& slave, const std::string& clock) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_found[i], nullptr);
   setenv(("ZAVTIME_COM" + std::to_string(o.port)).c_str(), slave.c_str(), 1);
   setenv("ZAVTIME_CLOCK", ("file:" + clock).c_str(), 1);
   std::vector<char*> argv;
