@@ -109,6 +109,7 @@ TEST_P(E2ECall, Runs) {
   SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
 
   EXPECT_EQ(r.code, c.code);
+  EXPECT_FALSE(r.lock_left) << "the port's lock file was left behind";
   size_t pos = 0;
   for (const std::string& s : c.shown) {
     const size_t at = r.out.find(s, pos);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct linerun {
   bool has_error = false;   // zavline printed the true error
   double true_error = 0.0;  // seconds, PC minus true time at the end; positive: fast
   double wall_s = 0.0;      // how long the run took
+  bool lock_left = false;   // a UUCP lock file was still there after the run
 };
 
 inline double mono_s() {
@@ -126,6 +128,9 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
     r.has_error = std::sscanf(r.err.c_str() + at + tag.size(), "%lf", &r.true_error) == 1;
   }
   r.pc_sent = pc_bytes(dir.read("trace"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("lock"))) {
+    r.lock_left = r.lock_left || e.path().filename().string().rfind("LCK..", 0) == 0;
+  }
   return r;
 }
 
