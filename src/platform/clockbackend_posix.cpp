@@ -51,9 +51,9 @@ HostStepFn g_step = real_step;
 
 Active& active() {
   if (g_clock.loaded) return g_clock;
-  const char* spec = std::getenv("ZAVTIME_CLOCK");
-  if (!parse_clock_spec(spec, &g_clock.cfg)) {
-    fail(std::string("ZAVTIME_CLOCK=") + spec + ": unknown clock; use system or file:PATH");
+  const char* name = std::getenv("ZAVTIME_CLOCK");
+  if (!parse_clock_name(name, &g_clock.cfg)) {
+    fail(std::string("ZAVTIME_CLOCK=") + name + ": unknown clock; use system or file:PATH");
   }
   if (g_clock.cfg.backend == Backend::kFile) {
     std::string err;
@@ -71,13 +71,13 @@ void report_once(const std::string& msg) {
 
 }  // namespace
 
-bool parse_clock_spec(const char* spec, ClockConfig* out) {
-  if (spec == nullptr || *spec == '\0' || std::strcmp(spec, "system") == 0) {
+bool parse_clock_name(const char* name, ClockConfig* out) {
+  if (name == nullptr || *name == '\0' || std::strcmp(name, "system") == 0) {
     *out = ClockConfig{};
     return true;
   }
-  if (std::strncmp(spec, "file:", 5) == 0 && spec[5] != '\0') {
-    *out = ClockConfig{Backend::kFile, spec + 5};
+  if (std::strncmp(name, "file:", 5) == 0 && name[5] != '\0') {
+    *out = ClockConfig{Backend::kFile, name + 5};
     return true;
   }
   return false;

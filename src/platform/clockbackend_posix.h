@@ -17,7 +17,7 @@ struct ClockConfig {
 };
 
 // Parses ZAVTIME_CLOCK's value (null or empty means system). False for anything unknown.
-bool parse_clock_spec(const char* spec, ClockConfig* out);
+bool parse_clock_name(const char* name, ClockConfig* out);
 
 // The host clock as the backends see it. Tests replace both so that nothing reads a moving
 // clock or sets the host's: `now` gives UTC nanoseconds, `step` moves the host clock by a

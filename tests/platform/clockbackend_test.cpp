@@ -56,8 +56,8 @@ class ClockBackend : public ::testing::Test {
     set_host_hooks(nullptr, nullptr);
     reload_clock();
   }
-  void use(const std::string& spec) {
-    setenv("ZAVTIME_CLOCK", spec.c_str(), 1);
+  void use(const std::string& name) {
+    setenv("ZAVTIME_CLOCK", name.c_str(), 1);
     reload_clock();
   }
   void zone(const char* tz) {
@@ -213,7 +213,7 @@ TEST_F(ClockBackend, FailedHostStepIsReportedOnce) {
 
 TEST_F(ClockBackend, ClockSpecs) {
   const struct {
-    const char* spec;
+    const char* name;
     bool ok;
     Backend backend;
     const char* path;
@@ -225,7 +225,7 @@ TEST_F(ClockBackend, ClockSpecs) {
   };
   for (const auto& c : cases) {
     ClockConfig cfg;
-    ASSERT_EQ(parse_clock_spec(c.spec, &cfg), c.ok) << (c.spec ? c.spec : "(unset)");
+    ASSERT_EQ(parse_clock_name(c.name, &cfg), c.ok) << (c.name ? c.name : "(unset)");
     if (!c.ok) continue;
     EXPECT_EQ(cfg.backend, c.backend);
     EXPECT_EQ(cfg.path, c.path);
