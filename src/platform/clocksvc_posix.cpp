@@ -6,6 +6,7 @@
 #include "clock/clocksvc.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/pcclock_posix.h"
+#include "platform/serialports_posix.h"
 
 using pcclock::pc_read;
 using pcclock::pc_write;
@@ -36,6 +37,7 @@ void setdostime(const dostime* t) {
 int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }
 
 void delay(unsigned ms) {
+  serial::pause_taken();
   if (ms == 0) return;
   timespec until;
   clock_gettime(CLOCK_MONOTONIC, &until);

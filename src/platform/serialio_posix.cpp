@@ -1,5 +1,6 @@
 // Serial kit I/O on an open port: non-blocking receive through a small buffer, a send queue
 // that never blocks, and putting the port back as found when the program ends.
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,19 @@
 
 namespace serial {
 namespace {
+
+// Set by a read that found nothing, cleared by a pause. A caller that reads again before any
+// pause is reading in a tight loop (a reply line coming in): wait up to 1 ms for input then,
+// so the loop wakes as soon as a character arrives instead of burning a core.
+bool g_lastempty = false;
+
+void waitforinput(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  const timespec ms{0, 1000000L};
+  if (ppoll(&p, 1, &ms, nullptr) > 0 && (p.revents & POLLIN) == 0) {
+    nanosleep(&ms, nullptr);  // hung up or in error: poll returns at once, so sleep instead
+  }
+}
 
 PortSlot* open_slot(int port) {
   if (port < 0 || port >= kPorts || !g_slots[port].open) return nullptr;
@@ -80,6 +94,21 @@ void flush_tx(PortSlot& s) {
   }
 }
 
+void pause_taken() { g_lastempty = false; }
+
+bool fill_rx(PortSlot& s) {
+  if (g_lastempty) waitforinput(s.fd);
+  ssize_t n = read(s.fd, s.rx, sizeof s.rx);
+  if (n <= 0) {  // nothing waits (EAGAIN), or the line is gone (EIO)
+    g_lastempty = true;
+    return false;
+  }
+  g_lastempty = false;
+  s.rxhead = 0;
+  s.rxlen = static_cast<size_t>(n);
+  return true;
+}
+
 void ports_restore(bool drain_output) {
   for (PortSlot& s : g_slots) {
     if (!s.open) continue;
@@ -107,12 +136,7 @@ int asigetc(int port) {
   PortSlot* s = serial::open_slot(port);
   if (s == nullptr) return -1;
   serial::flush_tx(*s);
-  if (s->rxlen == 0) {
-    ssize_t n = read(s->fd, s->rx, sizeof s->rx);
-    if (n <= 0) return -1;  // nothing waits (EAGAIN), or the line is gone (EIO)
-    s->rxhead = 0;
-    s->rxlen = static_cast<size_t>(n);
-  }
+  if (s->rxlen == 0 && !serial::fill_rx(*s)) return -1;
   s->rxlen--;
   return s->rx[s->rxhead++];
 }

@@ -15,4 +15,7 @@ std::string port_device(int port);
 // made and pending output is discarded.
 void ports_restore(bool drain);
 
+// A pause was taken (delay): the next empty read is a poll of a paced loop, not a spin.
+void pause_taken();
+
 }  // namespace serial

@@ -34,4 +34,8 @@ extern PortSlot g_slots[4];
 // Hands queued characters to the driver as far as it takes them without blocking.
 void flush_tx(PortSlot& s);
 
+// Refills the empty receive buffer from the device; false when nothing waits. A refill that
+// follows an empty one with no pause between waits up to 1 ms for input (see pause_taken).
+bool fill_rx(PortSlot& s);
+
 }  // namespace serial

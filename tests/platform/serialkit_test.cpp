@@ -1,8 +1,10 @@
 // The real serial kit on a pseudo-terminal: settings, bytes both ways, non-blocking reads,
 // exclusive use, UUCP locks, and the one-line reasons for failures.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "clock/clocksvc.h"
 #include "platform/uucplock_posix.h"
 #include "ptyfixture.h"
 
@@ -36,12 +38,54 @@ TEST_F(SerialKit, BytesGoBothWaysAndSentOnesAreCutTo7Bits) {
   EXPECT_EQ(asigetc(0), -1);
 }
 
+// A read finds nothing at once; reads repeated without a pause wait at most about a
+// millisecond each for input, so a reply-reading loop neither blocks nor burns a core.
 TEST_F(SerialKit, ReadsNeverBlock) {
   ASSERT_EQ(open_com(0), 0);
+  delay(1);
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 1000; i++) ASSERT_LT(asigetc(0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  ASSERT_LT(asigetc(0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1));
+
+  auto cpu = [] {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec +
+           ru.ru_stime.tv_usec;
+  };
+  const double cpu0 = cpu();
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; i++) ASSERT_LT(asigetc(0), 0);
+  const auto wall = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(wall, std::chrono::milliseconds(400));
+  using micros = std::chrono::duration<double, std::micro>;
+  EXPECT_LT(cpu() - cpu0, 0.3 * micros(wall).count());
+
+  delay(5);  // after a pause the first read is again immediate
+  t0 = std::chrono::steady_clock::now();
+  ASSERT_LT(asigetc(0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1));
   EXPECT_LT(asigetc(2), 0);  // a port that is not open has nothing either
+}
+
+TEST_F(SerialKit, ATightReadLoopTakesACharacterAsSoonAsItArrives) {
+  ASSERT_EQ(open_com(0), 0);
+  ASSERT_LT(asigetc(0), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    usleep(30000);
+    far_write("G");
+    _exit(0);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  int c = -1;
+  while (c < 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2)) {
+    c = asigetc(0);
+  }
+  const auto took = std::chrono::steady_clock::now() - t0;
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(c, 'G');
+  EXPECT_LT(took, std::chrono::milliseconds(100));
 }
 
 TEST_F(SerialKit, InputWaitingBeforeTheOpenIsDiscarded) {
