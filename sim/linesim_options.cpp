@@ -73,12 +73,12 @@ std::string apply_fault(const std::string& name, std::string m) {
   return m;
 }
 
-bool fault_of(const std::string& spec, sim::unitopts* u) {
-  const size_t colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
+bool fault_of(const std::string& text, sim::unitopts* u) {
+  const size_t colon = text.find(':');
+  const std::string name = text.substr(0, colon);
   if (name != "bad-layout" && name != "letter" && name != "not-consecutive") return false;
   long long only = 0;  // 0: every time message; n: only the n-th
-  if (colon != std::string::npos && (!to_long(spec.substr(colon + 1), &only) || only < 1)) {
+  if (colon != std::string::npos && (!to_long(text.substr(colon + 1), &only) || only < 1)) {
     return false;
   }
   auto count = std::make_shared<long long>(0);
