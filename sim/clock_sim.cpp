@@ -21,14 +21,6 @@ void record_write(clockwrite cw) {
   world().rec.writes.push_back(cw);
 }
 
-bool valid_date(const dosdate& d) {
-  if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-  const civil next = d.month == 12 ? civil{d.year + 1, 1, 1} : civil{d.year, d.month + 1u, 1};
-  const int64_t len =
-      days_from_civil(next.year, next.month, 1) - days_from_civil(d.year, d.month, 1);
-  return d.day <= len;
-}
-
 }  // namespace
 
 void pc_now(int64_t* day, double* sod) {
@@ -100,7 +92,7 @@ void setdosdate(const dosdate* d) {
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::date;
   cw.d = *d;
-  cw.refused = !sim::valid_date(*d);
+  cw.refused = !calendar::isdosdate(*d);
   sim::record_write(cw);
   if (cw.refused) return;
   int64_t day;
@@ -114,7 +106,7 @@ void setdostime(const dostime* t) {
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::time;
   cw.t = *t;
-  cw.refused = t->hour >= 24 || t->minute >= 60 || t->second >= 60 || t->hundredths >= 100;
+  cw.refused = !calendar::isdostime(*t);
   sim::record_write(cw);
   if (cw.refused) return;
   int64_t day;

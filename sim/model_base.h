@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+#include "platform/calendar.h"
+
 namespace sim {
 
 using usec = int64_t;
@@ -57,35 +59,11 @@ class serializer {
 // A uniform draw in [0, 1) from the seeded generator, the same on every standard library.
 inline double uniform01(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1.0p-53; }
 
-// Naive calendar (no time zone): days since 1970-01-01 to and from year, month, day.
-struct civil {
-  int64_t year;
-  unsigned month, day;
-};
-inline int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-inline civil civil_from_days(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
-
-// Floor division and modulo for day and second arithmetic.
-inline int64_t floordiv(int64_t a, int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-inline int64_t floormod(int64_t a, int64_t b) { return a - floordiv(a, b) * b; }
+// Naive calendar (no time zone) and floor division, shared with the real platform.
+using calendar::civil;
+using calendar::civil_from_days;
+using calendar::days_from_civil;
+using calendar::floordiv;
+using calendar::floormod;
 
 }  // namespace sim

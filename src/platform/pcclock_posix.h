@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "clock/clocksvc.h"
+#include "platform/calendar.h"
 
 namespace pcclock {
 
@@ -12,9 +13,10 @@ constexpr int64_t kNsPerSec = 1000000000;
 constexpr int64_t kNsPerDay = 86400 * kNsPerSec;
 constexpr uint32_t kTicksPerDay = 1573040;
 
-// Floor division and the matching non-negative remainder (for PC times before 1970).
-int64_t floordiv(int64_t a, int64_t b);
-int64_t floormod(int64_t a, int64_t b);
+using calendar::civil_from_days;
+using calendar::days_from_civil;
+using calendar::floordiv;
+using calendar::floormod;
 
 // The BIOS tick count at a PC time: floor(seconds of day * 1573040 / 86400), 0..1573039.
 uint32_t ticks_of(int64_t pc_ns);
@@ -39,10 +41,6 @@ dosdate dosdate_of(int64_t pc_ns);
 
 // Whole seconds of a PC time (floor), as the calendar-time service gives them.
 int32_t caltime_of(int64_t pc_ns);
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t days_from_civil(int year, unsigned month, unsigned day);
-void civil_from_days(int64_t days, int* year, unsigned* month, unsigned* day);
 
 // Host time (UTC nanoseconds) at which the host's local time reads `target_pc`, given that at
 // `host_now` it reads `now_pc`: the same shift, corrected when the UTC offset (`gmtoff_of`, in

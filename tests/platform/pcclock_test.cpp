@@ -103,10 +103,8 @@ TEST(PcClockArithmetic, CivilDaysRoundTrip) {
   EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
   EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
   for (int64_t d = -800; d < 60000; d += 37) {
-    int y;
-    unsigned m, dd;
-    civil_from_days(d, &y, &m, &dd);
-    ASSERT_EQ(days_from_civil(y, m, dd), d);
+    const calendar::civil c = civil_from_days(d);
+    ASSERT_EQ(days_from_civil(c.year, c.month, c.day), d);
   }
 }
 
