@@ -41,6 +41,17 @@ uint32_t waitfortick() {
   return ul_tp;
 }
 
+// The date that goes with tick count d_ticks, given that the unit's local date at
+// cs.ul_localtime is cs.s_d: the day after or before when the two lie over half a day apart.
+dosdate dateofticks(const callstate& cs, double d_ticks) {
+  const double d_local = cs.ul_localtime * gd_tickspersec;
+  const double d_halfday = ul_ticksperday / 2.0;
+  dosdate s = cs.s_d;
+  if (d_ticks < d_local - d_halfday) stepdosdate(s, 1);
+  if (d_ticks > d_local + d_halfday) stepdosdate(s, -1);
+  return s;
+}
+
 // Writes tick count ul_newtp, with the DOS time or (/B) the BIOS counter. A count of a day or
 // more is written as the same instant of the next day: the count wraps and the date steps,
 // taking the day from the unit's local time of the pass (cs.s_d at cs.ul_localtime).
@@ -53,25 +64,18 @@ void writeticks(callstate& cs, uint32_t ul_newtp) {
     setdosticks(static_cast<int32_t>(ul_newtp));
   }
   if (!i_wrap) return;
-  const double d_local = cs.ul_localtime * gd_tickspersec;
-  const double d_halfday = ul_ticksperday / 2.0;
-  dosdate s_new = cs.s_d;
-  if (ul_newtp < d_local - d_halfday) nextdosday(s_new);
-  if (ul_newtp > d_local + d_halfday) prevdosday(s_new);
+  const dosdate s_new = dateofticks(cs, ul_newtp);
   dosdate s_pc;
   getdosdate(&s_pc);
-  if (s_pc.year != s_new.year || s_pc.month != s_new.month || s_pc.day != s_new.day) {
-    setdosdate(&s_new);
-  }
+  if (!samedate(s_pc, s_new)) setdosdate(&s_new);
 }
 
 // The local time has passed midnight: s_d steps to the next day, and the DOS date is set to
 // the day that goes with the PC's own tick count. A PC still before its own midnight keeps
 // its day (it moves on at its midnight), rather than reading a day ahead until the next write.
 void steplocaldate(callstate& cs) {
-  nextdosday(cs.s_d);
-  dosdate s_pc = cs.s_d;
-  if (getticks() > cs.ul_localtime * gd_tickspersec + ul_ticksperday / 2.0) prevdosday(s_pc);
+  stepdosdate(cs.s_d, 1);
+  const dosdate s_pc = dateofticks(cs, getticks());
   setdosdate(&s_pc);
 }
 

@@ -44,20 +44,17 @@ void prevday(uint16_t& d, uint16_t& m, uint16_t& y) {
   }
 }
 
-void nextdosday(dosdate& s) {
+void stepdosdate(dosdate& s, int i_days) {
   uint16_t d = s.day, m = s.month, y = s.year;
-  nextday(d, m, y);
+  if (i_days > 0) nextday(d, m, y);
+  if (i_days < 0) prevday(d, m, y);
   s.day = static_cast<uint8_t>(d);
   s.month = static_cast<uint8_t>(m);
   s.year = y;
 }
 
-void prevdosday(dosdate& s) {
-  uint16_t d = s.day, m = s.month, y = s.year;
-  prevday(d, m, y);
-  s.day = static_cast<uint8_t>(d);
-  s.month = static_cast<uint8_t>(m);
-  s.year = y;
+int samedate(const dosdate& a, const dosdate& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
 void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s) {

@@ -11,9 +11,11 @@ extern const uint16_t md[12];  // month lengths, January first (February 28)
 void nextday(uint16_t& d, uint16_t& m, uint16_t& y);
 void prevday(uint16_t& d, uint16_t& m, uint16_t& y);
 
-// The same on a DOS date (four-digit year).
-void nextdosday(dosdate& s);
-void prevdosday(dosdate& s);
+// The same on a DOS date (four-digit year): one day later for i_days +1, earlier for -1.
+void stepdosdate(dosdate& s, int i_days);
+
+// 1 when the two DOS dates are the same day.
+int samedate(const dosdate& a, const dosdate& b);
 
 // Splits seconds into hours (not reduced modulo 24), minutes and seconds.
 void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s);

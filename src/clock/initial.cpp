@@ -106,7 +106,7 @@ dosdate setdate(callstate& cs, reading& rd, int i_datemode) {
   s_d.year = fullyear(rd.u_year);
   s_d.month = static_cast<uint8_t>(rd.u_month);
   s_d.day = static_cast<uint8_t>(rd.u_date);
-  if (s_dpc.year == s_d.year && s_dpc.month == s_d.month && s_dpc.day == s_d.day) {
+  if (samedate(s_dpc, s_d)) {
     conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_d.day}, unsigned{s_d.month},
               unsigned{s_d.year});
     return s_d;
@@ -132,7 +132,7 @@ void firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d, doub
   setdosticks(static_cast<int32_t>(ul_tp));
   if (i_wrap) {
     dosdate s_next = s_d;
-    nextdosday(s_next);
+    stepdosdate(s_next, 1);
     setdosdate(&s_next);
   }
   openstretch(cs);

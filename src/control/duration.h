@@ -3,6 +3,9 @@
 #pragma once
 #include "control/callstate.h"
 
+// f_connecttime plus the seconds since t_from (calendar time), rounded to single precision.
+float addstretch(float f_connecttime, int32_t t_from);
+
 // f_connecttime += difftime(now, tstart), rounded to single precision.
 void closestretch(callstate& cs);
 

@@ -1,10 +1,9 @@
 // The tidy exit, used by every end of the program once the call is established.
 #include "control/tidyup.h"
 
-#include <ctime>
-
 #include "clock/clocksvc.h"
 #include "control/console.h"
+#include "control/duration.h"
 #include "link/linksetup.h"
 #include "link/serialkit.h"
 
@@ -15,8 +14,7 @@ constexpr unsigned u_finalwaitms = 2000;
 
 void tidyup(int32_t t0, float f_connecttime, int i_exitcode) {
   hangup();
-  f_connecttime = static_cast<float>(
-      f_connecttime + std::difftime(static_cast<time_t>(caltime()), static_cast<time_t>(t0)));
+  f_connecttime = addstretch(f_connecttime, t0);  // the last stretch
   f_connecttime = f_connecttime + f_setupallowance;
   conprintf("\n Terminating -  Call duration was approximately %6.0f seconds\n\n",
             static_cast<double>(f_connecttime));

@@ -1,6 +1,5 @@
 // The date request: "D" CR, answered by YYMMDD CR.
 #include <cctype>
-#include <cstdio>
 
 #include "clock/clocksvc.h"
 #include "link/dialogue.h"
@@ -14,15 +13,14 @@ int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16
   for (int i = 0; i < 6; ++i) {
     if (!isdigit(static_cast<unsigned char>(c_datestr[i]))) return 0;
   }
-  int i_y = 0, i_m = 0, i_d = 0;
-  if (sscanf(c_datestr, "%2d", &i_y) != 1 || sscanf(c_datestr + 2, "%2d", &i_m) != 1 ||
-      sscanf(c_datestr + 4, "%2d", &i_d) != 1) {
-    return 0;
-  }
-  if (i_m < 1 || i_m > 12 || i_d < 1 || i_d > 31) return 0;
-  u_year = static_cast<uint16_t>(i_y);
-  u_month = static_cast<uint16_t>(i_m);
-  u_date = static_cast<uint16_t>(i_d);
+  auto pair = [c_datestr](int i) {
+    return static_cast<uint16_t>((c_datestr[i] - '0') * 10 + (c_datestr[i + 1] - '0'));
+  };
+  const uint16_t u_m = pair(2), u_d = pair(4);
+  if (u_m < 1 || u_m > 12 || u_d < 1 || u_d > 31) return 0;
+  u_year = pair(0);
+  u_month = u_m;
+  u_date = u_d;
   return 1;
 }
 
