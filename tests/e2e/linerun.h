@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spawn.h"
 #include "platform/tempdir.h"
 
 namespace e2e {
@@ -74,26 +75,17 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
   argv.insert(argv.end(), args.begin(), args.end());
 
   linerun r;
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return r;
   const double start = mono_s();
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const std::string lockdir = dir.file("lock");
+  const platformtest::child c = platformtest::spawn(argv, [&] {
     setpgid(0, 0);
-    setenv("ZAVTIME_LOCKDIR", dir.file("lock").c_str(), 1);
+    setenv("ZAVTIME_LOCKDIR", lockdir.c_str(), 1);
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    std::vector<char*> a;
-    for (std::string& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  });
+  if (c.pid < 0) return r;
+  const pid_t pid = c.pid;
+  pollfd p[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
   int open_fds = 2;
   while (open_fds > 0) {
     const double left = limit_s - (mono_s() - start);
@@ -118,10 +110,8 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
   for (const pollfd& q : p) {
     if (q.fd >= 0) close(q.fd);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  r.code = platformtest::exit_code(pid);
   r.wall_s = mono_s() - start;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const std::string tag = "PC's true error at the end: ";
   const size_t at = r.err.find(tag);
   if (at != std::string::npos) {

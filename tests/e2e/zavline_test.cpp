@@ -12,33 +12,17 @@
 #include <vector>
 
 #include "linerun.h"
+#include "platform/spawn.h"
 
 namespace {
 
-struct proc {
-  pid_t pid = -1;
-  int out = -1, err = -1;
-};
+using proc = platformtest::child;
+using platformtest::exit_code;
 
 proc start_zavline(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  proc p;
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return p;
-  p.pid = fork();
-  if (p.pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    std::vector<char*> a{const_cast<char*>(ZAVLINE_BIN)};
-    for (const std::string& s : args) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    execv(ZAVLINE_BIN, a.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  p.out = out[0];
-  p.err = err[0];
-  return p;
+  std::vector<std::string> argv{ZAVLINE_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return platformtest::spawn(argv, nullptr);
 }
 
 // Reads `fd` until `want` appears or `ms` pass.
@@ -54,12 +38,6 @@ std::string read_until(int fd, const std::string& want, int ms) {
     got.append(buf, static_cast<size_t>(n));
   }
   return got;
-}
-
-int wait_code(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
@@ -82,7 +60,7 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
     const std::string err = read_until(p.err, "for the options.\n", 5000);
     close(p.out);
     close(p.err);
-    EXPECT_EQ(wait_code(p.pid), 2) << c.args[0];
+    EXPECT_EQ(exit_code(p.pid), 2) << c.args[0];
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_NE(err.find("zavline --help"), std::string::npos) << err;
   }
@@ -90,7 +68,7 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
   const std::string help = read_until(h.out, "Exit codes", 5000);
   close(h.out);
   close(h.err);
-  EXPECT_EQ(wait_code(h.pid), 0);
+  EXPECT_EQ(exit_code(h.pid), 0);
   EXPECT_NE(help.find("zavline [options] -- command [args...]"), std::string::npos);
 }
 
@@ -122,7 +100,7 @@ TEST(E2EZavline, ServesTheModemOnItsTerminalAtLineSpeed) {
   const std::string err = read_until(p.err, "at the start", 5000);
   close(p.out);
   close(p.err);
-  EXPECT_EQ(wait_code(p.pid), 0);
+  EXPECT_EQ(exit_code(p.pid), 0);
   EXPECT_NE(err.find("call: no connection was made"), std::string::npos) << err;
   EXPECT_NE(err.find("PC's true error at the end: +4.250 s (fast)"), std::string::npos) << err;
 }

@@ -15,50 +15,34 @@
 #include <vector>
 
 #include "ptyfixture.h"
+#include "spawn.h"
 
 namespace {
 
 using namespace platformtest;
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // the program's stdout and stderr (pipes), or -1 when on the terminal
-  int err = -1;
-};
+using Child = child;
 
 // Starts the program with `env` added. With `tty` >= 0 it is the program's controlling
 // terminal and its stdin, stdout and stderr; otherwise stdin is /dev/null and the outputs pipes.
 Child start(const std::vector<std::string>& args,
             const std::vector<std::pair<std::string, std::string>>& env, int tty) {
-  int out[2], err[2];
-  if (tty < 0 && (pipe(out) != 0 || pipe(err) != 0)) return {};
-  Child c;
-  c.pid = fork();
-  if (c.pid == 0) {
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    if (tty >= 0) {
-      setsid();
-      ioctl(tty, TIOCSCTTY, 0);
-      for (int fd : {0, 1, 2}) dup2(tty, fd);
-    } else {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-    }
-    std::vector<char*> argv{const_cast<char*>(ZAVTIME_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZAVTIME_BIN, argv.data());
-    _exit(127);
-  }
-  if (tty < 0) {
-    close(out[1]);
-    close(err[1]);
-    c.out = out[0];
-    c.err = err[0];
-  }
-  return c;
+  std::vector<std::string> argv{ZAVTIME_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return spawn(
+      argv,
+      [&] {
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        if (tty >= 0) {
+          setsid();
+          ioctl(tty, TIOCSCTTY, 0);
+          for (int fd : {0, 1, 2}) dup2(tty, fd);
+        } else {
+          int null = open("/dev/null", O_RDONLY);
+          dup2(null, 0);
+        }
+      },
+      tty < 0);
 }
 
 std::string drain_fd(int fd) {
@@ -68,12 +52,6 @@ std::string drain_fd(int fd) {
   while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, n);
   close(fd);
   return text;
-}
-
-int exit_code(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // Kills and reaps a child that a failed check left running (and `also`, its own child).
