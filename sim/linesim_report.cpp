@@ -1,21 +1,12 @@
 #include "linesim_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "platform/offsetfile_posix.h"
 
 namespace linesim {
 namespace {
-
-std::string reason(const std::string& path, const char* what) {
-  return path + ": " + what + ": " + std::strerror(errno);
-}
 
 std::string secs(double s, int decimals) {
   char b[64];
@@ -26,49 +17,13 @@ std::string secs(double s, int decimals) {
 }  // namespace
 
 bool write_clock_file(const std::string& path, double offset_s, std::string* err) {
-  // Whole nanoseconds, written as zavtime writes them: sign, seconds, nine decimals.
-  const long long ns = std::llround(offset_s * 1e9);
-  const unsigned long long mag = ns < 0 ? 0ULL - static_cast<unsigned long long>(ns) : ns;
-  char text[64];
-  const int len = std::snprintf(text, sizeof text, "%s%llu.%09llu\n", ns < 0 ? "-" : "",
-                                mag / 1000000000ULL, mag % 1000000000ULL);
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    *err = reason(path, "cannot create the PC clock file");
-    return false;
-  }
-  fchmod(fd, 0644);
-  const bool ok = write(fd, text, len) == len;
-  if (close(fd) != 0 || !ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    *err = reason(path, "cannot write the PC clock file");
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return pcclock::write_offset_file(path, std::llround(offset_s * 1e9), err);
 }
 
 bool read_clock_file(const std::string& path, double* offset_s, std::string* err) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    if (errno == ENOENT) {
-      *offset_s = 0;
-      return true;
-    }
-    *err = reason(path, "cannot read the PC clock file");
-    return false;
-  }
-  char text[128] = {0};
-  const size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = '\0';
-  char* end = nullptr;
-  *offset_s = std::strtod(text, &end);
-  while (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t') ++end;
-  if (*end != '\0') {
-    *err = path + ": not a number of seconds";
-    return false;
-  }
+  int64_t ns = 0;
+  if (!pcclock::read_offset_file(path, &ns, err)) return false;
+  *offset_s = static_cast<double>(ns) * 1e-9;
   return true;
 }
 

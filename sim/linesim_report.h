@@ -6,8 +6,8 @@
 
 namespace linesim {
 
-// Writes `offset_s` to PATH atomically (a temporary file beside it, then rename); false with a
-// one-line reason in *err.
+// The PC clock's offset file, in the format and with the atomic rewrite of zavtime's file
+// clock: writes `offset_s` to PATH; false with a one-line reason in *err.
 bool write_clock_file(const std::string& path, double offset_s, std::string* err);
 
 // Reads PATH's offset in seconds (a missing or empty file is 0); false with a reason in *err.
