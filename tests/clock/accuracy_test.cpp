@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "world.h"
+#include "testutil.h"
 
 namespace {
+
+using testutil::percentile;
 
 struct figures {
   std::vector<double> trueerr, reported, diff, passes, duration;
@@ -23,12 +26,6 @@ struct figures {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double pct(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * v.size())) - 1)];
 }
 
 std::vector<double> absv(std::vector<double> v) {
@@ -108,14 +105,14 @@ TEST(Accuracy, FiguresPerOptionSet) {
   for (const optionset& s : sets) {
     const figures f = measure(s.opts, n);
     std::printf("  %-16s %8.1f %8.1f %8.1f | %8.1f %8.1f | %9.1f | %6.0f %6.0f | %8.0f\n", s.name,
-                1e3 * median(absv(f.trueerr)), 1e3 * pct(absv(f.trueerr), 0.95),
+                1e3 * median(absv(f.trueerr)), 1e3 * percentile(absv(f.trueerr), 0.95),
                 1e3 * median(f.trueerr), 1e3 * median(absv(f.reported)),
-                1e3 * pct(absv(f.reported), 0.95), 1e3 * median(f.diff), median(f.passes),
-                pct(f.passes, 0.95), median(f.duration));
+                1e3 * percentile(absv(f.reported), 0.95), 1e3 * median(f.diff), median(f.passes),
+                percentile(f.passes, 0.95), median(f.duration));
     // The loop aims at the source's time less the loop delay, so the PC ends slow by about the
     // loop delay plus the marker's own delay on the line (together some 80 ms) within the
     // required accuracy.
-    EXPECT_LT(pct(absv(f.trueerr), 0.95), s.tolerance + 0.1) << s.name;
+    EXPECT_LT(percentile(absv(f.trueerr), 0.95), s.tolerance + 0.1) << s.name;
   }
 }
 

@@ -9,21 +9,17 @@
 #include <string>
 
 #include "clock/clocksvc.h"
+#include "simtest.h"
 #include "clock/setting.h"
 #include "control/callstate.h"
 #include "world.h"
 
 namespace {
 
+using simtest::datetext;
+
 constexpr double day0 = 1797984000.0;  // 23 December 2026, 00:00:00 (naive local)
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
-
-std::string datetext(const dosdate& d) {
-  char c[16];
-  std::snprintf(c, sizeof c, "%02u-%02u-%04u", unsigned{d.day}, unsigned{d.month},
-                unsigned{d.year});
-  return c;
-}
 
 // Runs that set the clock and trim it right across midnight with /W0: the PC slow or fast
 // by up to a second and a half, the DOS time or the tick count written. A pass whose two

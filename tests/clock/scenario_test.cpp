@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "clock/clocksvc.h"
+#include "simtest.h"
+#include "testutil.h"
 #include "world.h"
 
 namespace {
+
+using simtest::datetext;
+using testutil::count;
 
 // The world starts on 23 December 2026; at(h, m, s) is a start time on that day (naive local).
 constexpr double day0 = 1797984000.0;
@@ -46,13 +51,6 @@ std::string writesig(const sim::record& r) {
   return s;
 }
 
-std::string datetext(const dosdate& d) {
-  char c[16];
-  std::snprintf(c, sizeof c, "%02u-%02u-%04u", unsigned{d.day}, unsigned{d.month},
-                unsigned{d.year});
-  return c;
-}
-
 // The last date written, or "" when none was.
 std::string lastdate(const sim::record& r) {
   std::string s;
@@ -60,12 +58,6 @@ std::string lastdate(const sim::record& r) {
     if (w.kind == sim::clockwrite::date) s = datetext(w.d);
   }
   return s;
-}
-
-size_t count(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t i = hay.find(needle); i != std::string::npos; i = hay.find(needle, i + 1)) ++n;
-  return n;
 }
 
 void runscenario(const scenario& sc, uint64_t seed) {

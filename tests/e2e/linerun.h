@@ -17,8 +17,11 @@
 
 #include "platform/spawn.h"
 #include "platform/tempdir.h"
+#include "testutil.h"
 
 namespace e2e {
+
+using testutil::count;
 
 struct linerun {
   int code = -1;            // zavline's exit code (the command's); -1: killed at the time limit
@@ -122,12 +125,6 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
     r.lock_left = r.lock_left || e.path().filename().string().rfind("LCK..", 0) == 0;
   }
   return r;
-}
-
-inline size_t count(const std::string& hay, const std::string& needle) {
-  size_t n = 0;
-  for (size_t i = hay.find(needle); i != std::string::npos; i = hay.find(needle, i + 1)) ++n;
-  return n;
 }
 
 }  // namespace e2e

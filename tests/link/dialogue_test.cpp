@@ -10,28 +10,16 @@
 #include <vector>
 
 #include "link/serialkit.h"
+#include "simtest.h"
 #include "world.h"
 
 namespace {
 
-using script = std::vector<std::pair<double, std::string>>;
+using simtest::script;
+using simtest::scripted;
+using simtest::unknown;
 
 void openport() { ASSERT_EQ(asiopen(0, 7, 50, 50, 300, 0, 1, 8, 1, 1), 0); }
-
-// Each scripted text arrives whole at its time, or, paced, character k at k/30 s after it.
-sim::options scripted(const script& s, std::vector<std::pair<double, int>> keys = {},
-                      bool paced = false) {
-  sim::options o;
-  o.far = sim::farend::script;
-  o.script = s;
-  o.script_paced = paced;
-  o.keys = std::move(keys);
-  return o;
-}
-
-std::string unknown(const std::string& line) {
-  return "\n Unknown String [" + line + "] From Modem \n";
-}
 
 struct waitcase {
   const char* name;

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "simtest.h"
 #include "world.h"
 
 namespace {
+
+using simtest::unknown;
 
 using sim::dial;
 
@@ -19,10 +22,6 @@ const std::string opened = " Trying to open port  Successfully opened port 1    
 const std::string modem = " Connecting to modem ... > Modem is There [" + dialstr + "]\n";
 const std::string press_esc = " Press Esc to terminate \n";
 const std::string connected = " CONNECTED                        \n\n";
-
-std::string unknown(const std::string& line) {
-  return "\n Unknown String [" + line + "] From Modem \n";
-}
 
 // The console after the banner, with each run of the once-a-second ">" marks made one.
 std::string linktext(const std::string& console) {

@@ -9,16 +9,12 @@
 #include "control/settings.h"
 #include "link/serialkit.h"
 #include "probe.h"
+#include "simtest.h"
 #include "world.h"
 
 namespace {
 
-sim::options scripted(std::vector<std::pair<double, std::string>> s) {
-  sim::options o;
-  o.far = sim::farend::script;
-  o.script = std::move(s);
-  return o;
-}
+using simtest::scripted;
 
 TEST(WorldTime, DelayIsExactAndEveryOtherCallCostsItsMicroseconds) {
   for (double cost : {3.0, 10.0}) {

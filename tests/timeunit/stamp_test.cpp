@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "timeunit/timeunit.h"
+#include "testutil.h"
 #include "world.h"
 
 namespace {
+
+using testutil::percentile;
 
 constexpr double tickspersec = 1573040.0 / 86400.0;
 constexpr double char_s = 10.0 / 300.0;     // one character at 300 baud
@@ -48,12 +51,6 @@ stampresult onecapture(uint64_t seed) {
   });
   EXPECT_EQ(i_r, 1) << "seed " << seed;
   return {seed, (d_ticktime - d_truth) * (1.0 / tickspersec) / poll_s};
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
-  return v[std::min(i, v.size() - 1)];
 }
 
 TEST(StampAccuracy, WithinTwoPollsOfTheTruth) {
