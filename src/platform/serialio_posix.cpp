@@ -59,6 +59,9 @@ bool drain(PortSlot& s) {
   }
 }
 
+
+}  // namespace
+
 // Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink. Output still pending
 // is discarded unless `sent` says it all went (on a pseudo-terminal a flush would also take
 // back what the far end has not read yet); close would otherwise wait for it.
@@ -75,8 +78,6 @@ void restore(PortSlot& s, bool sent) {
     unlink(s.lockpath);
   }
 }
-
-}  // namespace
 
 void flush_tx(PortSlot& s) {
   while (s.txlen > 0) {

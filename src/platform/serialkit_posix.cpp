@@ -54,15 +54,11 @@ const char* open_note(int err) {
 }
 
 // Closes what a failed open left, releasing the lock; the port is as it was found.
-void undo(PortSlot& s, int fd) {
+void undo(PortSlot& s) {
   if (s.open) {
-    s.open = 0;
-    ioctl(fd, TIOCNXCL);
-    tcsetattr(fd, TCSANOW, &s.found);
-    if (s.has_lines) ioctl(fd, TIOCMSET, &s.found_lines);
+    restore(s, true);  // nothing was sent: only input waiting is dropped
+    return;
   }
-  if (fd >= 0) close(fd);
-  s.fd = -1;
   if (s.locked) {
     s.locked = 0;
     release_lock(s.lockpath, getpid());
@@ -194,7 +190,7 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
     s.cut7 = (mode & 4) != 0;
     s.rxhead = s.rxlen = s.txhead = s.txlen = 0;
   } else {
-    undo(s, s.fd);
+    undo(s);
   }
   guard_unblock(&old);
   return rc;

@@ -31,6 +31,10 @@ struct PortSlot {
 
 extern PortSlot g_slots[4];
 
+// Puts the open port `s` back as found and closes it, removing its lock file; async-signal-safe.
+// Pending output is discarded unless `sent` says it all went.
+void restore(PortSlot& s, bool sent);
+
 // Hands queued characters to the driver as far as it takes them without blocking.
 void flush_tx(PortSlot& s);
 
