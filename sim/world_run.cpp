@@ -182,11 +182,6 @@ record runfn(const options& o, const std::function<void()>& body,
 
 double now_s() { return static_cast<double>(world().now) * 1e-6; }
 
-double pcticks_exact() {
-  int64_t day;
-  double sod;
-  pc_now(&day, &sod);
-  return sod * (1573040.0 / 86400.0);
-}
+double pcticks_exact() { return pc_ticks_at(world().now); }
 
 }  // namespace sim
