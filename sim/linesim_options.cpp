@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <random>
 
 namespace linesim {
@@ -55,38 +54,27 @@ bool parse_dials(const std::string& list, std::vector<sim::dial>* out) {
   }
 }
 
-// The offset of the first group: 1 in the CR-first form, 0 in the digit-first one.
-size_t first_group(const std::string& m) { return !m.empty() && m[0] == '\r' ? 1 : 0; }
-
-// A canned rewrite of the 22-character time message; the length is kept so that the
-// program's capture stays in step with the messages that follow.
-std::string apply_fault(const std::string& name, std::string m) {
-  const size_t g = first_group(m);
-  if (m.size() < g + 21) return m;
-  if (name == "bad-layout") {
-    m[g + 6] = ' ';  // the CR after the first group
-  } else if (name == "letter") {
-    m[g + 7] = 'X';  // the second group's first digit
-  } else if (name == "not-consecutive") {
-    m.replace(g + 14, 6, m.substr(g, 6));  // the third group repeats the first
-  }
-  return m;
-}
-
-bool fault_of(const std::string& text, sim::unitopts* u) {
+// --fault NAME[:N]: a fault of the catalogue by its name, on every time message or the N-th.
+bool fault_of(const std::string& text, sim::timefault* f) {
+  static const struct {
+    const char* name;
+    sim::faultkind kind;
+  } names[] = {{"bad-layout", sim::faultkind::bad_layout},
+               {"letter", sim::faultkind::letter},
+               {"not-consecutive", sim::faultkind::not_consecutive}};
   const size_t colon = text.find(':');
   const std::string name = text.substr(0, colon);
-  if (name != "bad-layout" && name != "letter" && name != "not-consecutive") return false;
-  long long only = 0;  // 0: every time message; n: only the n-th
-  if (colon != std::string::npos && (!to_long(text.substr(colon + 1), &only) || only < 1)) {
+  long long nth = 0;
+  if (colon != std::string::npos && (!to_long(text.substr(colon + 1), &nth) || nth < 1)) {
     return false;
   }
-  auto count = std::make_shared<long long>(0);
-  u->time_fault = [name, only, count](const std::string& m) {
-    ++*count;
-    return only == 0 || *count == only ? apply_fault(name, m) : m;
-  };
-  return true;
+  for (const auto& n : names) {
+    if (name == n.name) {
+      *f = {n.kind, nth, false};
+      return true;
+    }
+  }
+  return false;
 }
 
 bool is_value_option(const std::string& opt) {
@@ -151,7 +139,7 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
     if (!to_double(v, &d) || d < 0 || d > 30) return bad("characters a second, 0 to 30");
     u.noise_cps = d;
   } else if (opt == "--fault") {
-    if (!fault_of(v, &u)) return bad("bad-layout, letter or not-consecutive, optionally :N");
+    if (!fault_of(v, &u.time_fault)) return bad("bad-layout, letter or not-consecutive, optionally :N");
   } else if (opt == "--seed") {
     if (!to_long(v, &n) || n < 0) return bad("a whole number, 0 or more");
     o->seed = static_cast<uint64_t>(n);

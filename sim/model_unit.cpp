@@ -16,6 +16,31 @@ std::string group(int64_t secs) {
   return b;
 }
 
+// The time message m (22 characters in the given form) rewritten by fault `kind`.
+std::string faulted(faultkind kind, msgform form, std::string m) {
+  const size_t g = form == msgform::cr_first ? 1 : 0;  // where the first group begins
+  switch (kind) {
+    case faultkind::none:
+      break;
+    case faultkind::bad_layout:
+      m[g + 6] = ' ';
+      break;
+    case faultkind::letter:
+      m[g + 7] = 'X';
+      break;
+    case faultkind::not_consecutive:
+      m.replace(g + 14, 6, m.substr(g, 6));
+      break;
+    case faultkind::garbled:
+      m.assign(m.size(), 'x');
+      break;
+    case faultkind::missing_cr:
+      m.erase(g + 6, 1);
+      break;
+  }
+  return m;
+}
+
 }  // namespace
 
 time_unit::time_unit(const unitopts& o, double epoch_at_zero) : o_(o) {
@@ -111,7 +136,11 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   while (start_for(rel) < ready) ++rel;
   while (start_for(rel - 1) >= ready) --rel;
   std::string msg = time_message(clock_i_ + rel);
-  if (o_.time_fault) msg = o_.time_fault(msg);
+  const timefault& f = o_.time_fault;
+  ++times_sent_;
+  if (f.nth == 0 || times_sent_ == f.nth || (f.onward && times_sent_ > f.nth)) {
+    msg = faulted(f.kind, o_.form, msg);
+  }
   tx_.begin_run(start_for(rel));
   send_text(start_for(rel), msg, out);
 }

@@ -44,6 +44,7 @@ class time_unit {
   std::string line_;
   bool loop_armed_ = false;
   int status_asked_ = 0;
+  int64_t times_sent_ = 0;  // time messages sent so far
   usec dropped_at_ = -1;
 };
 

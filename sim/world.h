@@ -25,6 +25,24 @@ struct modemopts {
 // How the time unit lays out its 22-character time message.
 enum class msgform { digit_first, cr_first };
 
+// The faults of the time message, each a rewrite of the message before it is sent.
+enum class faultkind {
+  none,
+  bad_layout,       // the CR after the first group becomes a blank (length kept)
+  letter,           // the second group's first digit becomes 'X' (length kept)
+  not_consecutive,  // the third group repeats the first (length kept)
+  garbled,          // every character becomes 'x' (length kept)
+  missing_cr,       // the CR after the first group is left out (21 characters)
+};
+
+// Which time messages get the fault: every one, or only the nth (the first is 1), or with
+// `onward` the nth and every one after it. Counted per run, from the first time request.
+struct timefault {
+  faultkind kind = faultkind::none;
+  int64_t nth = 0;  // 0: every time message
+  bool onward = false;
+};
+
 struct unitopts {
   double clock_offset_s = 0.0;  // the unit's clock minus true time
   msgform form = msgform::digit_first;
@@ -36,8 +54,7 @@ struct unitopts {
   std::string date_reply;         // non-empty: sent (then CR) instead of its own YYMMDD
   bool date_silent = false;       // "D" is never answered
   bool time_silent = false;       // "T" is never answered
-  // Rewrites the time message before it is sent (missing CRs, letters, wrong groups, ...).
-  std::function<std::string(const std::string&)> time_fault;
+  timefault time_fault;  // rewrites time messages before they are sent
   double noise_cps = 0.0;  // a steady stream of noise characters towards the PC
 };
 

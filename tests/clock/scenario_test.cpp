@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -91,15 +90,6 @@ void runscenario(const scenario& sc, uint64_t seed) {
   }
   for (const sim::clockwrite& w : r.writes) EXPECT_FALSE(w.refused) << "a write was refused";
   if (sc.check) sc.check(r);
-}
-
-// A time-message fault that garbles the messages numbered in `bad` (1: the first one).
-std::function<std::string(const std::string&)> garble(std::function<bool(int)> bad) {
-  auto n = std::make_shared<int>(0);
-  return [n, bad](const std::string& m) {
-    ++*n;
-    return bad(*n) ? std::string(m.size(), 'x') : m;
-  };
 }
 
 const char* const set = " PC time set to [";
@@ -385,7 +375,7 @@ const scenario scenarios[] = {
      {"/E0", "/T10"},
      [](sim::options& o) {
        o.pc_error_s = 4;
-       o.unit.time_fault = garble([](int n) { return n == 2; });  // the loop's first pass
+       o.unit.time_fault = {sim::faultkind::garbled, 2};  // the loop's first pass
      },
      0,
      {set, " PC is fast by", " Main Loop Timed Out\n "},
@@ -399,7 +389,7 @@ const scenario scenarios[] = {
      {"/T10"},
      [](sim::options& o) {
        o.pc_error_s = -6;
-       o.unit.time_fault = garble([](int n) { return n >= 2; });
+       o.unit.time_fault = {sim::faultkind::garbled, 2, true};
        o.keys = {{120, 27}};
      },
      0,
@@ -486,7 +476,7 @@ const scenario scenarios[] = {
      nullptr},
     {"no valid time message",
      {},
-     [](sim::options& o) { o.unit.time_fault = garble([](int) { return true; }); },
+     [](sim::options& o) { o.unit.time_fault = {sim::faultkind::garbled}; },
      1,
      {" Unable to get Time {2} \n", "Terminating -  Call duration"},
      {set},

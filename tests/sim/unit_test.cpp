@@ -110,7 +110,7 @@ TEST(Unit, FaultRewritesTheMessageOnTheSameTimingAndSilenceSendsNothing) {
   };
   const auto plain = run(sim::unitopts{});
   sim::unitopts u;
-  u.time_fault = [](const std::string& s) { return s.substr(0, 6) + s.substr(7); };  // no CR
+  u.time_fault = {sim::faultkind::missing_cr};
   const auto faulted = run(u);
   ASSERT_EQ(plain.size(), 22u);
   ASSERT_EQ(faulted.size(), 21u);
@@ -121,6 +121,64 @@ TEST(Unit, FaultRewritesTheMessageOnTheSameTimingAndSilenceSendsNothing) {
   u = sim::unitopts{};
   u.time_silent = true;
   EXPECT_TRUE(run(u).empty());
+}
+
+// The time messages that three requests, 2.5 s apart from the start at 12:00:00, bring back.
+std::vector<std::string> threemessages(sim::msgform form, sim::timefault f) {
+  sim::options o;
+  o.far = sim::farend::direct;
+  o.start_epoch = y2k + 43200;
+  o.unit.form = form;
+  o.unit.time_fault = f;
+  std::vector<std::string> got;
+  sim::runfn(o, [&] {
+    for (int k = 1; k <= 3; ++k) {
+      probe::send("T\r");
+      got.push_back(probe::text(probe::collect(2.5 * k, 1)));
+    }
+  });
+  return got;
+}
+
+TEST(Unit, CatalogueFaultsRewriteTheMessagesTheyName) {
+  using sim::faultkind;
+  using sim::msgform;
+  const struct {
+    faultkind kind;
+    msgform form;
+    std::string first;  // the first message, which names 12:00:01
+  } kinds[] = {
+      {faultkind::none, msgform::digit_first, "120000\r120001\r120002\r\n"},
+      {faultkind::bad_layout, msgform::digit_first, "120000 120001\r120002\r\n"},
+      {faultkind::bad_layout, msgform::cr_first, "\r120000 120001\r120002\r"},
+      {faultkind::letter, msgform::digit_first, "120000\rX20001\r120002\r\n"},
+      {faultkind::letter, msgform::cr_first, "\r120000\rX20001\r120002\r"},
+      {faultkind::not_consecutive, msgform::digit_first, "120000\r120001\r120000\r\n"},
+      {faultkind::not_consecutive, msgform::cr_first, "\r120000\r120001\r120000\r"},
+      {faultkind::garbled, msgform::cr_first, std::string(22, 'x')},
+      {faultkind::missing_cr, msgform::digit_first, "120000120001\r120002\r\n"},
+      {faultkind::missing_cr, msgform::cr_first, "\r120000120001\r120002\r"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(static_cast<int>(k.kind));
+    EXPECT_EQ(threemessages(k.form, {k.kind})[0], k.first);
+  }
+
+  // Which of three messages are garbled: every one, only the second, the second onward.
+  const struct {
+    sim::timefault f;
+    std::vector<bool> hit;
+  } picks[] = {{{faultkind::garbled}, {true, true, true}},
+               {{faultkind::garbled, 2}, {false, true, false}},
+               {{faultkind::garbled, 2, true}, {false, true, true}},
+               {{faultkind::garbled, 4}, {false, false, false}}};
+  for (const auto& p : picks) {
+    const std::vector<std::string> got = threemessages(msgform::digit_first, p.f);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(got[i] == std::string(22, 'x'), p.hit[i]) << "nth " << p.f.nth << ": " << i;
+    }
+  }
 }
 
 struct replycase {
