@@ -12,7 +12,6 @@
 namespace sim {
 namespace {
 
-constexpr double ticks_per_sec = 1573040.0 / 86400.0;
 // Guards the floors against a value written as a whole tick or second reading back a hair less.
 constexpr double floor_guard = 1e-7;
 
@@ -26,22 +25,22 @@ void record_write(clockwrite cw) {
 void pc_now(int64_t* day, double* sod) {
   world_state& w = world();
   double s = w.pc_sod + static_cast<double>(w.now - w.pc_base_t) * 1e-6 * w.pc_rate;
-  const double carry = std::floor(s / 86400.0);
+  const double carry = std::floor(s / ul_secsperday);
   *day = w.pc_day + static_cast<int64_t>(carry);
-  *sod = s - carry * 86400.0;
+  *sod = s - carry * ul_secsperday;
 }
 
 double pc_ticks_at(usec t) {
   const world_state& w = world();
   const double s = w.pc_sod + static_cast<double>(t - w.pc_base_t) * 1e-6 * w.pc_rate;
-  return (s - std::floor(s / 86400.0) * 86400.0) * ticks_per_sec;
+  return (s - std::floor(s / ul_secsperday) * ul_secsperday) * gd_tickspersec;
 }
 
 void pc_set(int64_t day, double sod) {
   world_state& w = world();
-  const double carry = std::floor(sod / 86400.0);
+  const double carry = std::floor(sod / ul_secsperday);
   w.pc_day = day + static_cast<int64_t>(carry);
-  w.pc_sod = sod - carry * 86400.0;
+  w.pc_sod = sod - carry * ul_secsperday;
   w.pc_base_t = w.now;
 }
 
@@ -57,8 +56,8 @@ uint32_t getticks() {
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
-  const double t = std::floor(sod * sim::ticks_per_sec + sim::floor_guard);
-  return t >= 1573040.0 ? 1573039u : static_cast<uint32_t>(t);
+  const double t = std::floor(sod * gd_tickspersec + sim::floor_guard);
+  return t >= ul_ticksperday ? ul_ticksperday - 1 : static_cast<uint32_t>(t);
 }
 
 // The PC reads the start of tick `ticks` at this instant; a count of a day or more runs on into
@@ -72,7 +71,7 @@ int32_t setticks(uint32_t ticks) {
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
-  sim::pc_set(day, static_cast<double>(ticks) / sim::ticks_per_sec);
+  sim::pc_set(day, static_cast<double>(ticks) / gd_tickspersec);
   return static_cast<int32_t>(ticks);
 }
 
@@ -121,7 +120,7 @@ int32_t caltime() {
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
-  return static_cast<int32_t>(day * 86400 +
+  return static_cast<int32_t>(day * ul_secsperday +
                               static_cast<int64_t>(std::floor(sod + sim::floor_guard)));
 }
 

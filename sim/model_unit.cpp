@@ -9,7 +9,7 @@ namespace {
 usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
 
 std::string group(int64_t secs) {
-  const int64_t sod = floormod(secs, 86400);
+  const int64_t sod = floormod(secs, ul_secsperday);
   char b[16];
   std::snprintf(b, sizeof b, "%02d%02d%02d\r", static_cast<int>(sod / 3600),
                 static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60));
@@ -100,7 +100,7 @@ void time_unit::request(usec t, std::vector<timed_byte>& out) {
     int64_t secs;
     double frac;
     clock_at(t, &secs, &frac);
-    const civil d = civil_from_days(floordiv(secs, 86400));
+    const civil d = civil_from_days(floordiv(secs, ul_secsperday));
     char b[16];
     std::snprintf(b, sizeof b, "%02d%02u%02u\r", static_cast<int>(floormod(d.year, 100)), d.month,
                   d.day);

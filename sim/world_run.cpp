@@ -46,9 +46,9 @@ void make_world(world_state& w, const options& o) {
 
   // PC clock: true start plus its error; whole days apart from the seconds for precision.
   const double pc = o.start_epoch + o.pc_error_s;
-  const double day = std::floor(pc / 86400.0);
+  const double day = std::floor(pc / ul_secsperday);
   w.pc_day = static_cast<int64_t>(day);
-  w.pc_sod = pc - day * 86400.0;
+  w.pc_sod = pc - day * ul_secsperday;
   w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
 }
 
@@ -60,7 +60,7 @@ double true_error(const world_state& w) {
   int64_t us;
   double uf;
   w.far->unit().clock_at(w.now, &us, &uf);
-  const int64_t whole = pd * 86400 - us - gl_advancesecs;
+  const int64_t whole = pd * ul_secsperday - us - gl_advancesecs;
   return static_cast<double>(whole) + ps - uf;
 }
 

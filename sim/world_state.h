@@ -60,7 +60,7 @@ void pass(usec us);
 // Processes every line event due up to now (lazily, only when something is due).
 void sync();
 
-// The PC clock now: day number and seconds of day (0 <= sod < 86400).
+// The PC clock now: day number and seconds of day (0 <= sod < ul_secsperday).
 void pc_now(int64_t* day, double* sod);
 // The PC's tick count with fraction at t, no earlier than the latest write of the PC clock.
 double pc_ticks_at(usec t);

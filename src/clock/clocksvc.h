@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "clock/clockconst.h"
+
 struct dosdate {
   uint16_t year;  // four digits
   uint8_t month;  // 1..12

@@ -137,7 +137,7 @@ int timedout(const callstate& cs) {
 }
 
 // 1 when Esc was pressed; any other key is discarded.
-int escpressed() { return gfkbhit() && getkey() == 27; }
+int escpressed() { return gfkbhit() && getkey() == c_esc; }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ void waitformidnight(callstate& cs, int i_mode, uint32_t ul_secstogo, uint16_t u
   }
   if (gi_verbose)
     conprintf(" %lu seconds before midnight \n", static_cast<unsigned long>(ul_secstogo));
-  if (gfkbhit() && getkey() == 27) {
+  if (gfkbhit() && getkey() == c_esc) {
     conprintf(" User Terminating Program \n");
     tidyup(cs.tstart, cs.f_connecttime, 1);
   }

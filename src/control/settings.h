@@ -21,9 +21,6 @@ constexpr int gi_portdef = 0;
 constexpr int gi_timeoutdef = 50;
 constexpr double gd_tolerancedef = 0.5;
 constexpr uint16_t gu_beforemidnightdef = 15;
-constexpr double gd_tickspersec = 1573040.0 / 86400.0;  // BIOS ticks per second
-constexpr uint32_t ul_ticksperday = 1573040;
-constexpr uint32_t ul_secsperday = 86400;
 
 // Gives every setting except gc_number and gl_advancesecs its default (parse() starts with it).
 void setdefaults();

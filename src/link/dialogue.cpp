@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int c_cr = 13;
-constexpr int c_esc = 27;
 constexpr int c_firstprintable = 32;
 constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected replies
 constexpr unsigned u_linemax = 100;   // characters of one reply line

@@ -19,7 +19,6 @@ constexpr portrow porttable[4] = {
 constexpr int i_picbase = 0x20;  // the first interrupt controller
 constexpr int i_baud = 300;
 constexpr int i_bufsize = 50;
-constexpr int c_esc = 27;
 constexpr int i_attempts = 3;  // dial attempts in all while the line is busy
 constexpr int i_busypausesecs = 30;
 

@@ -25,6 +25,8 @@ int asigetc(int port);
 // Nonzero when a keystroke waits; does not take it.
 int gfkbhit();
 
-// Takes the next keystroke: its character code (Esc is 27), or for a key without one
+// Takes the next keystroke: its character code (Esc is c_esc), or for a key without one
 // (arrows, function keys) a value whose low byte is 0.
 int getkey();
+
+constexpr int c_esc = 27;  // the Esc key's code, from getkey and congetch

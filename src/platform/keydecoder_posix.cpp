@@ -101,7 +101,7 @@ size_t sequence_length(const std::string& b) {
 }  // namespace
 
 int sequence_key(const std::string& seq) {
-  if (seq.size() < 3 || seq[0] != kEsc) return kOtherKey;
+  if (seq.size() < 3 || seq[0] != c_esc) return kOtherKey;
   char last = seq.back();
   if (seq[1] == 'O') return letter_key(last);
   if (seq[1] != '[') return kOtherKey;
@@ -123,14 +123,14 @@ void KeyDecoder::push(const unsigned char* bytes, size_t n) {
 bool KeyDecoder::next(bool settled, int* key) {
   if (buf_.empty()) return false;
   unsigned char first = static_cast<unsigned char>(buf_[0]);
-  if (first != kEsc || (buf_.size() >= 2 && buf_[1] != '[' && buf_[1] != 'O')) {
+  if (first != c_esc || (buf_.size() >= 2 && buf_[1] != '[' && buf_[1] != 'O')) {
     *key = first;  // an ordinary key, or an Esc followed by something that starts no sequence
     buf_.erase(0, 1);
     return true;
   }
   if (buf_.size() == 1) {
     if (!settled) return false;
-    *key = kEsc;
+    *key = c_esc;
     buf_.clear();
     return true;
   }

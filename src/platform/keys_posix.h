@@ -1,13 +1,14 @@
 // Keys from the terminal (or whatever stdin is). Ordinary bytes are keys with their code; Esc
-// alone is 27; the escape sequence that an arrow or function key sends is one key whose low
+// alone is c_esc; the escape sequence that an arrow or function key sends is one key whose low
 // byte is 0 (the PC scan code times 256 where the key has one, else 0x100), never an Esc.
 #pragma once
 #include <cstddef>
 #include <string>
 
+#include "link/serialkit.h"
+
 namespace keys {
 
-constexpr int kEsc = 27;
 constexpr int kOtherKey = 0x100;
 // How long an ESC waits for the rest of a sequence before it counts as the Esc key. Terminals
 // send a sequence in one write; a person cannot follow Esc with another key this fast.
@@ -20,7 +21,7 @@ class KeyDecoder {
 
   // Takes the next whole key into *key. A lone ESC or an unfinished sequence waits for more
   // (false) unless `settled` says that no more comes (the wait is over, or the input ended):
-  // then ESC alone is 27 and an unfinished sequence one key kOtherKey.
+  // then ESC alone is c_esc and an unfinished sequence one key kOtherKey.
   bool next(bool settled, int* key);
 
   bool empty() const { return buf_.empty(); }

@@ -4,9 +4,10 @@
 namespace pcclock {
 namespace {
 
-// 1573040 / 86400 reduced: a tick is 1080/19663 s.
+// Ticks per day over seconds per day, reduced: a tick is 1080/19663 s.
 constexpr int64_t kTickNum = 19663;
 constexpr int64_t kTickDen = 1080;
+static_assert(kTickNum * ul_secsperday == kTickDen * ul_ticksperday);
 
 }  // namespace
 
@@ -22,8 +23,8 @@ int64_t tick_start_ns(uint32_t ticks) {
 }
 
 int64_t pc_time_for_ticks(uint32_t ticks, int64_t now_pc) {
-  int64_t day = floordiv(now_pc, kNsPerDay) + ticks / kTicksPerDay;
-  return day * kNsPerDay + tick_start_ns(ticks % kTicksPerDay);
+  int64_t day = floordiv(now_pc, kNsPerDay) + ticks / ul_ticksperday;
+  return day * kNsPerDay + tick_start_ns(ticks % ul_ticksperday);
 }
 
 bool pc_time_for_dostime(const dostime& t, int64_t now_pc, int64_t* out) {

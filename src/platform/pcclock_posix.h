@@ -10,8 +10,7 @@
 namespace pcclock {
 
 constexpr int64_t kNsPerSec = 1000000000;
-constexpr int64_t kNsPerDay = 86400 * kNsPerSec;
-constexpr uint32_t kTicksPerDay = 1573040;
+constexpr int64_t kNsPerDay = int64_t{ul_secsperday} * kNsPerSec;
 
 using calendar::civil_from_days;
 using calendar::days_from_civil;

@@ -83,8 +83,8 @@ int groupsecs(const char* c_group, uint32_t& ul_secs) {
 // 1 when b follows a, 00:00:00 following 23:59:59. A group of 24:00:00 or more is no second
 // of the day and follows nothing: a garbled hour must not reach the clock.
 int follows(uint32_t a, uint32_t b) {
-  if (a >= 86400 || b >= 86400) return 0;
-  return (a + 1 == b) || (b + 86399 == a);
+  if (a >= ul_secsperday || b >= ul_secsperday) return 0;
+  return (a + 1 == b) || (b + ul_secsperday - 1 == a);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(Midnight, SetAndTrimAcrossMidnight) {
         for (const sim::clockwrite& w : r.writes) {
           EXPECT_FALSE(w.refused);
           if (w.kind == sim::clockwrite::ticks) {
-            EXPECT_LT(w.tickvalue, 1573040u);
+            EXPECT_LT(w.tickvalue, ul_ticksperday);
           }
         }
       }

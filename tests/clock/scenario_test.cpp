@@ -23,7 +23,7 @@ using testutil::count;
 
 // The world starts on 23 December 2026; at(h, m, s) is a start time on that day (naive local).
 constexpr double day0 = 1797984000.0;
-constexpr double day_s = 86400.0;
+constexpr double day_s = ul_secsperday;
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
 
 // The initial setting's date request goes out about this long after the start of a run.

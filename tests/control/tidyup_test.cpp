@@ -44,9 +44,9 @@ void movedate(int i_days) {
 }
 
 void moveticks(double d_secs) {
-  double d_t = getticks() + d_secs * (1573040.0 / 86400.0);
-  if (d_t < 0) d_t += 1573040.0;
-  setticks(static_cast<uint32_t>(d_t) % 1573040u);
+  double d_t = getticks() + d_secs * gd_tickspersec;
+  if (d_t < 0) d_t += ul_ticksperday;
+  setticks(static_cast<uint32_t>(d_t) % ul_ticksperday);
 }
 
 struct durationcase {
@@ -63,7 +63,7 @@ const durationcase durationcases[] = {
     {"ticks an hour back", [] { moveticks(-3600); }, true, 27},
     {"ticks six hours on", [] { moveticks(6 * 3600); }, true, 27},
     // the world's calendar time does follow the PC clock: unbracketed, the step shows
-    {"date three days on, unbracketed", [] { movedate(3); }, false, 27 + 3 * 86400},
+    {"date three days on, unbracketed", [] { movedate(3); }, false, 27 + 3 * ul_secsperday},
 };
 
 TEST(Tidyup, DurationCountsRealTimeOnlyPlusSevenSeconds) {

@@ -151,7 +151,7 @@ TEST_F(ClockBackend, RefusedWritesLeaveTheClockAsItWas) {
 
 TEST_F(ClockBackend, TicksOfADayOrMoreSetTheNextDay) {
   use("file:" + path());
-  setticks(kTicksPerDay + 18);
+  setticks(ul_ticksperday + 18);
   dosdate d;
   getdosdate(&d);
   EXPECT_EQ(d.month, 3);
@@ -267,7 +267,7 @@ TEST(OffsetFile, ParsesAndFormatsSeconds) {
       EXPECT_EQ(ns, c.ns) << c.text;
     }
   }
-  for (int64_t ns : {int64_t{0}, int64_t{-1}, 86400 * kSec + 5, -12345678901234}) {
+  for (int64_t ns : {int64_t{0}, int64_t{-1}, kNsPerDay + 5, -12345678901234}) {
     int64_t back;
     ASSERT_TRUE(parse_offset(format_offset(ns), &back));
     EXPECT_EQ(back, ns);

@@ -20,8 +20,8 @@ TEST(PcClockArithmetic, TicksOfTimeOfDay) {
       {kSec, 18},                   // 18.206 ticks a second
       {3600 * kSec, 65543},         // 65543.33
       {43200 * kSec, 786520},       // exactly half a day
-      {86400 * kSec - 1, 1573039},  // the last nanosecond of the day
-      {86400 * kSec, 0},            // midnight: the next day starts at 0
+      {kNsPerDay - 1, ul_ticksperday - 1},  // the last nanosecond of the day
+      {kNsPerDay, 0},                       // midnight: the next day starts at 0
   };
   for (const auto& c : cases) {
     int64_t day = days_from_civil(1994, 3, 2) * kNsPerDay;
@@ -44,8 +44,8 @@ TEST(PcClockArithmetic, TicksOfADayOrMoreMoveToTheNextDay) {
   int64_t now = days_from_civil(1994, 3, 2) * kNsPerDay + 5 * kSec;
   int64_t next_day = days_from_civil(1994, 3, 3) * kNsPerDay;
   EXPECT_EQ(pc_time_for_ticks(100, now), now - 5 * kSec + tick_start_ns(100));
-  EXPECT_EQ(pc_time_for_ticks(kTicksPerDay, now), next_day);
-  EXPECT_EQ(pc_time_for_ticks(kTicksPerDay + 100, now), next_day + tick_start_ns(100));
+  EXPECT_EQ(pc_time_for_ticks(ul_ticksperday, now), next_day);
+  EXPECT_EQ(pc_time_for_ticks(ul_ticksperday + 100, now), next_day + tick_start_ns(100));
 }
 
 TEST(PcClockArithmetic, DosTimeSetsTheTimeOfDayOrIsRefused) {

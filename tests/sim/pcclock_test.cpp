@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double tps = 1573040.0 / 86400.0;
 constexpr double y2k = 946684800.0;  // 2000-01-01 00:00:00
 
 sim::options at(double epoch, double pc_error = 0, double ppm = 0) {
@@ -43,12 +42,12 @@ TEST(PcClock, StartsAtItsErrorAndDrifts) {
     t1 = getticks();
     c1 = caltime();
   });
-  EXPECT_EQ(t0, static_cast<uint32_t>(std::floor((12 * 3600 + 30.75) * tps)));
+  EXPECT_EQ(t0, static_cast<uint32_t>(std::floor((12 * 3600 + 30.75) * gd_tickspersec)));
   EXPECT_EQ(c0, static_cast<int32_t>(y2k) + 12 * 3600 + 30);
   EXPECT_EQ(d.year, 2000);
   EXPECT_EQ(d.month, 1);
   EXPECT_EQ(d.day, 1);
-  EXPECT_NEAR(x / tps, 12 * 3600 + 30.75 + 1000.1, 1e-5);
+  EXPECT_NEAR(x / gd_tickspersec, 12 * 3600 + 30.75 + 1000.1, 1e-5);
   EXPECT_EQ(t1, static_cast<uint32_t>(std::floor(x)));
   EXPECT_EQ(c1, static_cast<int32_t>(y2k) + 12 * 3600 + 30 + 1000);
 }
@@ -69,7 +68,7 @@ TEST(PcClock, TickPhaseRestartsAtASetticks) {
     SCOPED_TRACE("phase " + std::to_string(phase));
     EXPECT_DOUBLE_EQ(exact, 700.0);
     EXPECT_EQ(read, 700u);
-    EXPECT_NEAR(change - written, 1 / tps, 10e-6);
+    EXPECT_NEAR(change - written, 1 / gd_tickspersec, 10e-6);
   }
 }
 
@@ -77,7 +76,7 @@ TEST(PcClock, SetticksOfADayOrMoreRunsIntoTheNextDay) {
   uint32_t t = 0;
   dosdate d{};
   sim::record r = sim::runfn(at(y2k + 86000), [&] {
-    setticks(1573040 + 10);
+    setticks(ul_ticksperday + 10);
     t = getticks();
     getdosdate(&d);
   });
@@ -144,7 +143,7 @@ TEST(PcClock, SetdosdateKeepsTheTimeOfDayAndRefusesWhatDosCannotHold) {
     EXPECT_EQ(got.year, want.year);
     EXPECT_EQ(got.month, want.month);
     EXPECT_EQ(got.day, want.day);
-    EXPECT_EQ(t, static_cast<uint32_t>(std::floor(3602 * tps)));
+    EXPECT_EQ(t, static_cast<uint32_t>(std::floor(3602 * gd_tickspersec)));
     ASSERT_EQ(r.writes.size(), 1u);
     EXPECT_EQ(r.writes[0].refused, c.refused);
     EXPECT_NEAR(r.writes[0].at_s, 2.0, 1e-4);

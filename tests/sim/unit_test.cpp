@@ -15,7 +15,7 @@ namespace {
 constexpr double y2k = 946684800.0;  // 2000-01-01 00:00:00
 
 std::string group(long secs) {
-  secs = ((secs % 86400) + 86400) % 86400;
+  secs = ((secs % ul_secsperday) + ul_secsperday) % ul_secsperday;
   char b[16];
   std::snprintf(b, sizeof b, "%02ld%02ld%02ld\r", secs / 3600, secs / 60 % 60, secs % 60);
   return b;
@@ -83,7 +83,7 @@ TEST(Unit, MarkerArrivesAtTheSecondBoundaryPlusTheLineDelay) {
     const double unit_at_marker = c.start_epoch + c.clock_offset_s + got[m].at_s - d;
     const double boundary = std::round(unit_at_marker + c.advance_s);
     EXPECT_NEAR(unit_at_marker + c.advance_s - boundary, 0.0, 10e-6);
-    EXPECT_EQ(static_cast<long>(std::fmod(boundary, 86400.0)), named);
+    EXPECT_EQ(static_cast<long>(std::fmod(boundary, ul_secsperday)), named);
 
     // The earliest second that leaves time for the characters before the marker.
     const double arrived = asked + 2 / 30.0 + d;  // "T" CR complete at the unit
@@ -217,7 +217,7 @@ TEST(Unit, StatusAndDateReplies) {
   for (const replycase& c : replycases) {
     sim::options o;
     o.far = sim::farend::direct;
-    o.start_epoch = y2k + 31 * 86400 + 3600;  // 2000-02-01 01:00
+    o.start_epoch = y2k + 31.0 * ul_secsperday + 3600;  // 2000-02-01 01:00
     o.line_delay_ms = 30;
     o.unit = c.unit;
     std::vector<probe::arrival> got;

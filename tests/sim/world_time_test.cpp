@@ -56,7 +56,7 @@ TEST(WorldTime, ScriptedBytesArriveAtTheirTimes) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(got[k].at_s, want[paced][k], 10e-6) << k;  // seen within three polls
       EXPECT_NEAR(r.received[k].at_s, want[paced][k], 1e-6) << k;
-      EXPECT_NEAR(r.received[k].pcticks, (3600.25 + want[paced][k]) * 1573040 / 86400, 1e-4);
+      EXPECT_NEAR(r.received[k].pcticks, (3600.25 + want[paced][k]) * gd_tickspersec, 1e-4);
     }
   }
 }

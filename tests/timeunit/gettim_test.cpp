@@ -72,7 +72,6 @@ TEST(Gettim, Messages) {
 // clock is placed so that tick 700 begins at a chosen point of the capture's polls.
 constexpr double cost_us = 130;
 constexpr double poll_us = 3 * cost_us + 1000;
-constexpr double tickspersec = 1573040.0 / 86400.0;
 
 // Virtual time (s) of the tick-count reading of poll j (1-based), the capture started at s0.
 double pollread(double s0, int j) { return s0 + (2 * cost_us + (j - 1) * poll_us) * 1e-6; }
@@ -104,8 +103,8 @@ TEST(Gettim, SubTickStamp) {
   for (const stampcase& c : stampcases) {
     sim::options o = probe;
     const double d_tick700 = pollread(s0, c.tickpoll) + c.tick_us * 1e-6;
-    const double d_midnight = std::floor(o.start_epoch / 86400.0) * 86400.0;
-    o.start_epoch = d_midnight + 700.0 / tickspersec - d_tick700;
+    const double d_midnight = std::floor(o.start_epoch / ul_secsperday) * ul_secsperday;
+    o.start_epoch = d_midnight + 700.0 / gd_tickspersec - d_tick700;
     const double d_marker = pollread(s0, c.markerpoll) - 0.3e-3;  // just before its fetch
     o.script = {{0.005, "235959\r000000"},                        // taken one a poll from poll 5 on
                 {d_marker, "\r"},

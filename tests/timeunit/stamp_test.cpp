@@ -17,7 +17,6 @@ namespace {
 
 using testutil::percentile;
 
-constexpr double tickspersec = 1573040.0 / 86400.0;
 constexpr double char_s = 10.0 / 300.0;     // one character at 300 baud
 constexpr double poll_s = 1e-3 + 3 * 3e-6;  // reading, kit poll, clock or reading, 1 ms pause
 
@@ -46,11 +45,11 @@ stampresult onecapture(uint64_t seed) {
   int i_r = -1;
   sim::runfn(o, [&] {
     const double d_now = sim::now_s();
-    d_truth = sim::pcticks_exact() + (d_marker - d_now) * tickspersec;
+    d_truth = sim::pcticks_exact() + (d_marker - d_now) * gd_tickspersec;
     i_r = gettim(d_ticktime, ul_extime);
   });
   EXPECT_EQ(i_r, 1) << "seed " << seed;
-  return {seed, (d_ticktime - d_truth) * (1.0 / tickspersec) / poll_s};
+  return {seed, (d_ticktime - d_truth) * (1.0 / gd_tickspersec) / poll_s};
 }
 
 TEST(StampAccuracy, WithinTwoPollsOfTheTruth) {
