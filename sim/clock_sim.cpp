@@ -1,12 +1,9 @@
-// The PC's clock services and console in the simulated world. The PC time runs from the true
-// start plus pc_error_s at 1 + pc_drift_ppm/1e6 seconds per second; every write restarts it from
-// the value written. Naive calendar (no time zone) from seconds since 1970.
+// The PC's clock services in the simulated world. The PC time runs from the true start plus
+// pc_error_s at 1 + pc_drift_ppm/1e6 seconds per second; every write restarts it from the value
+// written. Naive calendar (no time zone) from seconds since 1970. The keys are in keys_sim.cpp.
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "clock/clocksvc.h"
-#include "control/console.h"
 #include "world_state.h"
 
 namespace sim {
@@ -43,9 +40,6 @@ void pc_set(int64_t day, double sod) {
   w.pc_sod = sod - carry * ul_secsperday;
   w.pc_base_t = w.now;
 }
-
-int key_waiting();
-int key_take();
 
 }  // namespace sim
 
@@ -125,26 +119,3 @@ int32_t caltime() {
 }
 
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }
-
-int conkbhit() { return sim::key_waiting(); }
-int congetch() { return sim::key_take(); }
-
-void conprintf(const char* fmt, ...) {
-  sim::call();
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buf) {
-    world().rec.console.append(buf, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(ap, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, ap);
-  va_end(ap);
-  big.resize(static_cast<size_t>(n));
-  world().rec.console += big;
-}

@@ -1,6 +1,6 @@
-// The serial kit and the kit's keyboard calls in the simulated world. The PC's transmitter sends
-// one character per 1/30 s; received characters wait in a 50-character buffer that loses what
-// arrives while it is full.
+// The serial kit in the simulated world. The PC's transmitter sends one character per 1/30 s;
+// received characters wait in a 50-character buffer that loses what arrives while it is full.
+// The kit's keyboard calls are in keys_sim.cpp.
 #include "link/serialkit.h"
 #include "world_state.h"
 
@@ -48,28 +48,3 @@ void _asiexit(int code) {
   sim::call();
   throw sim::world_exit{code};
 }
-
-namespace sim {
-
-// The keyboard: scripted keys wait from their times on, in order; both key paths share them.
-int key_waiting() {
-  call();
-  world_state& w = world();
-  return w.key_next < w.keys.size() && w.keys[w.key_next].first <= w.now;
-}
-
-// Takes the next key; when none waits yet, time passes until the next scripted one (as a real
-// key read blocks). 0 when the script has no more keys.
-int key_take() {
-  call();
-  world_state& w = world();
-  if (w.key_next >= w.keys.size()) return 0;
-  const usec at = w.keys[w.key_next].first;
-  if (at > w.now) pass(at - w.now);
-  return w.keys[w.key_next++].second;
-}
-
-}  // namespace sim
-
-int gfkbhit() { return sim::key_waiting(); }
-int getkey() { return sim::key_take(); }

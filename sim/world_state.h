@@ -1,5 +1,5 @@
 // The state of the simulated world during one run, shared by the files that provide the
-// platform's calls (serial kit, clock services, console). One world exists at a time; run() and
+// platform's calls (serial kit, clock services, keys, console). One world exists at a time; run() and
 // runfn() make it afresh.
 #pragma once
 #include <deque>
@@ -66,5 +66,11 @@ void pc_now(int64_t* day, double* sod);
 double pc_ticks_at(usec t);
 // Sets the PC clock to read day and sod now.
 void pc_set(int64_t day, double sod);
+
+// The keyboard: nonzero when a scripted key waits (it is not taken); and the next key, time
+// passing until the next scripted one when none waits yet (as a real key read blocks), 0 when
+// the script has no more keys.
+int key_waiting();
+int key_take();
 
 }  // namespace sim

@@ -1,0 +1,29 @@
+// The one key source behind the serial kit's key calls and the console's in the simulated world:
+// the scripted keys of options.keys, each waiting from its time on, in order.
+#include "clock/clocksvc.h"
+#include "link/serialkit.h"
+#include "world_state.h"
+
+namespace sim {
+
+int key_waiting() {
+  call();
+  world_state& w = world();
+  return w.key_next < w.keys.size() && w.keys[w.key_next].first <= w.now;
+}
+
+int key_take() {
+  call();
+  world_state& w = world();
+  if (w.key_next >= w.keys.size()) return 0;
+  const usec at = w.keys[w.key_next].first;
+  if (at > w.now) pass(at - w.now);
+  return w.keys[w.key_next++].second;
+}
+
+}  // namespace sim
+
+int gfkbhit() { return sim::key_waiting(); }
+int getkey() { return sim::key_take(); }
+int conkbhit() { return sim::key_waiting(); }
+int congetch() { return sim::key_take(); }
