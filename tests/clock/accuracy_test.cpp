@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "world.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 namespace {
 
-using testutil::percentile;
+using support::percentile;
 
 struct figures {
   std::vector<double> trueerr, reported, diff, passes, duration;
@@ -72,14 +72,8 @@ figures measure(const std::vector<std::string>& opts, int n) {
     f.trueerr.push_back(r.true_error_s);
     f.reported.push_back(rep);
     f.diff.push_back(r.true_error_s - rep);
-    size_t passes = 0;
-    for (size_t i = r.console.find(" PC is "); i != std::string::npos;
-         i = r.console.find(" PC is ", i + 1)) {
-      ++passes;
-    }
-    f.passes.push_back(static_cast<double>(passes));
-    const size_t i = r.console.find("approximately ");
-    f.duration.push_back(i == std::string::npos ? 0 : std::atof(r.console.c_str() + i + 14));
+    f.passes.push_back(static_cast<double>(support::count(r.console, " PC is ")));
+    f.duration.push_back(support::callduration(r.console).value_or(0));
   }
   return f;
 }

@@ -6,17 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "clock/clocksvc.h"
-#include "simtest.h"
+#include "support/simtest.h"
+#include "support/testutil.h"
 #include "clock/setting.h"
 #include "control/callstate.h"
 #include "world.h"
 
 namespace {
 
-using simtest::datetext;
+using support::datetext;
 
 constexpr double day0 = 1797984000.0;  // 23 December 2026, 00:00:00 (naive local)
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
@@ -79,9 +81,9 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
                    " s before midnight, seed " + std::to_string(r.seed));
       EXPECT_EQ(r.exitcode, 0);
       EXPECT_LT(std::fabs(r.true_error_s), 0.2) << r.console;
-      const size_t i_d = r.console.find("approximately ");
-      ASSERT_NE(i_d, std::string::npos);
-      EXPECT_NEAR(std::atof(r.console.c_str() + i_d + 14), r.end_s - 2.0 + 7.0, 3.0);
+      const std::optional<double> d_duration = support::callduration(r.console);
+      ASSERT_TRUE(d_duration);
+      EXPECT_NEAR(*d_duration, r.end_s - 2.0 + 7.0, 3.0);
       for (size_t i = 0; i < r.writes.size(); ++i) {
         const sim::clockwrite& w = r.writes[i];
         EXPECT_FALSE(w.refused);

@@ -7,19 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "clock/clocksvc.h"
-#include "simtest.h"
-#include "testutil.h"
+#include "support/simtest.h"
+#include "support/testutil.h"
 #include "world.h"
 
 namespace {
 
-using simtest::datetext;
-using testutil::count;
+using support::datetext;
+using support::count;
 
 // The world starts on 23 December 2026; at(h, m, s) is a start time on that day (naive local).
 constexpr double day0 = 1797984000.0;
@@ -74,12 +75,7 @@ void runscenario(const scenario& sc, uint64_t seed) {
   SCOPED_TRACE(std::string(sc.name) + " (seed " + std::to_string(r.seed) + ")");
   if (std::getenv("ZAV_SHOW")) std::printf("%s\n%s\n", sc.name, r.console.c_str());
   EXPECT_EQ(r.exitcode, sc.exitcode);
-  size_t pos = 0;
-  for (const std::string& s : sc.shown) {
-    const size_t at = r.console.find(s, pos);
-    EXPECT_NE(at, std::string::npos) << "missing, in order: [" << s << "]\n" << r.console;
-    if (at != std::string::npos) pos = at + s.size();
-  }
+  EXPECT_TRUE(support::inorder(r.console, sc.shown)) << "\n" << r.console;
   for (const std::string& s : sc.notshown) {
     EXPECT_EQ(r.console.find(s), std::string::npos) << "unexpected: [" << s << "]\n" << r.console;
   }
@@ -522,12 +518,11 @@ TEST(ClockScenario, CallDurationIgnoresClockMoves) {
     const sim::record r = sim::run(o, {"zavtime", "5551234"});
     SCOPED_TRACE("PC error " + std::to_string(d_err) + " seed " + std::to_string(r.seed));
     ASSERT_EQ(r.exitcode, 0);
-    const size_t i = r.console.find("approximately ");
-    ASSERT_NE(i, std::string::npos);
-    const double d_reported = std::atof(r.console.c_str() + i + 14);
+    const std::optional<double> d_reported = support::callduration(r.console);
+    ASSERT_TRUE(d_reported);
     const double d_real = r.end_s - 2.0 - r.connect_s + 7.0;
     // every stretch is measured in whole seconds, the sum rounded once
-    EXPECT_NEAR(d_reported, d_real, 1.5 + static_cast<double>(r.writes.size()));
+    EXPECT_NEAR(*d_reported, d_real, 1.5 + static_cast<double>(r.writes.size()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clock/clocksvc.h"
+#include "clock/datespp.h"
 #include "control/callstate.h"
 #include "control/duration.h"
 #include "link/serialkit.h"
@@ -24,22 +25,12 @@ std::string expectedline(double d_secs) {
   return c_buf;
 }
 
+// Steps the DOS date by whole days without touching the time of day.
 void movedate(int i_days) {
-  // Steps the DOS date by whole days without touching the time of day.
   dosdate d;
   getdosdate(&d);
-  static const int md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  for (; i_days > 0; i_days--) {
-    int i_len = md[d.month - 1] + (d.month == 2 && d.year % 4 == 0 ? 1 : 0);
-    if (++d.day > i_len) d.day = 1, d.month = d.month % 12 + 1, d.year += d.month == 1;
-  }
-  for (; i_days < 0; i_days++) {
-    if (--d.day == 0) {
-      d.month = d.month == 1 ? 12 : d.month - 1;
-      d.year -= d.month == 12;
-      d.day = static_cast<uint8_t>(md[d.month - 1] + (d.month == 2 && d.year % 4 == 0 ? 1 : 0));
-    }
-  }
+  for (; i_days > 0; i_days--) stepdosdate(d, +1);
+  for (; i_days < 0; i_days++) stepdosdate(d, -1);
   setdosdate(&d);
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "linerun.h"
+#include "support/linerun.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -105,22 +106,17 @@ TEST_P(E2ECall, Runs) {
   const callcase& c = GetParam();
   std::vector<std::string> line = c.line;
   line.insert(line.end(), {"--seed", "11"});
-  const e2e::linerun r = e2e::run_line(line, c.args);
+  const support::linerun r = support::run_line(line, c.args);
   SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
 
   EXPECT_EQ(r.code, c.code);
   EXPECT_FALSE(r.lock_left) << "the port's lock file was left behind";
-  size_t pos = 0;
-  for (const std::string& s : c.shown) {
-    const size_t at = r.out.find(s, pos);
-    EXPECT_NE(at, std::string::npos) << "missing, in order: [" << s << "]";
-    if (at != std::string::npos) pos = at + s.size();
-  }
+  EXPECT_TRUE(support::inorder(r.out, c.shown));
   for (const std::string& s : c.notshown) {
     EXPECT_EQ(r.out.find(s), std::string::npos) << "unexpected: [" << s << "]";
   }
   EXPECT_NE(r.err.find(c.zavline), std::string::npos) << c.zavline;
-  for (const auto& [text, n] : c.sent) EXPECT_EQ(e2e::count(r.pc_sent, text), n) << text;
+  for (const auto& [text, n] : c.sent) EXPECT_EQ(support::count(r.pc_sent, text), n) << text;
 
   ASSERT_TRUE(r.has_error);
   if (c.max_error == kUnchanged) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "linerun.h"
-#include "platform/tempdir.h"
+#include "support/linerun.h"
+#include "support/tempdir.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ class E2ETerminal : public ::testing::TestWithParam<termcase> {
   }
   // Waits up to `limit_s` for `name` to hold `text` `times` times.
   bool wait_for(const std::string& name, const std::string& text, size_t times, double limit_s) {
-    const double until = e2e::mono_s() + limit_s;
-    while (e2e::mono_s() < until) {
-      if (dir_.exists(name) && e2e::count(dir_.read(name), text) >= times) return true;
+    const double until = support::mono_s() + limit_s;
+    while (support::mono_s() < until) {
+      if (dir_.exists(name) && support::count(dir_.read(name), text) >= times) return true;
       usleep(100 * 1000);
     }
     return false;
@@ -82,7 +83,7 @@ class E2ETerminal : public ::testing::TestWithParam<termcase> {
                              "stty -g > after\n"
                              "echo done > finished\n");
   }
-  platformtest::TempDir dir_;
+  support::TempDir dir_;
   bool started_ = false;
 };
 
@@ -107,12 +108,7 @@ TEST_P(E2ETerminal, KeysAndTerminalSettings) {
   SCOPED_TRACE("stdout:\n" + out + "\nstderr:\n" + dir_.read("err"));
 
   EXPECT_EQ(std::atoi(dir_.read("code").c_str()), c.code);
-  size_t pos = 0;
-  for (const std::string& s : c.shown) {
-    const size_t at = out.find(s, pos);
-    EXPECT_NE(at, std::string::npos) << "missing, in order: [" << s << "]";
-    if (at != std::string::npos) pos = at + s.size();
-  }
+  EXPECT_TRUE(support::inorder(out, c.shown));
   EXPECT_FALSE(dir_.read("before").empty());
   EXPECT_EQ(dir_.read("before"), dir_.read("after")) << "the terminal's settings changed";
 }

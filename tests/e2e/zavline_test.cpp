@@ -11,25 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "linerun.h"
-#include "platform/spawn.h"
+#include "support/linerun.h"
+#include "support/spawn.h"
 
 namespace {
 
-using proc = platformtest::child;
-using platformtest::exit_code;
+using proc = support::child;
+using support::exit_code;
 
 proc start_zavline(const std::vector<std::string>& args) {
   std::vector<std::string> argv{ZAVLINE_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return platformtest::spawn(argv, nullptr);
+  return support::spawn(argv, nullptr);
 }
 
 // Reads `fd` until `want` appears or `ms` pass.
 std::string read_until(int fd, const std::string& want, int ms) {
   std::string got;
-  const double until = e2e::mono_s() + ms / 1000.0;
-  while (got.find(want) == std::string::npos && e2e::mono_s() < until) {
+  const double until = support::mono_s() + ms / 1000.0;
+  while (got.find(want) == std::string::npos && support::mono_s() < until) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[256];
@@ -85,10 +85,10 @@ TEST(E2EZavline, ServesTheModemOnItsTerminalAtLineSpeed) {
   cfmakeraw(&t);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
 
-  const double sent = e2e::mono_s();
+  const double sent = support::mono_s();
   ASSERT_EQ(write(fd, "AT\r", 3), 3);
   const std::string reply = read_until(fd, "OK\r\n", 5000);
-  const double took = e2e::mono_s() - sent;
+  const double took = support::mono_s() - sent;
   EXPECT_EQ(reply, "AT\r\r\nOK\r\n");
   // 3 characters out, then the 6 of the reply after the modem's echo of the CR: at least
   // 8 character times of 1/30 s; a generous upper bound for a loaded machine.

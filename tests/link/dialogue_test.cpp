@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "link/serialkit.h"
-#include "simtest.h"
+#include "support/simtest.h"
 #include "world.h"
 
 namespace {
 
-using simtest::script;
-using simtest::scripted;
-using simtest::unknown;
+using support::script;
+using support::scripted;
+using support::unknown;
 
 void openport() { ASSERT_EQ(asiopen(0, 7, 50, 50, 300, 0, 1, 8, 1, 1), 0); }
 

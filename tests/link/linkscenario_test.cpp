@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "simtest.h"
+#include "support/simtest.h"
 #include "world.h"
 
 namespace {
 
-using simtest::unknown;
+using support::unknown;
 
 using sim::dial;
 

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "ptyfixture.h"
-#include "spawn.h"
+#include "support/ptyfixture.h"
+#include "support/spawn.h"
 
 namespace {
 
-using namespace platformtest;
+using namespace support;
 
 using Child = child;
 

@@ -12,11 +12,11 @@
 #include "platform/clockbackend_posix.h"
 #include "platform/offsetfile_posix.h"
 #include "platform/pcclock_posix.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 namespace {
 
-using namespace platformtest;
+using namespace support;
 
 using namespace pcclock;
 constexpr int64_t kSec = kNsPerSec;

@@ -8,11 +8,11 @@
 
 #include "platform/capcheck_posix.h"
 #include "platform/exitguard_posix.h"
-#include "ptyfixture.h"
+#include "support/ptyfixture.h"
 
 namespace {
 
-using namespace platformtest;
+using namespace support;
 
 using ExitRestore = PtyPort;
 

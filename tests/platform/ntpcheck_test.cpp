@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/ntpcheck_posix.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 namespace {
 
-using namespace platformtest;
+using namespace support;
 
 struct NtpCase {
   const char* name;

@@ -6,11 +6,11 @@
 
 #include "clock/clocksvc.h"
 #include "platform/uucplock_posix.h"
-#include "ptyfixture.h"
+#include "support/ptyfixture.h"
 
 namespace {
 
-using namespace platformtest;
+using namespace support;
 
 using SerialKit = PtyPort;
 

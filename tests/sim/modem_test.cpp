@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "probe.h"
+#include "support/probe.h"
 #include "world.h"
 
 namespace {
@@ -81,30 +81,30 @@ TEST(Modem, EchoResultCodesAndDialOutcomes) {
     sim::options o;
     o.modem.present = c.present;
     if (!c.outcomes.empty()) o.modem.outcomes = c.outcomes;
-    std::vector<probe::arrival> got;
+    std::vector<support::arrival> got;
     sim::runfn(o, [&] {
       for (const step& s : c.steps) {
-        auto part = probe::collect(s.at_s, 1);
+        auto part = support::collect(s.at_s, 1);
         got.insert(got.end(), part.begin(), part.end());
-        probe::send(s.text);
+        support::send(s.text);
       }
-      auto part = probe::collect(c.steps.back().at_s + 10, 1);
+      auto part = support::collect(c.steps.back().at_s + 10, 1);
       got.insert(got.end(), part.begin(), part.end());
     });
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(probe::text(got), c.received);
+    EXPECT_EQ(support::text(got), c.received);
   }
 }
 
 // Each character takes 1/30 s: the echo of a character is complete one character time after
 // the character itself reached the modem, and the result code follows back to back.
 TEST(Modem, CharacterTimesOfEchoAndResult) {
-  std::vector<probe::arrival> got;
+  std::vector<support::arrival> got;
   sim::runfn(sim::options{}, [&] {
-    probe::send("AT\r");
-    got = probe::collect(1.0);
+    support::send("AT\r");
+    got = support::collect(1.0);
   });
-  ASSERT_EQ(probe::text(got), "AT\r\r\nOK\r\n");
+  ASSERT_EQ(support::text(got), "AT\r\r\nOK\r\n");
   for (size_t k = 0; k < got.size(); ++k) {
     EXPECT_NEAR(got[k].at_s, (k + 2) / 30.0, 10e-6) << k;
   }
@@ -113,12 +113,12 @@ TEST(Modem, CharacterTimesOfEchoAndResult) {
 TEST(Modem, DialResultComesAfterItsTimeAndConnectIsRecorded) {
   sim::options o;
   o.modem.result_after_s = 5.0;
-  std::vector<probe::arrival> got;
+  std::vector<support::arrival> got;
   sim::record r = sim::runfn(o, [&] {
-    probe::send("ATV0E0Q0DT1\r");  // factory E1: the line is echoed
-    got = probe::collect(7.0);
+    support::send("ATV0E0Q0DT1\r");  // factory E1: the line is echoed
+    got = support::collect(7.0);
   });
-  ASSERT_EQ(probe::text(got), "ATV0E0Q0DT1\r1\r");
+  ASSERT_EQ(support::text(got), "ATV0E0Q0DT1\r1\r");
   const double cr = 12 / 30.0;  // the dial string's CR reached the modem
   EXPECT_NEAR(r.connect_s, cr + 5.0, 10e-6);
   EXPECT_NEAR(got[12].at_s, cr + 5.0 + 1 / 30.0, 10e-6);
@@ -132,22 +132,22 @@ TEST(Modem, DataModeCrossesTheLineBothWays) {
   for (double delay_ms : {0.0, 20.0, 150.0}) {
     sim::options o;
     o.line_delay_ms = delay_ms;
-    std::vector<probe::arrival> got;
+    std::vector<support::arrival> got;
     double sent = 0, hu = 0;
     sim::record r = sim::runfn(o, [&] {
-      probe::send("ATE0V1DT1\r");
-      probe::collect(10.0, 1);
+      support::send("ATE0V1DT1\r");
+      support::collect(10.0, 1);
       sent = sim::now_s();
-      probe::send("S\r");
-      got = probe::collect(12.0);
+      support::send("S\r");
+      got = support::collect(12.0);
       hu = sim::now_s();
-      probe::send("HU\r");
-      auto rest = probe::collect(14.0);
+      support::send("HU\r");
+      auto rest = support::collect(14.0);
       got.insert(got.end(), rest.begin(), rest.end());
     });
     SCOPED_TRACE("line delay " + std::to_string(delay_ms));
     const double d = delay_ms / 1000;
-    ASSERT_EQ(probe::text(got), "G\r\r\nNO CARRIER\r\n");
+    ASSERT_EQ(support::text(got), "G\r\r\nNO CARRIER\r\n");
     EXPECT_NEAR(got[0].at_s - sent, 2 / 30.0 + 2 * d + 1 / 30.0, 10e-6);
     EXPECT_NEAR(got[1].at_s - sent, 2 / 30.0 + 2 * d + 2 / 30.0, 10e-6);
     EXPECT_NEAR(r.drop_s, hu + 3 / 30.0 + d, 10e-6);
@@ -165,8 +165,8 @@ TEST(Modem, JitterKeepsTheOrderOfCharacters) {
     o.seed = seed;
     std::string got;
     sim::runfn(o, [&] {
-      probe::send("D\r");
-      got = probe::text(probe::collect(2.0, 1));
+      support::send("D\r");
+      got = support::text(support::collect(2.0, 1));
     });
     EXPECT_EQ(got.size(), 7u) << "seed " << seed;
     EXPECT_EQ(got.back(), '\r') << "seed " << seed;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "probe.h"
+#include "support/probe.h"
 #include "world.h"
 
 namespace {
@@ -60,17 +60,17 @@ TEST(Unit, MarkerArrivesAtTheSecondBoundaryPlusTheLineDelay) {
     o.unit.form = c.form;
     o.unit.marker_advance_s = c.advance_s;
     o.line_delay_ms = c.line_delay_ms;
-    std::vector<probe::arrival> got;
+    std::vector<support::arrival> got;
     double asked = 0;
     sim::runfn(o, [&] {
-      if (c.far == sim::farend::modem) probe::send("ATE0DT1\r");
-      probe::collect(c.request_s, 1);
+      if (c.far == sim::farend::modem) support::send("ATE0DT1\r");
+      support::collect(c.request_s, 1);
       asked = sim::now_s();
-      probe::send("T\r");
-      got = probe::collect(asked + 2.5);
+      support::send("T\r");
+      got = support::collect(asked + 2.5);
     });
     SCOPED_TRACE(c.name);
-    const std::string msg = probe::text(got);
+    const std::string msg = support::text(got);
     ASSERT_EQ(msg.size(), 22u) << msg;
     const bool crfirst = c.form == sim::msgform::cr_first;
     const size_t m = crfirst ? 14 : 13, g2 = crfirst ? 8 : 7;
@@ -101,10 +101,10 @@ TEST(Unit, FaultRewritesTheMessageOnTheSameTimingAndSilenceSendsNothing) {
     sim::options o;
     o.far = sim::farend::direct;
     o.unit = u;
-    std::vector<probe::arrival> got;
+    std::vector<support::arrival> got;
     sim::runfn(o, [&] {
-      probe::send("T\r");
-      got = probe::collect(2.5);
+      support::send("T\r");
+      got = support::collect(2.5);
     });
     return got;
   };
@@ -114,8 +114,8 @@ TEST(Unit, FaultRewritesTheMessageOnTheSameTimingAndSilenceSendsNothing) {
   const auto faulted = run(u);
   ASSERT_EQ(plain.size(), 22u);
   ASSERT_EQ(faulted.size(), 21u);
-  const std::string p = probe::text(plain);
-  EXPECT_EQ(probe::text(faulted), p.substr(0, 6) + p.substr(7));
+  const std::string p = support::text(plain);
+  EXPECT_EQ(support::text(faulted), p.substr(0, 6) + p.substr(7));
   for (size_t i = 0; i < faulted.size(); ++i) EXPECT_NEAR(faulted[i].at_s, plain[i].at_s, 1e-6);
 
   u = sim::unitopts{};
@@ -133,8 +133,8 @@ std::vector<std::string> threemessages(sim::msgform form, sim::timefault f) {
   std::vector<std::string> got;
   sim::runfn(o, [&] {
     for (int k = 1; k <= 3; ++k) {
-      probe::send("T\r");
-      got.push_back(probe::text(probe::collect(2.5 * k, 1)));
+      support::send("T\r");
+      got.push_back(support::text(support::collect(2.5 * k, 1)));
     }
   });
   return got;
@@ -220,17 +220,17 @@ TEST(Unit, StatusAndDateReplies) {
     o.start_epoch = y2k + 31.0 * ul_secsperday + 3600;  // 2000-02-01 01:00
     o.line_delay_ms = 30;
     o.unit = c.unit;
-    std::vector<probe::arrival> got;
+    std::vector<support::arrival> got;
     sim::record r = sim::runfn(o, [&] {
       delay(100);
-      probe::send(c.requests);
-      got = probe::collect(5.1, 1);
-      probe::send(c.requests);
-      auto more = probe::collect(10.0, 1);
+      support::send(c.requests);
+      got = support::collect(5.1, 1);
+      support::send(c.requests);
+      auto more = support::collect(10.0, 1);
       got.insert(got.end(), more.begin(), more.end());
     });
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(probe::text(got), c.received);
+    EXPECT_EQ(support::text(got), c.received);
     EXPECT_LT(r.drop_s, 0);
     if (c.first_after_s > 0 && !got.empty()) {
       const double cr_at_unit = 0.1 + c.requests.size() / 30.0 + 0.03;
@@ -248,16 +248,16 @@ TEST(Unit, LoopEchoesTheNextCharacter) {
       o.far = sim::farend::direct;
       o.line_delay_ms = delay_ms;
       o.unit.echo = echo;
-      std::vector<probe::arrival> stray, got;
+      std::vector<support::arrival> stray, got;
       double sent = 0;
       sim::runfn(o, [&] {
-        probe::send("$");
-        stray = probe::collect(1.0, 1);
-        probe::send("L\r");
+        support::send("$");
+        stray = support::collect(1.0, 1);
+        support::send("L\r");
         delay(300);
         sent = sim::now_s();
-        probe::send("$");
-        got = probe::collect(sent + 1.0);
+        support::send("$");
+        got = support::collect(sent + 1.0);
       });
       SCOPED_TRACE("delay " + std::to_string(delay_ms) + (echo ? " echo" : " no echo"));
       EXPECT_TRUE(stray.empty());
@@ -265,7 +265,7 @@ TEST(Unit, LoopEchoesTheNextCharacter) {
         EXPECT_TRUE(got.empty());
         continue;
       }
-      ASSERT_EQ(probe::text(got), "$");
+      ASSERT_EQ(support::text(got), "$");
       EXPECT_NEAR(got[0].at_s - sent, 2 / 30.0 + 2 * delay_ms / 1000, 10e-6);
     }
   }
@@ -279,11 +279,11 @@ TEST(Unit, NoiseIsASteadyStreamOnceTheLineIsUp) {
     std::string before, after;
     sim::runfn(o, [&] {
       if (far == sim::farend::modem) {
-        probe::send("ATE0DT1\r");
-        before = probe::text(probe::collect(8.0, 1));  // dialling: only the echo
-        probe::collect(9.0, 1);
+        support::send("ATE0DT1\r");
+        before = support::text(support::collect(8.0, 1));  // dialling: only the echo
+        support::collect(9.0, 1);
       }
-      after = probe::text(probe::collect(sim::now_s() + 10.0, 1));
+      after = support::text(support::collect(sim::now_s() + 10.0, 1));
     });
     SCOPED_TRACE(far == sim::farend::modem ? "modem" : "direct");
     if (far == sim::farend::modem) {

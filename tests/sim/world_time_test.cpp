@@ -8,13 +8,13 @@
 #include "control/console.h"
 #include "control/settings.h"
 #include "link/serialkit.h"
-#include "probe.h"
-#include "simtest.h"
+#include "support/probe.h"
+#include "support/simtest.h"
 #include "world.h"
 
 namespace {
 
-using simtest::scripted;
+using support::scripted;
 
 TEST(WorldTime, DelayIsExactAndEveryOtherCallCostsItsMicroseconds) {
   for (double cost : {3.0, 10.0}) {
@@ -46,10 +46,10 @@ TEST(WorldTime, ScriptedBytesArriveAtTheirTimes) {
     o.script_paced = paced;
     o.start_epoch = 946684800.0 + 3600;  // 01:00:00
     o.pc_error_s = 0.25;
-    std::vector<probe::arrival> got;
-    sim::record r = sim::runfn(o, [&] { got = probe::collect(1.0); });
+    std::vector<support::arrival> got;
+    sim::record r = sim::runfn(o, [&] { got = support::collect(1.0); });
     SCOPED_TRACE(paced ? "paced" : "whole");
-    ASSERT_EQ(probe::text(got), "ABCD");
+    ASSERT_EQ(support::text(got), "ABCD");
     const double want[2][4] = {{0.5, 0.5, 0.5, 0.52},
                                {0.5 + 1 / 30.0, 0.5 + 2 / 30.0, 0.6, 0.6 + 1 / 30.0}};
     ASSERT_EQ(r.received.size(), 4u);
@@ -68,7 +68,7 @@ TEST(WorldTime, ReceiveBufferHoldsFiftyAndLosesTheRest) {
   std::string got;
   sim::record r = sim::runfn(o, [&] {
     delay(1000);
-    got = probe::text(probe::collect(3.0));
+    got = support::text(support::collect(3.0));
   });
   EXPECT_EQ(got, sixty.substr(0, 50) + "Z");
   EXPECT_EQ(r.rx_lost, 10);

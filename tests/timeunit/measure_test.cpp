@@ -8,7 +8,7 @@
 
 #include "control/callstate.h"
 #include "timeunit/timeunit.h"
-#include "simtest.h"
+#include "support/simtest.h"
 #include "world.h"
 
 namespace {
@@ -21,8 +21,8 @@ constexpr double poll_s = 0.005 + 2 * cost_s;  // asigetc and delay(5)
 double at_poll(double sent, int k) { return sent + (k - 1.5) * poll_s; }
 
 // A scripted far end: only the given bytes arrive, at the given times.
-sim::options scripted(simtest::script script) {
-  sim::options o = simtest::scripted(std::move(script));
+sim::options scripted(support::script script) {
+  sim::options o = support::scripted(std::move(script));
   o.call_cost_us = cost_s * 1e6;
   return o;
 }

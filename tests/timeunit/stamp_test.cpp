@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "timeunit/timeunit.h"
-#include "testutil.h"
+#include "support/testutil.h"
 #include "world.h"
 
 namespace {
 
-using testutil::percentile;
+using support::percentile;
 
 constexpr double char_s = 10.0 / 300.0;     // one character at 300 baud
 constexpr double poll_s = 1e-3 + 3 * 3e-6;  // reading, kit poll, clock or reading, 1 ms pause

@@ -15,9 +15,9 @@
 #include "link/serialkit.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/serialports_posix.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
-namespace platformtest {
+namespace support {
 
 inline bool same_termios(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -97,4 +97,4 @@ class PtyPort : public ::testing::Test {
   termios before_{};
 };
 
-}  // namespace platformtest
+}  // namespace support

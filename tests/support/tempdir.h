@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace platformtest {
+namespace support {
 
 class TempDir {
  public:
@@ -45,4 +45,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace platformtest
+}  // namespace support

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platformtest {
+namespace support {
 
 struct child {
   pid_t pid = -1;
@@ -52,4 +52,4 @@ inline int exit_code(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-}  // namespace platformtest
+}  // namespace support

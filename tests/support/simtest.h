@@ -1,4 +1,5 @@
-// Helpers of the tests that run in the simulated world.
+// Helpers of the tests that run in the simulated world: scripted far ends, the unknown-reply
+// text, DOS dates as printed.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -8,7 +9,7 @@
 #include "clock/clocksvc.h"
 #include "world.h"
 
-namespace simtest {
+namespace support {
 
 using script = std::vector<std::pair<double, std::string>>;
 
@@ -37,4 +38,4 @@ inline std::string datetext(const dosdate& d) {
   return c;
 }
 
-}  // namespace simtest
+}  // namespace support

@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/spawn.h"
-#include "platform/tempdir.h"
-#include "testutil.h"
+#include "support/spawn.h"
+#include "support/tempdir.h"
+#include "support/testutil.h"
 
-namespace e2e {
+namespace support {
 
-using testutil::count;
 
 struct linerun {
   int code = -1;            // zavline's exit code (the command's); -1: killed at the time limit
@@ -68,7 +67,7 @@ inline std::string pc_bytes(const std::string& trace) {
 // zavline `opts` -- zavtime `args`, killed after `limit_s` seconds.
 inline linerun run_line(const std::vector<std::string>& opts, const std::vector<std::string>& args,
                         double limit_s = 150.0) {
-  platformtest::TempDir dir;
+  TempDir dir;
   dir.write("lock/.keep", "");
   const std::string trace = dir.file("trace");
   std::vector<std::string> argv{ZAVLINE_BIN, "--trace", trace};
@@ -80,7 +79,7 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
   linerun r;
   const double start = mono_s();
   const std::string lockdir = dir.file("lock");
-  const platformtest::child c = platformtest::spawn(argv, [&] {
+  const child c = spawn(argv, [&] {
     setpgid(0, 0);
     setenv("ZAVTIME_LOCKDIR", lockdir.c_str(), 1);
     const int null = open("/dev/null", O_RDONLY);
@@ -113,7 +112,7 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
   for (const pollfd& q : p) {
     if (q.fd >= 0) close(q.fd);
   }
-  r.code = platformtest::exit_code(pid);
+  r.code = exit_code(pid);
   r.wall_s = mono_s() - start;
   const std::string tag = "PC's true error at the end: ";
   const size_t at = r.err.find(tag);
@@ -127,4 +126,4 @@ inline linerun run_line(const std::vector<std::string>& opts, const std::vector<
   return r;
 }
 
-}  // namespace e2e
+}  // namespace support

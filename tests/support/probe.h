@@ -9,7 +9,7 @@
 #include "link/serialkit.h"
 #include "world.h"
 
-namespace probe {
+namespace support {
 
 struct arrival {
   double at_s;
@@ -41,4 +41,4 @@ inline std::string text(const std::vector<arrival>& a) {
   return s;
 }
 
-}  // namespace probe
+}  // namespace support

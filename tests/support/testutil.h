@@ -1,0 +1,56 @@
+// Small helpers that tests of every kind share: counting texts, texts in order, the reported
+// call duration, and percentiles.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// How often `needle` stands in `hay` (overlapping places counted).
+inline size_t count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t i = hay.find(needle); i != std::string::npos; i = hay.find(needle, i + 1)) ++n;
+  return n;
+}
+
+// Success when `hay` holds every one of `texts` in this order, each after the end of the one
+// before; otherwise a failure that names each text missing at its place.
+inline ::testing::AssertionResult inorder(const std::string& hay,
+                                          const std::vector<std::string>& texts) {
+  std::string missing;
+  size_t pos = 0;
+  for (const std::string& s : texts) {
+    const size_t at = hay.find(s, pos);
+    if (at == std::string::npos) {
+      missing += "\n  [" + s + "]";
+    } else {
+      pos = at + s.size();
+    }
+  }
+  if (missing.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing, in order:" << missing;
+}
+
+// The seconds of the program's call-duration line in `console`; none when it has no such line.
+inline std::optional<double> callduration(const std::string& console) {
+  const std::string tag = "Call duration was approximately ";
+  const size_t i = console.find(tag);
+  if (i == std::string::npos) return std::nullopt;
+  return std::atof(console.c_str() + i + tag.size());
+}
+
+// The p-quantile of v (0 < p <= 1) by the nearest-rank rule; 0 for no values.
+inline double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+  return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace support
