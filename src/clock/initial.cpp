@@ -22,16 +22,6 @@ struct reading {
   uint32_t ul_extime;
 };
 
-// The convergence loop's starting state, set once before the unit is read.
-void startconvergence(callstate& cs) {
-  cs.d_cumerr = 0.0;
-  cs.d_gain = 0.0;
-  cs.d_gainfactor = 0.5;
-  cs.i_loopcount = 0;
-  cs.i_loopcountval = 0;
-  cs.t0 = caltime();
-}
-
 // A pass that found a midnight too close: abort with /A, else report and test for Esc.
 // i_mode 2: the source's midnight; 3: the local time's. h:m:s is the time shown.
 void waitformidnight(callstate& cs, int i_mode, uint32_t ul_secstogo, uint16_t u_hr, uint16_t u_min,
@@ -159,7 +149,8 @@ void initialsetting(callstate& cs) {
   uint32_t ul_secstogo = 0;
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
 
-  startconvergence(cs);
+  // The convergence loop's time-out counts from here; the rest of its state starts as declared.
+  cs.t0 = caltime();
   for (;;) {
     if (i_mode == 2 || i_mode == 3) waitformidnight(cs, i_mode, ul_secstogo, u_hr, u_min, u_sec);
     i_mode = 0;

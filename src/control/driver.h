@@ -1,9 +1,5 @@
 #pragma once
 
-// The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
-// builddialstring(); read by the link set-up.
-extern char gc_totalstr[48];
-
 // The program: banner, command line, dial string, then the phases of one call in order.
 // Never returns: every path ends in _asiexit or tidyup.
 [[noreturn]] void zavmain(int argc, char** args);

@@ -3,7 +3,6 @@
 
 #include "clock/clocksvc.h"
 #include "control/console.h"
-#include "control/driver.h"
 #include "control/settings.h"
 #include "link/dialogue.h"
 #include "link/serialkit.h"

@@ -1,6 +1,10 @@
 #pragma once
 #include "control/callstate.h"
 
+// The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
+// builddialstring() before the link is set up; dialled and shown by linksetup().
+extern char gc_totalstr[48];
+
 // One row of the port table.
 struct portrow {
   int i_addr8250;  // UART base address

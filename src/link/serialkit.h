@@ -9,6 +9,8 @@ int asisetv(int port, int base, int vector, int picbase, int irq, int brkdly, in
 
 // Opens `port`: mode 7 (characters sent cut to 7 bits), buffer sizes, baud, parity (0 none),
 // stop bits, data bits, DTR and RTS. 0 on success, a negative code with nothing left open.
+// The real kit first checks that the PC clock can be set: without the rights it says so and
+// ends the program through _asiexit(1), before the port is opened.
 int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, int stopbits,
             int databits, int dtr, int rts);
 

@@ -211,7 +211,7 @@ TEST_F(ClockBackend, FailedHostStepIsReportedOnce) {
   EXPECT_EQ(err, "zavtime: cannot set the system clock: Operation not permitted\n");
 }
 
-TEST_F(ClockBackend, ClockSpecs) {
+TEST_F(ClockBackend, ClockNamesChooseTheBackend) {
   const struct {
     const char* name;
     bool ok;
