@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
+extern const char* const gc_defaultprefix;  // "ATV1E0Q0DT"
+
 extern char gc_number[32];          // telephone number as typed (at most 31 characters)
 extern char gc_prefix[32];          // modem command prefix (at most 31 characters)
-extern const char* const gc_defaultprefix;  // "ATV1E0Q0DT"
 extern int gi_port;                 // 0..3 for COM1..COM4
 extern int gi_hwirq;                // IRQ line from /I; 0 or less: the port's usual line
 extern int gi_specialirq;           // 1 when /I was given
