@@ -54,8 +54,8 @@ struct unitopts {
   std::string date_reply;         // non-empty: sent (then CR) instead of its own YYMMDD
   bool date_silent = false;       // "D" is never answered
   bool time_silent = false;       // "T" is never answered
-  timefault time_fault;  // rewrites time messages before they are sent
-  double noise_cps = 0.0;  // a steady stream of noise characters towards the PC
+  timefault time_fault;           // rewrites time messages before they are sent
+  double noise_cps = 0.0;         // a steady stream of noise characters towards the PC
 };
 
 enum class farend {

@@ -1,6 +1,6 @@
 // The state of the simulated world during one run, shared by the files that provide the
-// platform's calls (serial kit, clock services, keys, console). One world exists at a time; run() and
-// runfn() make it afresh.
+// platform's calls (serial kit, clock services, keys, console). One world exists at a time; run()
+// and runfn() make it afresh.
 #pragma once
 #include <deque>
 #include <memory>

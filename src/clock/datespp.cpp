@@ -67,7 +67,8 @@ void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s) {
 }
 
 void setdosticks(int32_t x) {
-  const int32_t l_hundredths = static_cast<int32_t>(floor(x * 100.0 * ul_secsperday / ul_ticksperday));
+  const int32_t l_hundredths =
+      static_cast<int32_t>(floor(x * 100.0 * ul_secsperday / ul_ticksperday));
   const int32_t l_secs = l_hundredths / 100;
   const int32_t l_mins = l_secs / 60;
   dostime t;

@@ -7,10 +7,10 @@
 
 struct callstate {
   // call-duration bookkeeping
-  int32_t tstart = 0;         // calendar time at which the current stretch of call time began
-  float f_connecttime = 0.0f; // call time of the stretches already closed, seconds
+  int32_t tstart = 0;          // calendar time at which the current stretch of call time began
+  float f_connecttime = 0.0f;  // call time of the stretches already closed, seconds
 
-  double d_loopdelay = 0.0;   // one-way loop delay of the line, seconds
+  double d_loopdelay = 0.0;  // one-way loop delay of the line, seconds
 
   // handed from the initial setting to the convergence loop
   uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group
@@ -24,5 +24,5 @@ struct callstate {
   double d_gainfactor = 0.5;
   int i_loopcount = 0;
   int i_loopcountval = 0;
-  int32_t t0 = 0;             // start of the convergence loop's time-out
+  int32_t t0 = 0;  // start of the convergence loop's time-out
 };

@@ -4,8 +4,8 @@
 
 // Records UART base, vector, interrupt-controller base and IRQ line for the next open of `port`.
 // 0 when accepted, nonzero when refused (an IRQ line outside 0..7).
-int asisetv(int port, int base, int vector, int picbase, int irq, int brkdly, int wmodem,
-            int wtime, int rtime, int statport, int statmask);
+int asisetv(int port, int base, int vector, int picbase, int irq, int brkdly, int wmodem, int wtime,
+            int rtime, int statport, int statmask);
 
 // Opens `port`: mode 7 (characters sent cut to 7 bits), buffer sizes, baud, parity (0 none),
 // stop bits, data bits, DTR and RTS. 0 on success, a negative code with nothing left open.

@@ -59,7 +59,6 @@ bool drain(PortSlot& s) {
   }
 }
 
-
 }  // namespace
 
 // Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink. Output still pending

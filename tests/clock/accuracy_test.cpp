@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "world.h"
 #include "support/testutil.h"
+#include "world.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "clock/clocksvc.h"
-#include "support/simtest.h"
-#include "support/testutil.h"
 #include "clock/setting.h"
 #include "control/callstate.h"
+#include "support/simtest.h"
+#include "support/testutil.h"
 #include "world.h"
 
 namespace {

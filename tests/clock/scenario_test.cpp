@@ -19,8 +19,8 @@
 
 namespace {
 
-using support::datetext;
 using support::count;
+using support::datetext;
 
 // The world starts on 23 December 2026; at(h, m, s) is a start time on that day (naive local).
 constexpr double day0 = 1797984000.0;

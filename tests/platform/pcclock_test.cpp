@@ -17,9 +17,9 @@ TEST(PcClockArithmetic, TicksOfTimeOfDay) {
     uint32_t ticks;
   } cases[] = {
       {0, 0},
-      {kSec, 18},                   // 18.206 ticks a second
-      {3600 * kSec, 65543},         // 65543.33
-      {43200 * kSec, 786520},       // exactly half a day
+      {kSec, 18},                           // 18.206 ticks a second
+      {3600 * kSec, 65543},                 // 65543.33
+      {43200 * kSec, 786520},               // exactly half a day
       {kNsPerDay - 1, ul_ticksperday - 1},  // the last nanosecond of the day
       {kNsPerDay, 0},                       // midnight: the next day starts at 0
   };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "control/callstate.h"
-#include "timeunit/timeunit.h"
 #include "support/simtest.h"
+#include "timeunit/timeunit.h"
 #include "world.h"
 
 namespace {

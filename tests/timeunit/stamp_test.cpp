@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "timeunit/timeunit.h"
 #include "support/testutil.h"
+#include "timeunit/timeunit.h"
 #include "world.h"
 
 namespace {
