@@ -2,7 +2,7 @@
 # Installs the build's packages when they are missing (Debian; needs root for apt-get).
 set -euo pipefail
 need=()
-for pkg in cmake g++ make libgtest-dev tmux; do
+for pkg in cmake g++ make libgtest-dev tmux clang-format; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -139,8 +139,9 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
     if (!to_double(v, &d) || d < 0 || d > 30) return bad("characters a second, 0 to 30");
     u.noise_cps = d;
   } else if (opt == "--fault") {
-    if (!fault_of(v, &u.time_fault))
+    if (!fault_of(v, &u.time_fault)) {
       return bad("bad-layout, letter or not-consecutive, optionally :N");
+    }
   } else if (opt == "--seed") {
     if (!to_long(v, &n) || n < 0) return bad("a whole number, 0 or more");
     o->seed = static_cast<uint64_t>(n);
