@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build's packages when they are missing (Debian; needs root for apt-get).
+# Installs the build's packages when they are missing (Debian; needs root for apt-get). groff and
+# man-db render the man pages in the tests, systemd's tools verify the example units.
 set -euo pipefail
 need=()
-for pkg in cmake g++ make libgtest-dev tmux clang-format; do
+for pkg in cmake g++ make libgtest-dev tmux clang-format groff-base man-db systemd; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
