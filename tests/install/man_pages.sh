@@ -28,7 +28,7 @@ documented() { # page option
 ZAVTIME_CLOCK="file:$tmp/clock" ZAVTIME_COM1="$tmp/no-port" "$prefix/bin/zavtime" /? \
   </dev/null >"$tmp/zavtime.help" 2>&1 || true
 "$prefix/bin/zavline" --help >"$tmp/zavline.help" 2>&1 || true
-zavtime_opts=$(grep -oE '^    /.' "$tmp/zavtime.help" | tr -d ' ')
+zavtime_opts=$(grep -oE '^    (/.|--[a-z-]+)' "$tmp/zavtime.help" | tr -d ' ')
 zavline_opts=$(grep -oE '^  (-h, )?--[a-z-]+' "$tmp/zavline.help" | sed 's/^ *\(-h, \)\?//')
 [ -n "$zavtime_opts" ] && [ -n "$zavline_opts" ] || { echo "no options in the help texts"; exit 1; }
 while read -r opt; do
