@@ -65,23 +65,31 @@ void undo(PortSlot& s) {
   }
 }
 
-bool take_lockfile(PortSlot& s, const std::string& device) {
-  std::string path = lock_path(lock_dir(), device);
+// Takes the UUCP lock named by the device's real path. A result of 0 or a code.
+int take_lockfile(PortSlot& s, const std::string& device, const std::string& real) {
+  std::string path = lock_path(lock_dir(), real);
   std::snprintf(s.lockpath, sizeof s.lockpath, "%s", path.c_str());
   pid_t owner;
-  LockResult r = take_lock(path, getpid(), &owner);
+  std::string why;
+  LockResult r = take_lock(path, getpid(), &owner, &why);
   if (r == LockResult::kBusy) {
     std::string note = " (in use by process " + std::to_string(owner) + ", lock file " + path + ")";
     say(device, std::strerror(EBUSY), note.c_str());
-    return false;
+    return kInUse;
+  }
+  if (r == LockResult::kRefused) {
+    std::string reason = "lock file " + path + " is not a regular file";
+    say(device, reason.c_str(), (" (" + why + "); the port is left alone").c_str());
+    return kOpenFailed;
   }
   s.locked = r == LockResult::kTaken;
-  return true;
+  return 0;
 }
 
-// Opens and takes the device; its state found is recorded in `s`. A result of 0 or a code.
-int open_device(PortSlot& s, const std::string& device) {
-  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// Opens and takes the device by its real path (the one locked); its state found is recorded
+// in `s`. Messages name the device as given. A result of 0 or a code.
+int open_device(PortSlot& s, const std::string& device, const std::string& real) {
+  int fd = open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     say(device, std::strerror(e), open_note(e));
@@ -169,7 +177,9 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
 
   sigset_t old;
   guard_block(&old);  // a signal meanwhile would find the port half-recorded
-  int rc = take_lockfile(s, device) ? open_device(s, device) : kInUse;
+  std::string real = real_device(device);
+  int rc = take_lockfile(s, device, real);
+  if (rc == 0) rc = open_device(s, device, real);
   if (rc == 0) {
     want = s.found;  // keeps what raw mode leaves alone, such as the line discipline's flags
     make_port_termios(&want, baud, parity, stopbits, databits);

@@ -1,34 +1,87 @@
-// UUCP lock files: taking, stale-lock removal and release.
+// UUCP lock files: taking, stale-lock removal and release. The lock folder is writable by
+// many users, so whatever stands at a lock path is looked at without following a link and
+// without blocking: only a regular file is a lock.
 #include "platform/uucplock_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace serial {
 namespace {
 
-bool pid_runs(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+// The kernel's largest PID (2^22): four bytes naming more are no binary PID.
+constexpr int32_t kPidLimit = 4194304;
 
-std::string read_small(const std::string& path, bool* exists) {
+// Only "no such process" means gone: a process we may not signal still runs.
+bool pid_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
+
+// What stands at a lock path.
+struct Found {
+  bool exists = false;
+  std::string why;  // non-empty: not a lock we can read (what is there instead)
   std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  *exists = fd >= 0 || errno != ENOENT;
-  if (fd < 0) return text;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+Found look(const std::string& path) {
+  Found f;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    f.exists = errno != ENOENT;
+    if (errno == ELOOP) {
+      f.why = "a symbolic link";
+    } else if (f.exists) {
+      f.why = std::string("unreadable: ") + std::strerror(errno);
+    }
+    return f;
+  }
+  f.exists = true;
+  struct stat st;
+  if (fstat(fd, &st) != 0) st.st_mode = 0;
+  if (!S_ISREG(st.st_mode)) {
+    f.why = kind_of(st.st_mode);
+    close(fd);
+    return f;
+  }
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
   char buf[64];
   ssize_t n = read(fd, buf, sizeof buf);
-  if (n > 0) text.assign(buf, n);
+  if (n > 0) f.text.assign(buf, static_cast<size_t>(n));
   close(fd);
-  return text;
+  return f;
+}
+
+// Removes the stale lock that `f` read, unless another file has taken its place meanwhile.
+void remove_stale(const std::string& path, const Found& f) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino) {
+    unlink(path.c_str());
+  }
 }
 
 // Writes the lock text to a new file at `path`; false (errno set) when it cannot be created.
 bool write_new(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   int saved = errno;
@@ -37,8 +90,8 @@ bool write_new(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// Puts the lock in place: 0 when taken, EEXIST when a lock is there, another errno value when
-// the folder cannot take it.
+// Puts the lock in place: 0 when taken, EEXIST when something is there, another errno value
+// when the folder cannot take it.
 int place(const std::string& path, pid_t pid) {
   std::string tmp = path + ".tmp" + std::to_string(pid);
   unlink(tmp.c_str());
@@ -64,6 +117,14 @@ std::string lock_dir() {
   return dir && *dir ? dir : "/var/lock";
 }
 
+std::string real_device(const std::string& device) {
+  char* real = realpath(device.c_str(), nullptr);
+  if (real == nullptr) return device;
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
 std::string lock_path(const std::string& dir, const std::string& device) {
   size_t slash = device.rfind('/');
   std::string base = slash == std::string::npos ? device : device.substr(slash + 1);
@@ -85,31 +146,40 @@ pid_t lock_owner(const std::string& text) {
     pid = pid * 10 + (text[i] - '0');
   }
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) i++;
-  if (digits == 0 || i != text.size() || pid <= 0 || pid > 0x7fffffffL) return 0;
-  return static_cast<pid_t>(pid);
+  if (digits > 0 && i == text.size()) return pid > 0 && pid <= INT32_MAX ? pid : 0;
+  if (text.size() == sizeof(int32_t)) {  // the binary form (four bytes of text exceed kPidLimit)
+    int32_t bin;
+    std::memcpy(&bin, text.data(), sizeof bin);
+    return bin > 0 && bin <= kPidLimit ? bin : 0;
+  }
+  return 0;
 }
 
-LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner) {
+LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner, std::string* why) {
   *owner = 0;
   for (int attempt = 0; attempt < 3; attempt++) {
     int e = place(path, pid);
     if (e == 0) return LockResult::kTaken;
     if (e != EEXIST) return LockResult::kSkipped;
-    bool exists;
-    pid_t holder = lock_owner(read_small(path, &exists));
-    if (!exists) continue;  // released meanwhile: try again
-    if (holder > 0 && pid_runs(holder)) {
+    Found f = look(path);
+    if (!f.exists) continue;  // released meanwhile: try again
+    if (!f.why.empty()) {
+      *why = f.why;
+      return LockResult::kRefused;
+    }
+    pid_t holder = lock_owner(f.text);
+    if (holder > 0 && !pid_gone(holder)) {
       *owner = holder;
       return LockResult::kBusy;
     }
-    unlink(path.c_str());  // stale
+    remove_stale(path, f);
   }
   return LockResult::kBusy;  // someone keeps taking it as we try
 }
 
 void release_lock(const std::string& path, pid_t pid) {
-  bool exists;
-  if (lock_owner(read_small(path, &exists)) == pid) unlink(path.c_str());
+  Found f = look(path);
+  if (f.exists && f.why.empty() && lock_owner(f.text) == pid) unlink(path.c_str());
 }
 
 }  // namespace serial

@@ -1,5 +1,6 @@
 // The UUCP lock file that serial programs share: DIR/LCK..<device's base name>, holding the
-// owner's PID as ten characters right-aligned and a newline.
+// owner's PID as ten characters right-aligned and a newline (older programs wrote the PID as a
+// 4-byte binary number; such locks are read too).
 #pragma once
 #include <sys/types.h>
 
@@ -11,26 +12,35 @@ enum class LockResult {
   kTaken,    // the lock file is ours
   kSkipped,  // the folder is missing or not writable: go on without a lock file
   kBusy,     // a running process holds it
+  kRefused,  // something other than a readable regular file is at the lock path: left alone
 };
 
 // The lock folder: $ZAVTIME_LOCKDIR, by default /var/lock.
 std::string lock_dir();
 
-// DIR/LCK..<base name of device>, e.g. /var/lock/LCK..ttyS0.
+// The device's real path, every symbolic link resolved, so that all paths to one tty take
+// one lock; the path as given when it cannot be resolved (it does not exist).
+std::string real_device(const std::string& device);
+
+// DIR/LCK..<base name of device>, e.g. /var/lock/LCK..ttyS0 (device as given: resolve it
+// with real_device first).
 std::string lock_path(const std::string& dir, const std::string& device);
 
 // The lock file's text for `pid`: "%10d\n".
 std::string lock_text(pid_t pid);
 
-// The PID that a lock file's text names (blanks around it allowed), or 0 when it names none.
+// The PID that a lock file's content names: decimal text (blanks around it allowed), or
+// exactly four bytes of a binary PID in the machine's byte order; 0 when it names none.
 pid_t lock_owner(const std::string& text);
 
-// Takes the lock at `path` for `pid`, written atomically (temporary file, then link). A lock
-// whose PID runs no more, or that names no PID, is stale: it is removed and the lock taken.
-// kBusy sets *owner to the live holder's PID.
-LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner);
+// Takes the lock at `path` for `pid`, written atomically (temporary file, then link). The
+// lock path is opened without following a link and without blocking. A lock whose PID is
+// gone (no such process), or that names no PID, is stale: it is removed and the lock taken.
+// kBusy sets *owner to the live holder's PID; kRefused sets *why to what is there (e.g.
+// "a FIFO", "a directory", "a symbolic link").
+LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner, std::string* why);
 
-// Removes the lock at `path` when it names `pid`.
+// Removes the lock at `path` when it is a regular file that names `pid`.
 void release_lock(const std::string& path, pid_t pid);
 
 }  // namespace serial

@@ -2,7 +2,11 @@
 // exclusive use, UUCP locks, and the one-line reasons for failures.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "clock/clocksvc.h"
 #include "platform/uucplock_posix.h"
@@ -123,6 +127,12 @@ TEST_F(SerialKit, SecondOpenerIsRefusedByFlockWithoutALockFolder) {
   second_opener_fails("Device or resource busy \\(in use by another program\\)");
 }
 
+// A lock in the old binary form: the PID as four bytes in the machine's order.
+std::string binary_pid(pid_t pid) {
+  const int32_t v = pid;
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
 TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
   pid_t dead = fork();
   if (dead == 0) _exit(0);
@@ -140,6 +150,8 @@ TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
       {"garbage\n", 0},
       {"", 0},
       {serial::lock_text(alive), -2},
+      {binary_pid(dead), 0},
+      {binary_pid(alive), -2},  // the old binary form of a live holder is no stale lock
   };
   for (const auto& c : cases) {
     std::ofstream(lockfile()) << c.text;
@@ -159,6 +171,56 @@ TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
   kill(alive, SIGKILL);
   waitpid(alive, nullptr, 0);
   std::filesystem::remove(lockfile());
+}
+
+// Anything but a regular file at the lock path (the lock folder is writable by every user) is
+// refused at once, named in the message, and left as it was; a FIFO must not hang the open.
+TEST_F(SerialKit, ALockPathThatIsNoRegularFileIsRefusedAndLeftAlone) {
+  const std::string target = dir_.file("elsewhere");
+  dir_.write("elsewhere", serial::lock_text(getpid()));
+  const struct {
+    const char* kind;
+    std::function<void(const std::string&)> make;
+    std::filesystem::file_type type;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0666); },
+       std::filesystem::file_type::fifo},
+      {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0777); },
+       std::filesystem::file_type::directory},
+      {"a symbolic link",
+       [&](const std::string& p) { std::filesystem::create_symlink(target, p); },
+       std::filesystem::file_type::symlink},
+  };
+  for (const auto& c : cases) {
+    c.make(lockfile());
+    const std::string line = "zavtime: " + slave_ + ": lock file " + lockfile() +
+                             " is not a regular file \\(" + c.kind + "\\); the port is left alone";
+    EXPECT_EXIT(
+        {
+          alarm(5);  // a FIFO opened for reading would wait here for a writer
+          std::_Exit(open_com(0) == -1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), line)
+        << c.kind;
+    EXPECT_EQ(std::filesystem::symlink_status(lockfile()).type(), c.type) << c.kind;
+    std::filesystem::remove(lockfile());
+  }
+  EXPECT_EQ(dir_.read("elsewhere"), serial::lock_text(getpid()));
+}
+
+// Every path to one tty takes one lock: named by the real device, not by a link to it.
+TEST_F(SerialKit, ALinkToTheDeviceAndItsRealPathShareOneLock) {
+  const std::string link = dir_.file("modem");
+  std::filesystem::create_symlink(slave_, link);
+  setenv("ZAVTIME_COM1", link.c_str(), 1);
+  ASSERT_EQ(open_com(0), 0);
+  EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)),
+            serial::lock_text(getpid()));
+  EXPECT_FALSE(std::filesystem::exists(lockdir() + "/LCK..modem"));
+  setenv("ZAVTIME_COM1", slave_.c_str(), 1);
+  second_opener_fails(
+      ("Device or resource busy \\(in use by process " + std::to_string(getpid()) + ", lock file ")
+          .c_str());
 }
 
 TEST_F(SerialKit, FailuresSayWhyInOneLineAndLeaveNothingBehind) {
@@ -219,9 +281,11 @@ TEST(UucpLock, OwnerIsReadFromTheText) {
     pid_t pid;
   } cases[] = {
       {"      1234\n", 1234}, {"1234", 1234}, {"  77  \n", 77}, {"", 0},
-      {"12ab\n", 0},          {"-5\n", 0},    {"0\n", 0},
+      {"12ab\n", 0},          {"-5\n", 0},    {"0\n", 0},       {"12ab", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(serial::lock_owner(c.text), c.pid) << c.text;
+  EXPECT_EQ(serial::lock_owner(binary_pid(4321)), 4321);
+  EXPECT_EQ(serial::lock_owner(binary_pid(-1)), 0);
 }
 
 }  // namespace
