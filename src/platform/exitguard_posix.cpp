@@ -20,7 +20,8 @@ void on_signal(int) {
   _exit(1);
 }
 
-// Ctrl-Z: the terminal as found while stopped, key mode again after the continue.
+// Ctrl-Z: the terminal as found while stopped, key mode again after the continue when in the
+// foreground (continued in the background, the next key poll in the foreground takes it up).
 void on_stop(int) {
   int saved = errno;
   terminal_suspend();

@@ -28,14 +28,22 @@ Source g_src;
 Source& source() {
   if (!g_src.chosen) {
     g_src.chosen = true;
-    g_src.fd = terminal_in_background() ? -1 : 0;
+    g_src.fd = 0;
   }
   return g_src;
 }
 
+// False when no key can be read now: no keyboard, input ended, or stdin a terminal of which we
+// are in the background (a read would stop us; its keys wait until we are in the foreground).
+bool readable(const Source& s) {
+  return s.fd >= 0 && !s.ended && !(s.fd == 0 && terminal_in_background());
+}
+
 // Waits up to `timeout_ms` (-1: for ever) for bytes and takes what came; true when some did.
 bool fill(Source& s, int timeout_ms) {
-  if (s.fd < 0 || s.ended) return false;
+  if (!readable(s)) return false;
+  // A shell's fg of a running job sends no signal: the poll finds us in the foreground.
+  if (s.fd == 0) terminal_resume();
   pollfd p{s.fd, POLLIN, 0};
   int r = poll(&p, 1, timeout_ms);
   if (r < 0 && errno == EINTR) return false;
@@ -79,7 +87,7 @@ int hit() {
 int get() {
   Source& s = source();
   while (!hit()) {
-    if (s.fd < 0 || s.ended) return 0;  // no key can come: a key without a code
+    if (!readable(s)) return 0;  // no key can come: a key without a code
     fill(s, -1);
   }
   int key = s.ready.front();

@@ -35,8 +35,8 @@ class KeyDecoder {
 int sequence_key(const std::string& seq);
 
 // Reads keys from `fd` from now on (-1: no keyboard), forgetting buffered bytes; for tests.
-// By default keys come from stdin, or from nowhere when stdin is a terminal of which this
-// process is in the background.
+// By default keys come from stdin; none are read while stdin is a terminal of which this
+// process is in the background (they wait there until it is in the foreground again).
 void use_key_fd(int fd);
 
 }  // namespace keys

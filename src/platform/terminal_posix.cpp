@@ -9,16 +9,36 @@ namespace {
 
 termios g_found;
 termios g_keymode;
-volatile sig_atomic_t g_changed = 0;
-volatile sig_atomic_t g_suspended = 0;
+volatile sig_atomic_t g_wanted = 0;     // stdin is a terminal and the program has not ended
+volatile sig_atomic_t g_havefound = 0;  // g_found and g_keymode hold the settings
+volatile sig_atomic_t g_changed = 0;    // the terminal is in key mode now
 
 // tcsetattr that does not stop us with SIGTTOU when we were sent to the background meanwhile.
-void set_quietly(const termios& t) {
+bool set_quietly(const termios& t) {
   struct sigaction ign = {}, old;
   ign.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ign, &old);
-  tcsetattr(0, TCSANOW, &t);
+  bool ok = tcsetattr(0, TCSANOW, &t) == 0;
   sigaction(SIGTTOU, &old, nullptr);
+  return ok;
+}
+
+// Takes key mode when it is wanted, not held, and we are in the foreground; the settings
+// found are the ones of the first time. Async-signal-safe.
+bool take_keymode() {
+  if (g_changed || !g_wanted || tcgetpgrp(0) != getpgrp()) return false;
+  if (!g_havefound) {
+    if (tcgetattr(0, &g_found) != 0) return false;
+    g_keymode = g_found;
+    g_keymode.c_lflag &= ~(ICANON | ECHO | ECHONL);
+    g_keymode.c_cc[VMIN] = 1;
+    g_keymode.c_cc[VTIME] = 0;
+    g_havefound = 1;
+  }
+  g_changed = 1;  // set first: a signal from here on restores what was found
+  if (set_quietly(g_keymode)) return true;
+  g_changed = 0;
+  return false;
 }
 
 }  // namespace
@@ -26,22 +46,13 @@ void set_quietly(const termios& t) {
 bool terminal_in_background() { return isatty(0) && tcgetpgrp(0) != getpgrp(); }
 
 bool terminal_enter() {
-  if (g_changed || !isatty(0) || terminal_in_background()) return false;
-  if (tcgetattr(0, &g_found) != 0) return false;
-  g_keymode = g_found;
-  g_keymode.c_lflag &= ~(ICANON | ECHO | ECHONL);
-  g_keymode.c_cc[VMIN] = 1;
-  g_keymode.c_cc[VTIME] = 0;
-  g_changed = 1;  // set first: a signal from here on restores what was found
-  if (tcsetattr(0, TCSANOW, &g_keymode) != 0) {
-    g_changed = 0;
-    return false;
-  }
-  return true;
+  if (!isatty(0)) return false;
+  g_wanted = 1;
+  return take_keymode();
 }
 
 void terminal_restore() {
-  g_suspended = 0;
+  g_wanted = 0;  // first: a continue from here on leaves the terminal as found
   if (!g_changed) return;
   g_changed = 0;
   set_quietly(g_found);
@@ -50,13 +61,7 @@ void terminal_restore() {
 void terminal_suspend() {
   if (!g_changed) return;
   g_changed = 0;
-  g_suspended = 1;
   set_quietly(g_found);
 }
 
-void terminal_resume() {
-  if (!g_suspended || tcgetpgrp(0) != getpgrp()) return;  // resumed in the background: as is
-  g_suspended = 0;
-  g_changed = 1;
-  set_quietly(g_keymode);
-}
+void terminal_resume() { take_keymode(); }

@@ -1,17 +1,24 @@
 // The terminal on stdin while the program runs: non-canonical, no echo, so keys arrive one by
-// one and unseen; Ctrl-C still raises SIGINT. Output processing is left as it was.
+// one and unseen; Ctrl-C still raises SIGINT. Output processing is left as it was. Key mode
+// holds whenever the program is in the terminal's foreground: a program started in the
+// background takes it up when brought to the foreground, and gives it back while stopped.
 #pragma once
 
-// Changes the terminal on stdin when stdin is one and this process is in its foreground;
-// remembers the settings found. True when it changed them.
+// When stdin is a terminal, from now on wants key mode, and takes it up at once when this
+// process is in the terminal's foreground (remembering the settings found then). True when
+// it changed them.
 bool terminal_enter();
 
-// Puts the settings found back (async-signal-safe; nothing happens when nothing was changed).
+// Puts the settings found back and wants key mode no more (async-signal-safe; nothing happens
+// when nothing was changed).
 void terminal_restore();
 
-// For a stop (Ctrl-Z): puts the settings found back but remembers key mode, and takes it up
-// again on resume, when the process is in the terminal's foreground (async-signal-safe).
+// For a stop (Ctrl-Z): puts the settings found back but goes on wanting key mode.
 void terminal_suspend();
+
+// After a continue, and at every key poll (a shell's fg of a running job sends no signal):
+// takes key mode up when it is wanted, not held, and the process is in the terminal's
+// foreground (async-signal-safe).
 void terminal_resume();
 
 // True when stdin is a terminal of which this process is not in the foreground (reading it

@@ -133,15 +133,33 @@ TEST_F(Program, EveryInterruptionRestoresTerminalAndPort) {
 }
 
 // Runs the program as a shell runs a job: a session leader owns the terminal and starts the
-// program in its own process group in the foreground (a session leader's own group is
-// orphaned, and the kernel would not stop it). Returns the program's PID; the leader's exit
-// code is the program's.
-pid_t start_job(const std::vector<std::pair<std::string, std::string>>& env, int tty,
-                pid_t* leader) {
-  int pids[2];
-  if (pipe(pids) != 0) return -1;
-  *leader = fork();
-  if (*leader == 0) {
+// program in its own process group (a session leader's own group is orphaned, and the kernel
+// would not stop it), in the foreground or, with `background`, in the background. The leader
+// then acts as an interactive shell: fg() gives the running job the terminal (and, as such a
+// shell does, sends no signal), bg() takes the terminal back and continues the stopped job in
+// the background. wait() gives the job's exit code.
+struct Job {
+  pid_t leader = -1, pid = -1;
+  int ctl = -1;  // commands to the leader: 'f' fg, 'b' bg
+  void fg() const { (void)!write(ctl, "f", 1); }
+  void bg() const { (void)!write(ctl, "b", 1); }
+  int wait() {
+    close(ctl);
+    ctl = -1;
+    return exit_code(leader);
+  }
+};
+
+Job start_job(const std::vector<std::pair<std::string, std::string>>& env, int tty,
+              const std::vector<std::string>& args = {"/D"}, bool background = false) {
+  Job j;
+  int pids[2], ctl[2];
+  if (pipe(pids) != 0 || pipe(ctl) != 0) return j;
+  std::vector<std::string> argv{ZAVTIME_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  j.leader = fork();
+  if (j.leader == 0) {
+    close(ctl[1]);
     setsid();
     ioctl(tty, TIOCSCTTY, 0);
     signal(SIGTTOU, SIG_IGN);
@@ -155,22 +173,37 @@ pid_t start_job(const std::vector<std::pair<std::string, std::string>>& env, int
       signal(SIGTTOU, SIG_DFL);
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       for (int fd : {0, 1, 2}) dup2(tty, fd);
-      execl(ZAVTIME_BIN, ZAVTIME_BIN, "/D", static_cast<char*>(nullptr));
+      std::vector<char*> a;
+      for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+      a.push_back(nullptr);
+      execv(a[0], a.data());
       _exit(127);
     }
     setpgid(job, job);
-    tcsetpgrp(tty, job);
+    if (!background) tcsetpgrp(tty, job);
     if (write(go[1], "g", 1) != 1 || write(pids[1], &job, sizeof job) != sizeof job) _exit(126);
+    char c;
+    while (read(ctl[0], &c, 1) == 1) {
+      tcsetpgrp(tty, c == 'f' ? job : getpgrp());
+      if (c == 'b') kill(-job, SIGCONT);
+    }
     int status = 0;
     while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
   }
-  pid_t job = -1;
-  if (read(pids[0], &job, sizeof job) != sizeof job) job = -1;
+  close(ctl[0]);
+  j.ctl = ctl[1];
+  if (read(pids[0], &j.pid, sizeof j.pid) != sizeof j.pid) j.pid = -1;
   close(pids[0]);
   close(pids[1]);
-  return job;
+  return j;
+}
+
+double mono_now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 char proc_state(pid_t pid) {
@@ -182,9 +215,9 @@ char proc_state(pid_t pid) {
 
 TEST_F(Program, StoppedWithCtrlZTheTerminalIsAsFoundUntilItContinues) {
   Terminal term;
-  pid_t leader = -1;
-  pid_t job = start_job(env_, term.slave, &leader);
-  KillOnExit guard(leader, job);
+  Job j = start_job(env_, term.slave);
+  const pid_t job = j.pid;
+  KillOnExit guard(j.leader, job);
   ASSERT_GT(job, 0);
   ASSERT_TRUE(far_sees("S\r"));
   ASSERT_EQ(term.now().c_lflag & ICANON, 0u);
@@ -200,9 +233,72 @@ TEST_F(Program, StoppedWithCtrlZTheTerminalIsAsFoundUntilItContinues) {
   }
   EXPECT_TRUE(keymode);
   kill(job, SIGTERM);
-  EXPECT_EQ(exit_code(leader), 1);
+  EXPECT_EQ(j.wait(), 1);
   EXPECT_TRUE(same_termios(term.now(), term.before));
   EXPECT_TRUE(same_termios(now(), before_));
+}
+
+bool stopped_within(pid_t pid, int ms) {
+  for (int i = 0; i < ms / 2; i++, usleep(2000)) {
+    if (proc_state(pid) == 'T') return true;
+  }
+  return false;
+}
+
+bool keymode_within(const Terminal& term, int ms) {
+  for (int i = 0; i < ms / 2; i++, usleep(2000)) {
+    if ((term.now().c_lflag & ICANON) == 0) return true;
+  }
+  return false;
+}
+
+// What the terminal has shown, read until `ms` pass without more.
+std::string screen(const Terminal& term, int ms = 200) {
+  std::string text;
+  pollfd p{term.master, POLLIN, 0};
+  char buf[512];
+  ssize_t n;
+  while (poll(&p, 1, ms) > 0 && (n = read(term.master, buf, sizeof buf)) > 0) text.append(buf, n);
+  return text;
+}
+
+// Brought to the foreground by fg, the program takes up key mode and reads Esc: here in the
+// wait for the modem's "OK", which Esc ends at once (" \nUser Exit ", code 1) instead of
+// after the wait's 10 s.
+TEST_F(Program, BroughtToTheForegroundItReadsKeys) {
+  const struct {
+    const char* name;
+    bool background;  // started with &
+    bool stop;        // stopped with Ctrl-Z, then continued in the background with bg
+  } cases[] = {{"started in the background", true, false},
+               {"stopped, continued in the background", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal term;
+    Job j = start_job(env_, term.slave, {"0123"}, c.background);
+    KillOnExit guard(j.leader, j.pid);
+    ASSERT_GT(j.pid, 0);
+    ASSERT_TRUE(far_sees("AT\r"));
+    if (c.stop) {
+      ASSERT_TRUE(keymode_within(term, 400));
+      ASSERT_EQ(write(term.master, "\x1a", 1), 1);  // Ctrl-Z
+      ASSERT_TRUE(stopped_within(j.pid, 400));
+      j.bg();
+      usleep(100 * 1000);
+      EXPECT_NE(proc_state(j.pid), 'T');
+    }
+    EXPECT_TRUE(same_termios(term.now(), term.before));  // in the background: as found
+    j.fg();
+    EXPECT_TRUE(keymode_within(term, 1000));
+    ASSERT_EQ(write(term.master, "\x1b", 1), 1);  // Esc
+    const double t0 = mono_now();
+    EXPECT_EQ(j.wait(), 1);
+    EXPECT_LT(mono_now() - t0, 3.0);
+    const std::string shown = screen(term);
+    EXPECT_NE(shown.find("User Exit"), std::string::npos) << shown;
+    EXPECT_TRUE(same_termios(term.now(), term.before));
+    EXPECT_TRUE(same_termios(now(), before_));
+  }
 }
 
 TEST_F(Program, PortInUseOrMissingEndsWithTheKitsCodeAndAReason) {
