@@ -1,6 +1,7 @@
 // The restore-on-every-exit guard: _asiexit, exit() and the terminating signals.
 #include "platform/exitguard_posix.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,7 +81,18 @@ void guard_install() {
   if (old.sa_handler != SIG_IGN) sigaction(SIGTSTP, &stop, nullptr);
 }
 
+// A closed standard descriptor would be taken by the next open, the port's: console text would
+// go down the line, or keys be read from it. Each closed one is opened on /dev/null first; the
+// program does not run without them.
+void open_std_fds() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (open("/dev/null", O_RDWR) != fd) _exit(1);  // the lowest free descriptor is fd
+  }
+}
+
 void platform_start() {
+  open_std_fds();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   guard_install();
   terminal_enter();

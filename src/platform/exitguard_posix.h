@@ -5,8 +5,9 @@
 #pragma once
 #include <signal.h>
 
-// Sets up a run: stdout unbuffered, the exit guard installed, then the terminal on stdin in key
-// mode (non-canonical, no echo) when it is one and we are in its foreground.
+// Sets up a run: any of descriptors 0, 1 and 2 that is closed opened on /dev/null (exit code 1
+// when it cannot be), stdout unbuffered, the exit guard installed, then the terminal on stdin
+// in key mode (non-canonical, no echo) when it is one and we are in its foreground.
 void platform_start();
 
 // Installs the signal handlers and the restore at exit(). A signal that was ignored at start

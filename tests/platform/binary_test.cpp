@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -298,6 +299,41 @@ TEST_F(Program, BroughtToTheForegroundItReadsKeys) {
     EXPECT_NE(shown.find("User Exit"), std::string::npos) << shown;
     EXPECT_TRUE(same_termios(term.now(), term.before));
     EXPECT_TRUE(same_termios(now(), before_));
+  }
+}
+
+std::string fd_target(pid_t pid, int fd) {
+  std::error_code ec;
+  return std::filesystem::read_symlink(
+             "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec)
+      .string();
+}
+
+// Started with a standard descriptor closed (zavtime 0123 >&-), the program opens it on
+// /dev/null: the port never takes its place, so no console text goes down the line and no key
+// is read from it.
+TEST_F(Program, AClosedStandardDescriptorIsNeverThePort) {
+  for (int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    std::vector<std::string> argv{ZAVTIME_BIN, "/D"};
+    Child c = spawn(
+        argv,
+        [&] {
+          for (const auto& [k, v] : env_) setenv(k.c_str(), v.c_str(), 1);
+          const int null = open("/dev/null", O_RDWR);
+          for (int fd : {0, 1, 2}) dup2(null, fd);
+          close(null);
+          close(closed);
+        },
+        false);
+    ASSERT_GT(c.pid, 0);
+    KillOnExit guard(c.pid);
+    std::string got;
+    for (int i = 0; i < 30 && got.find("S\r") == std::string::npos; i++) got += far_read(1, 100);
+    EXPECT_EQ(got, "S\r");  // the status request, and no console text before it
+    for (int fd : {0, 1, 2}) EXPECT_EQ(fd_target(c.pid, fd), "/dev/null") << fd;
+    kill(c.pid, SIGTERM);
+    EXPECT_EQ(exit_code(c.pid), 1);
   }
 }
 
