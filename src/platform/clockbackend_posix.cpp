@@ -125,7 +125,12 @@ void pc_write(int64_t target_pc, const Reading& r) {
 bool pc_check_writable() {
   Active& a = active();
   if (a.cfg.backend == Backend::kFile) {
-    std::string dir = dir_of(a.cfg.path);
+    std::string target, err;
+    if (!clock_file_target(a.cfg.path, &target, &err)) {
+      std::fprintf(stderr, "zavtime: %s\n", err.c_str());
+      return false;
+    }
+    std::string dir = dir_of(target);
     if (access(dir.c_str(), W_OK) != 0) {
       std::fprintf(stderr, "zavtime: %s: cannot write the PC clock file there: %s\n", dir.c_str(),
                    std::strerror(errno));

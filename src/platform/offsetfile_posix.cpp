@@ -2,11 +2,13 @@
 #include "platform/offsetfile_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,76 @@ bool write_all(int fd, const std::string& s) {
   return true;
 }
 
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+std::string not_regular(const std::string& path, mode_t mode) {
+  return path + ": not a regular file (" + kind_of(mode) + "); the PC clock file must be one";
+}
+
+// Holds the signals that end or stop a program from outside while the temporary file exists;
+// those that a fault raises stay open.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 }  // namespace
+
+bool clock_file_target(const std::string& path, std::string* target, std::string* err) {
+  std::string p = path;
+  for (int links = 0;; links++) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        *err = reason(path, "cannot read the PC clock file");
+        return false;
+      }
+      *target = p;  // nothing there yet: the first write creates it
+      return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+      *target = p;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *err = not_regular(path, st.st_mode);
+      return false;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = -1;
+    if (links == kMaxLinks) {
+      errno = ELOOP;
+    } else if ((n = readlink(p.c_str(), buf, sizeof buf)) == static_cast<ssize_t>(sizeof buf)) {
+      n = -1;
+      errno = ENAMETOOLONG;
+    }
+    if (n <= 0) {
+      *err = reason(path, "cannot follow the PC clock file's link");
+      return false;
+    }
+    std::string to(buf, static_cast<size_t>(n));
+    p = to[0] == '/' ? to : dir_of(p) + "/" + to;
+  }
+}
 
 bool parse_offset(const std::string& text, int64_t* offset_ns) {
   size_t i = 0, n = text.size();
@@ -73,13 +144,21 @@ std::string format_offset(int64_t offset_ns) {
 }
 
 bool read_offset_file(const std::string& path, int64_t* offset_ns, std::string* err) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string target;
+  if (!clock_file_target(path, &target, err)) return false;
+  int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       *offset_ns = 0;
       return true;
     }
     *err = reason(path, "cannot read the PC clock file");
+    return false;
+  }
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced since it was looked at
+    close(fd);
+    *err = not_regular(path, st.st_mode);
     return false;
   }
   std::string text;
@@ -107,7 +186,10 @@ std::string dir_of(const std::string& path) {
 }
 
 bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* err) {
-  std::string tmpl = path + ".XXXXXX";
+  std::string target;
+  if (!clock_file_target(path, &target, err)) return false;
+  SignalsHeld held;
+  std::string tmpl = target + ".XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0) {
     *err = reason(path, "cannot write the PC clock file");
@@ -120,7 +202,7 @@ bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* 
     ok = false;
     saved = errno;
   }
-  if (ok && rename(tmpl.c_str(), path.c_str()) == 0) return true;
+  if (ok && rename(tmpl.c_str(), target.c_str()) == 0) return true;
   if (ok) saved = errno;
   unlink(tmpl.c_str());
   errno = saved;

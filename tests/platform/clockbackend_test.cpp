@@ -1,11 +1,16 @@
 // The clock services on both backends against a fixed host time: nothing reads the moving
 // host clock and nothing sets it (the host step is captured instead).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "clock/clocksvc.h"
@@ -137,6 +142,71 @@ TEST_F(ClockBackend, FileRewriteReplacesTheFileAtomically) {
   ASSERT_EQ(stat(path().c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old, never rewritten
   EXPECT_EQ(getticks(), 0u);
+}
+
+// A link to the clock file is followed: its target is rewritten, atomically in the target's
+// own folder, and the link stays.
+TEST_F(ClockBackend, FileBehindALinkIsRewrittenInItsOwnFolder) {
+  dir_.write("real/pc.offset", "1\n");
+  std::filesystem::create_directory(dir_.file("links"));
+  std::filesystem::create_symlink("../real/pc.offset", dir_.file("links/hop"));
+  std::filesystem::create_symlink(dir_.file("links/hop"), dir_.file("links/pc"));
+  use("file:" + dir_.file("links/pc"));
+  ASSERT_TRUE(pc_check_writable());
+  EXPECT_EQ(getticks(), ticks_of(kHostNow + kSec));
+  setticks(0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("links/pc")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("links/hop")));
+  EXPECT_EQ(dir_.read("real/pc.offset"), format_offset(tick_start_ns(0) - kHostNow % kNsPerDay));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("real")),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+  reload_clock();
+  EXPECT_EQ(getticks(), 0u);
+}
+
+// A clock path that is not a regular file (a device, a FIFO, a folder) is refused before the
+// port is opened and left as it is; a FIFO must not hang the read.
+TEST_F(ClockBackend, FileThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_.file("folder"));
+  std::filesystem::create_symlink("/dev/null", dir_.file("null"));
+  const struct {
+    const char* name;
+    const char* kind;
+  } cases[] = {{"fifo", "a FIFO"}, {"folder", "a directory"}, {"null", "a device"}};
+  for (const auto& c : cases) {
+    use("file:" + dir_.file(c.name));
+    const std::string line = dir_.file(c.name) + ": not a regular file \\(" + c.kind +
+                             "\\); the PC clock file must be one\n";
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          std::_Exit(pc_check_writable() ? 0 : 1);
+        },
+        testing::ExitedWithCode(1), line)
+        << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("fifo")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A signal during a rewrite waits until the temporary file is renamed or removed: a child
+// that rewrites the file without pause is ended at random moments and leaves nothing behind.
+TEST_F(ClockBackend, SignalDuringARewriteLeavesNoTemporaryFile) {
+  for (int i = 0; i < 20; i++) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::string err;
+      for (int64_t n = 0;; n++) write_offset_file(path(), n, &err);
+    }
+    usleep(2000 + 500 * i);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(dir_.count(), 1) << "after " << i + 1 << " ends";
+  }
 }
 
 TEST_F(ClockBackend, RefusedWritesLeaveTheClockAsItWas) {
