@@ -20,6 +20,9 @@ constexpr size_t u_maxzonepart = 9;                  // characters of an hours o
 constexpr long l_maxbeforemidnight = 43199;          // /W of half a day or more never ends
 constexpr uint32_t u_maxadvancehours = 19;
 constexpr int32_t l_secspermin = 60;
+// No interrupt controller has a line above this; a larger /I value is refused as this one is
+// (and its vector, the line plus 8, cannot overflow).
+constexpr long l_maxirq = 255;
 
 // How an option's value text began.
 enum numread { num_empty, num_none, num_given };
@@ -100,7 +103,7 @@ void readtimeout(const char* c_value) {
 void readirq(const char* c_value) {
   long l_v = 0;
   numread r = readnum(c_value, l_v);
-  if (r == num_given) gi_hwirq = static_cast<int>(l_v);
+  if (r == num_given) gi_hwirq = static_cast<int>(l_v < l_maxirq ? l_v : l_maxirq);
   if (r == num_none) gi_hwirq = 0;
   if (r != num_none) gi_specialirq = 1;
 }

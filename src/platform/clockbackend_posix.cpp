@@ -49,6 +49,18 @@ HostStepFn g_step = real_step;
   _asiexit(1);
 }
 
+// The years the PC's clock can hold (the DOS date's range).
+constexpr int64_t kFirstYear = 1980;
+constexpr int64_t kLastYear = 2099;
+
+// True when the offset puts the PC at a time it can hold now; then no reading can overflow.
+bool offset_fits(int64_t offset_ns) {
+  int64_t pc;
+  if (__builtin_add_overflow(g_now(), offset_ns, &pc)) return false;
+  const int64_t year = civil_from_days(floordiv(pc, kNsPerDay)).year;
+  return year >= kFirstYear && year <= kLastYear;
+}
+
 Active& active() {
   if (g_clock.loaded) return g_clock;
   const char* name = std::getenv("ZAVTIME_CLOCK");
@@ -58,6 +70,10 @@ Active& active() {
   if (g_clock.cfg.backend == Backend::kFile) {
     std::string err;
     if (!read_offset_file(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
+    if (!offset_fits(g_clock.offset_ns)) {
+      fail(g_clock.cfg.path + ": the offset puts the PC clock outside the years " +
+           std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) + " that it can hold");
+    }
   }
   g_clock.loaded = true;
   return g_clock;

@@ -212,21 +212,28 @@ TEST(LinkScenario, PortTableAndInterruptLine) {
   }
 }
 
+// An interrupt line the controller lacks, however large (the vector is the line plus 8 and
+// must not overflow), is refused by the kit with its code 3.
 TEST(LinkScenario, AnInterruptLineTheControllerLacksIsRefused) {
-  for (bool verbose : {true, false}) {
-    sim::options o;
-    std::vector<std::string> args{"zavtime", "/I9", "0123"};
-    if (!verbose) args.push_back("/S");
-    sim::record r = sim::run(o, args);
-    SCOPED_TRACE(std::string(verbose ? "verbose" : "/S") + " seed " + std::to_string(o.seed));
-    ASSERT_EQ(r.asisetv.size(), 1u);
-    EXPECT_EQ(r.asisetv[0].irq, 9);
-    EXPECT_EQ(r.asisetv[0].vector, 17);
-    EXPECT_EQ(linktext(r.console), std::string(verbose ? " Trying to open port " : "") +
-                                       " CANNOT SET PORT PARAMETERS \n");
-    EXPECT_NE(r.exitcode, 0);
-    EXPECT_NE(r.exitcode, 1);  // the kit's own code, not the program's
-    EXPECT_EQ(r.sent, "");
+  for (const char* irq : {"/I9", "/I2147483640", "/I2147483647", "/I99999999999"}) {
+    for (bool verbose : {true, false}) {
+      sim::options o;
+      std::vector<std::string> args{"zavtime", irq, "0123"};
+      if (!verbose) args.push_back("/S");
+      sim::record r = sim::run(o, args);
+      SCOPED_TRACE(std::string(irq) + (verbose ? " verbose" : " /S") + " seed " +
+                   std::to_string(o.seed));
+      ASSERT_EQ(r.asisetv.size(), 1u);
+      EXPECT_GT(r.asisetv[0].irq, 7);
+      EXPECT_EQ(int64_t{r.asisetv[0].vector}, int64_t{r.asisetv[0].irq} + 8);
+      if (std::string(irq) == "/I9") {
+        EXPECT_EQ(r.asisetv[0].irq, 9);
+      }
+      EXPECT_EQ(linktext(r.console), std::string(verbose ? " Trying to open port " : "") +
+                                         " CANNOT SET PORT PARAMETERS \n");
+      EXPECT_EQ(r.exitcode, 3);  // the kit's own code, not the program's
+      EXPECT_EQ(r.sent, "");
+    }
   }
 }
 

@@ -311,6 +311,33 @@ TEST_F(ClockBackend, UnknownClockOrBadFileEndsWithCode1) {
   EXPECT_EXIT(getticks(), testing::ExitedWithCode(1), "pc.offset: not a number of seconds");
 }
 
+// An offset that puts the PC outside the years its clock can hold (1980 to 2099) is refused
+// before the port is opened; the largest the reader takes would overflow the PC time.
+TEST_F(ClockBackend, OffsetBeyondTheClocksYearsIsRefused) {
+  const struct {
+    const char* offset;
+    bool ok;
+  } cases[] = {
+      {"8999999999", false},  // about 285 years on: beyond what a signed 64-bit count holds
+      {"-8999999999", false}, {"2400000000", false},  // 2100
+      {"-1400000000", false},                         // 1979
+      {"2300000000", true},                           // 2096
+      {"-1300000000", true},                          // 1982
+  };
+  for (const auto& c : cases) {
+    dir_.write("pc.offset", c.offset);
+    use("file:" + path());
+    if (c.ok) {
+      EXPECT_TRUE(pc_check_writable()) << c.offset;
+      continue;
+    }
+    EXPECT_EXIT(pc_check_writable(), testing::ExitedWithCode(1),
+                "pc.offset: the offset puts the PC clock outside the years 1980 to 2099 that it "
+                "can hold\n")
+        << c.offset;
+  }
+}
+
 TEST(OffsetFile, ParsesAndFormatsSeconds) {
   const struct {
     const char* text;
