@@ -2,13 +2,16 @@
 #include <cctype>
 
 #include "clock/clocksvc.h"
+#include "clock/datespp.h"
 #include "link/dialogue.h"
 #include "timeunit/timeunit.h"
 
 namespace {
 
-// 1 when c_datestr starts with six digits giving a month 1..12 and a day 1..31.
-// A reply that does not is treated as no reply: no date is ever set from a garbled one.
+// 1 when c_datestr starts with six digits naming a real calendar day (30 February is none; 29
+// February only in a leap year: the two-digit year divisible by four, as every year from 1991
+// to 2090 that fullyear gives is). A reply that does not is treated as no reply: no date is
+// ever set, nor reported set, from a garbled one.
 int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16_t& u_date) {
   for (int i = 0; i < 6; ++i) {
     if (!isdigit(static_cast<unsigned char>(c_datestr[i]))) return 0;
@@ -17,8 +20,10 @@ int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16
     return static_cast<uint16_t>((c_datestr[i] - '0') * 10 + (c_datestr[i + 1] - '0'));
   };
   const uint16_t u_m = pair(2), u_d = pair(4);
-  if (u_m < 1 || u_m > 12 || u_d < 1 || u_d > 31) return 0;
-  u_year = pair(0);
+  const uint16_t u_y = pair(0);
+  if (u_m < 1 || u_m > 12 || u_d < 1) return 0;
+  if (u_d > md[u_m - 1] + (u_m == 2 && u_y % 4 == 0 ? 1 : 0)) return 0;
+  u_year = u_y;
   u_month = u_m;
   u_date = u_d;
   return 1;

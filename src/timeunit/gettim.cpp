@@ -8,8 +8,9 @@
 // u_count / u_countmax, a fraction in steps of one poll. Nothing else happens inside the loop:
 // the calendar clock is read only at polls that find no character, and the message is checked
 // only after the 22nd character. The layout (CR-first or digit-first form, decided by the first
-// character) and the three consecutive seconds are tested then.
-#include <cstdio>
+// character), the groups (six digits naming a time of day) and the three consecutive seconds
+// are tested then.
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -69,23 +70,33 @@ int layoutok(const char* c_stuff, uint16_t ui_offs) {
   return 1;
 }
 
-// Seconds of day of the group at c_group (HHMMSS, fields not range-tested). 0 when a field
-// yields no number.
-int groupsecs(const char* c_group, uint32_t& ul_secs) {
-  int i_hrs = 0, i_mins = 0, i_secs = 0;
-  if (sscanf(c_group, "%2d", &i_hrs) != 1) return 0;
-  if (sscanf(c_group + 2, "%2d", &i_mins) != 1) return 0;
-  if (sscanf(c_group + 4, "%2d", &i_secs) != 1) return 0;
-  ul_secs = static_cast<uint32_t>(static_cast<int32_t>(i_secs + 60 * i_mins + 3600 * i_hrs));
-  return 1;
+// Results of the group checks.
+constexpr int i_groupok = 1;
+constexpr int i_notdigits = 2;   // a field is not two decimal digits
+constexpr int i_notaday = 3;     // hours above 23, or minutes or seconds above 59
+
+// Two decimal digits at c: their value, or -1.
+int twodigits(const char* c) {
+  if (!isdigit(static_cast<unsigned char>(c[0])) || !isdigit(static_cast<unsigned char>(c[1]))) {
+    return -1;
+  }
+  return (c[0] - '0') * 10 + (c[1] - '0');
 }
 
-// 1 when b follows a, 00:00:00 following 23:59:59. A group of 24:00:00 or more is no second
-// of the day and follows nothing: a garbled hour must not reach the clock.
-int follows(uint32_t a, uint32_t b) {
-  if (a >= ul_secsperday || b >= ul_secsperday) return 0;
-  return (a + 1 == b) || (b + ul_secsperday - 1 == a);
+// Seconds of day of the group at c_group: six decimal digits HHMMSS naming a time of day. One
+// noisy message must not set the clock hours wrong, so a sign, a blank or a field out of range
+// is no group, even where the three would still read as consecutive seconds.
+int groupsecs(const char* c_group, uint32_t& ul_secs) {
+  const int i_hrs = twodigits(c_group), i_mins = twodigits(c_group + 2);
+  const int i_secs = twodigits(c_group + 4);
+  if (i_hrs < 0 || i_mins < 0 || i_secs < 0) return i_notdigits;
+  if (i_hrs > 23 || i_mins > 59 || i_secs > 59) return i_notaday;
+  ul_secs = static_cast<uint32_t>(i_secs + 60 * i_mins + 3600 * i_hrs);
+  return i_groupok;
 }
+
+// 1 when b follows a, 00:00:00 following 23:59:59.
+int follows(uint32_t a, uint32_t b) { return (a + 1 == b) || (b + ul_secsperday - 1 == a); }
 
 }  // namespace
 
@@ -103,9 +114,13 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   // u_countmax is 0 only when the count read 0 throughout; the fraction is then 0.
   d_ticktime = static_cast<double>(cp.ul_times[m]) + (d_a2 > 0.0 ? d_a1 / d_a2 : 0.0);
 
+  int i_groups = i_groupok;
   for (int i = 0; i < 3; ++i) {
-    if (groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]) == 0) return 2;
+    const int i_r = groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]);
+    if (i_r == i_notdigits) return 2;
+    if (i_r == i_notaday) i_groups = i_notaday;
   }
+  if (i_groups != i_groupok) return 3;
   if (!follows(ul_totsecs[1], ul_totsecs[2]) || !follows(ul_totsecs[0], ul_totsecs[1])) return 3;
   l_extime = ul_totsecs[1];
   return i_stat;

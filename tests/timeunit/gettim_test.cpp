@@ -1,5 +1,6 @@
-// The time capture: both message forms across midnight, the layout and consecutive-seconds
-// tests with the outputs each result writes, silence, and the sub-tick stamp.
+// The time capture: both message forms across midnight, the layout, group and
+// consecutive-seconds tests with the outputs each result writes, silence, and the sub-tick
+// stamp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,9 +31,15 @@ const capturecase capturecases[] = {
     {"three equal groups", "120000\r120000\r120000\rZ", 3, true, unset_secs},
     {"a skipped second", "120000\r120001\r120003\rZ", 3, true, unset_secs},
     {"CR after the first group replaced", "120000Z120001\r120002\rZ", 0, true, 43201},
-    {"CR after the first group left out", "120000120001\r120002\rZZ", 3, true, unset_secs},
+    {"CR after the first group left out", "120000120001\r120002\rZZ", 2, true, unset_secs},
     {"a field beginning with a letter", "12A000\r12A001\r12A002\rZ", 2, true, unset_secs},
-    {"a digit then a letter converts to the digit", "1A0000\r010001\r010002\rZ", 1, true, 3601},
+    {"a digit then a letter is no field", "1A0000\r010001\r010002\rZ", 2, true, unset_secs},
+    // Groups that read as consecutive seconds only when converted leniently: a sign, a blank,
+    // minutes or seconds of 60 and more. Each would set the clock hours wrong.
+    {"a sign in a field", "12-158\r12-159\r120000\rZ", 2, true, unset_secs},
+    {"a blank in a field", "\r12 958\r12 959\r121000\r", 2, true, unset_secs},
+    {"seconds of 60 and more", "000059\r000060\r000061\rZ", 3, true, unset_secs},
+    {"minutes of 60 and more", "\r005959\r006000\r006001\r", 3, true, unset_secs},
     {"a steady stream of noise", "xxxxxxxxxxxxxxxxxxxxxx", 2, true, unset_secs},
     {"NULs are not captured", std::string("\0\0", 2) + "\r120000\r120001\r120002\r", 1, true,
      43201},
