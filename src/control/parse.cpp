@@ -128,12 +128,28 @@ void readbeforemidnight(const char* c_value) {
   gu_beforemidnight = static_cast<uint16_t>(l_v);
 }
 
-// Copies c_text into a 32-character setting, or ends the program when it would not fit.
+// The code of the first character of c_text that reaches the modem as a control character, or
+// -1. Characters go out cut to 7 bits, so 141 arrives as 13 (CR) just as 13 does: either would
+// end the dial command early and make the rest a second command.
+int controlchar(const char* c_text) {
+  for (const char* c = c_text; *c; c++) {
+    const int i_sent = static_cast<unsigned char>(*c) & 0x7F;
+    if (i_sent < 32 || i_sent == 127) return static_cast<unsigned char>(*c);
+  }
+  return -1;
+}
+
+// Copies c_text into a 32-character setting, or ends the program when it would not fit or
+// holds a control character.
 void copytext(char* c_to, const char* c_text, const char* c_what) {
   size_t u_len = std::strlen(c_text);
   if (u_len > u_maxtext) {
     conprintf(" %s too long (%u characters, at most %u) - Terminating \n", c_what,
               static_cast<unsigned>(u_len), static_cast<unsigned>(u_maxtext));
+    _asiexit(1);
+  }
+  if (int i_c = controlchar(c_text); i_c >= 0) {
+    conprintf(" %s holds a control character (code %d) - Terminating \n", c_what, i_c);
     _asiexit(1);
   }
   std::memcpy(c_to, c_text, u_len + 1);
