@@ -107,9 +107,9 @@ int sequence_key(const std::string& seq) {
   if (seq[1] != '[') return kOtherKey;
   if (seq[2] == '[') return last >= 'A' && last <= 'E' ? scan(kF1 + (last - 'A')) : kOtherKey;
   if (last == '~') {
-    int n = 0;
+    int n = 0;  // a parameter of more than three digits names no key: it stays above 999
     for (size_t i = 2; i < seq.size() && seq[i] >= '0' && seq[i] <= '9'; i++) {
-      n = n * 10 + (seq[i] - '0');
+      if (n < 1000) n = n * 10 + (seq[i] - '0');
     }
     return tilde_key(n);
   }

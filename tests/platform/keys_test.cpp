@@ -45,6 +45,9 @@ TEST(KeyDecoder, TurnsBytesIntoKeys) {
       {"esc esc", "\x1b\x1b", {27, 27}},
       {"sequence then esc", "\x1b[B\x1b", {0x5000, 27}},
       {"unfinished sequence", "\x1b[1;", {0x100}},
+      // Found by fuzzing: parameters too long for an int (this one wrapped round to Delete's 3).
+      {"a parameter of ten digits", "\x1b[4294967299~", {0x100}},
+      {"a parameter of thirteen digits", "\x1b[4444444444444~", {0x100}},
   };
   for (const DecodeCase& c : cases) {
     std::vector<int> got = decode_all(c.bytes);
