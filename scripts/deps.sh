@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build's packages when they are missing (Debian; needs root for apt-get). groff and
 # man-db render the man pages in the tests, systemd's tools verify the example units.
+# Usage: scripts/deps.sh [fuzz]   (fuzz: also clang and its sanitizer and libFuzzer runtimes)
 set -euo pipefail
+want=(cmake g++ make libgtest-dev tmux clang-format groff-base man-db systemd)
+[ "${1:-}" = fuzz ] && want+=(clang libclang-rt-dev)
 need=()
-for pkg in cmake g++ make libgtest-dev tmux clang-format groff-base man-db systemd; do
+for pkg in "${want[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -1,0 +1,63 @@
+// Property: any command line either ends in parse's own exits (code 0 or 1, nothing opened or
+// sent) or leaves every setting in its range and a dial string that is exactly the prefix and
+// the number, fits its buffer and holds no character that reaches the modem as a control
+// character; the port's vector is its IRQ line plus 8 without overflow. No crash, no undefined
+// behaviour, no buffer written past its size.
+#include <cmath>
+#include <cstring>
+
+#include "control/driver.h"
+#include "control/settings.h"
+#include "fuzzcheck.h"
+#include "link/linksetup.h"
+#include "world.h"
+
+namespace {
+
+using fuzz::require;
+
+void check_settings() {
+  require(gi_port >= 0 && gi_port <= 3, "port index 0..3");
+  require(gi_hwirq <= 255, "IRQ line at most 255");
+  require(gu_beforemidnight <= 43199, "time before midnight below half a day");
+  require(gl_advancesecs % 60 == 0 && std::abs(gl_advancesecs) <= (19 * 60 + 59) * 60,
+          "time-zone offset in whole minutes below 20 hours");
+  require(std::isfinite(gd_tolerance), "finite accuracy");
+  require(std::memchr(gc_number, 0, sizeof gc_number) != nullptr, "number ends in its buffer");
+  require(std::memchr(gc_prefix, 0, sizeof gc_prefix) != nullptr, "prefix ends in its buffer");
+  require(gi_direct || gc_number[0] != '\0', "a number unless direct");
+  const size_t len = std::strlen(gc_totalstr);
+  require(len < sizeof gc_totalstr, "dial string fits");
+  require(len == std::strlen(gc_prefix) + std::strlen(gc_number) &&
+              std::strncmp(gc_totalstr, gc_prefix, std::strlen(gc_prefix)) == 0 &&
+              std::strcmp(gc_totalstr + std::strlen(gc_prefix), gc_number) == 0,
+          "dial string is prefix and number");
+  for (size_t i = 0; i < len; ++i) {
+    const int sent = static_cast<unsigned char>(gc_totalstr[i]) & 0x7F;
+    require(sent >= 32 && sent != 127, "no control character reaches the modem");
+  }
+  const portrow row = portparams();
+  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || gi_hwirq <= 0, "vector is line + 8");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args = fuzz::split_args(data, size, 16);
+  args.insert(args.begin(), "zavtime");
+  if (args.size() == 2 && args[1].empty()) args.pop_back();  // an empty input: no arguments
+  sim::options o;
+  o.far = sim::farend::script;
+  bool built = false;
+  const sim::record r = sim::runfn(
+      o,
+      [&] {
+        builddialstring();
+        check_settings();
+        built = true;
+      },
+      args);
+  if (!built) require(r.exitcode == 0 || r.exitcode == 1, "parse ends with code 0 or 1");
+  require(r.sent.empty() && r.asiopen.empty() && r.asisetv.empty(), "nothing opened or sent");
+  return 0;
+}
