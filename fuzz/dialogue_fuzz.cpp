@@ -43,7 +43,8 @@ void reader(uint8_t param, const uint8_t* data, size_t size) {
   const int limit = 1 + param % 16;
   std::unique_ptr<char[]> buf(new char[limit]());
   int result = -1;
-  const sim::record r = sim::runfn(scripted(data, size), [&] { result = getstr(buf.get(), limit); });
+  const sim::record r =
+      sim::runfn(scripted(data, size), [&] { result = getstr(buf.get(), limit); });
   require(result == 0 || result == 1, "result 0 or 1");
   std::string want;
   bool cr = false;
@@ -86,8 +87,9 @@ std::set<std::string> lines_of(const std::string& s) {
   return lines;
 }
 
-const char* const kReplies[] = {"CONNECT 300", "CONNECT", "1", "NO CARRIER", "3", "NO DIAL TONE",
-                                "NO DIALTONE", "6", "BUSY", "7", "NO ANSWER", "8"};
+const char* const kReplies[] = {
+    "CONNECT 300", "CONNECT", "1",    "NO CARRIER", "3",         "NO DIAL TONE",
+    "NO DIALTONE", "6",       "BUSY", "7",          "NO ANSWER", "8"};
 
 void dialogue(uint8_t param, const uint8_t* data, size_t size) {
   const int timeout = 1 + param % 20;
@@ -105,14 +107,13 @@ void dialogue(uint8_t param, const uint8_t* data, size_t size) {
 
 void linkup(const uint8_t* data, size_t size) {
   bool connected = false;
-  const sim::record r = sim::runfn(
-      scripted(data, size),
-      [&] {
-        callstate cs{};
-        linksetup(cs);
-        connected = true;
-      },
-      {"zavtime", "0123"});
+  const sim::record r = sim::runfn(scripted(data, size),
+                                   [&] {
+                                     callstate cs{};
+                                     linksetup(cs);
+                                     connected = true;
+                                   },
+                                   {"zavtime", "0123"});
   require(connected || r.exitcode == 1, "connected, or exit code 1");
   require(r.sent.rfind("AT\r", 0) == 0, "the presence check first");
 }

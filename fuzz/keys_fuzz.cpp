@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int> got;
   bool esc = false;
   while (in.remaining_bytes() > 0) {
-    const std::vector<unsigned char> piece = in.ConsumeBytes<unsigned char>(
-        in.ConsumeIntegralInRange<size_t>(0, 8));
+    const std::vector<unsigned char> piece =
+        in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<size_t>(0, 8));
     dec.push(piece.data(), piece.size());
     for (unsigned char b : piece) esc = esc || b == keys::kEsc;
     pushed.insert(pushed.end(), piece.begin(), piece.end());

@@ -7,7 +7,7 @@ if ! command -v clang-format >/dev/null; then
   echo "clang-format is missing (scripts/deps.sh installs it)" >&2
   exit 1
 fi
-mapfile -t files < <(find src sim tests \( -name '*.cpp' -o -name '*.h' \) | sort)
+mapfile -t files < <(find src sim tests fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0

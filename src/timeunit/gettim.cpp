@@ -72,8 +72,8 @@ int layoutok(const char* c_stuff, uint16_t ui_offs) {
 
 // Results of the group checks.
 constexpr int i_groupok = 1;
-constexpr int i_notdigits = 2;   // a field is not two decimal digits
-constexpr int i_notaday = 3;     // hours above 23, or minutes or seconds above 59
+constexpr int i_notdigits = 2;  // a field is not two decimal digits
+constexpr int i_notaday = 3;    // hours above 23, or minutes or seconds above 59
 
 // Two decimal digits at c: their value, or -1.
 int twodigits(const char* c) {

@@ -210,21 +210,13 @@ const refusecase refusecases[] = {
      1,
      " Dial string too long (48 characters, at most 47) - Terminating \n"},
     // A control character would split the dial string into two modem commands, or worse.
-    {{"0123\rATH"},
-     1,
-     " Telephone number holds a control character (code 13) - Terminating \n"},
-    {{"/PATDT\r", "0123"},
-     1,
-     " Modem prefix holds a control character (code 13) - Terminating \n"},
-    {{"/PAT\tDT", "0123"},
-     1,
-     " Modem prefix holds a control character (code 9) - Terminating \n"},
+    {{"0123\rATH"}, 1, " Telephone number holds a control character (code 13) - Terminating \n"},
+    {{"/PATDT\r", "0123"}, 1, " Modem prefix holds a control character (code 13) - Terminating \n"},
+    {{"/PAT\tDT", "0123"}, 1, " Modem prefix holds a control character (code 9) - Terminating \n"},
     {{"0123\x7f"}, 1, " Telephone number holds a control character (code 127) - Terminating \n"},
     {{"/D", "\x1b"}, 1, " Telephone number holds a control character (code 27) - Terminating \n"},
-    // Sent cut to 7 bits, 141 reaches the modem as CR.
-    {{"0123\x8d" "ATH"},
-     1,
-     " Telephone number holds a control character (code 141) - Terminating \n"},
+    // Sent cut to 7 bits, 141 (octal 215) reaches the modem as CR.
+    {{"0123\215ATH"}, 1, " Telephone number holds a control character (code 141) - Terminating \n"},
 };
 
 const std::string banner_end = " 48p/min. at all other times \n";

@@ -304,8 +304,8 @@ TEST_F(Program, BroughtToTheForegroundItReadsKeys) {
 
 std::string fd_target(pid_t pid, int fd) {
   std::error_code ec;
-  return std::filesystem::read_symlink(
-             "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec)
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                       ec)
       .string();
 }
 

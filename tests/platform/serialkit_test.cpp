@@ -187,8 +187,7 @@ TEST_F(SerialKit, ALockPathThatIsNoRegularFileIsRefusedAndLeftAlone) {
        std::filesystem::file_type::fifo},
       {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0777); },
        std::filesystem::file_type::directory},
-      {"a symbolic link",
-       [&](const std::string& p) { std::filesystem::create_symlink(target, p); },
+      {"a symbolic link", [&](const std::string& p) { std::filesystem::create_symlink(target, p); },
        std::filesystem::file_type::symlink},
   };
   for (const auto& c : cases) {
