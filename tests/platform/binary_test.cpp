@@ -345,6 +345,18 @@ TEST_F(Program, PortInUseOrMissingEndsWithTheKitsCodeAndAReason) {
   EXPECT_EQ(err, "zavtime: " + slave_ + ": Device or resource busy (in use by process " +
                      std::to_string(getpid()) + ", lock file " + lockfile() + ")\n");
   EXPECT_NE(out.find(" ! Cannot Open port 1 !"), std::string::npos) << out;
+
+  // The same tty by a link to it: the same lock keeps the program out.
+  const std::string link = dir_.file("modem");
+  std::filesystem::create_symlink(slave_, link);
+  env_[0].second = link;
+  c = start({"/D"}, env_, -1);
+  out = drain_fd(c.out);
+  err = drain_fd(c.err);
+  EXPECT_EQ(exit_code(c.pid), 254);
+  EXPECT_EQ(err, "zavtime: " + link + ": Device or resource busy (in use by process " +
+                     std::to_string(getpid()) + ", lock file " + lockfile() + ")\n");
+  EXPECT_EQ(far_read(1, 100), "");  // nothing reached the line
   serial::ports_restore(false);
 
   env_[0].second = dir_.file("no-such-tty");
