@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzzcheck.h"
+#include "link/serialkit.h"
 #include "platform/keys_posix.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<unsigned char> piece =
         in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<size_t>(0, 8));
     dec.push(piece.data(), piece.size());
-    for (unsigned char b : piece) esc = esc || b == keys::kEsc;
+    for (unsigned char b : piece) esc = esc || b == c_esc;
     pushed.insert(pushed.end(), piece.begin(), piece.end());
     const bool settled = in.ConsumeBool();
     int key;

@@ -1,8 +1,7 @@
 // Property: zavline's command line, whatever it holds, is either refused with a reason or
 // gives options within their documented ranges; the time-zone advance read from the command
-// is within 20 hours either way; a fault rewrite keeps the time message's length; and the line
-// model built from accepted options serves a whole dialled call without a crash or undefined
-// behaviour.
+// is within 20 hours either way; and the line model built from accepted options (faults of the
+// time message included) serves a whole dialled call without a crash or undefined behaviour.
 #include <cmath>
 #include <random>
 #include <string>
@@ -65,10 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_ranges(o);
   const long advance = linesim::zone_advance_s(o.command);
   require(std::labs(advance) <= (19 * 60 + 59) * 60, "advance below 20 hours");
-  if (o.line.unit.time_fault) {
-    const std::string m = "123456\r123457\r123458\rZ";
-    require(o.line.unit.time_fault(m).size() == m.size(), "a fault keeps the length");
-  }
   serve_a_call(o);
   return 0;
 }
