@@ -57,12 +57,16 @@ PC and run:
   --port N             the COM port (1 to 4) that the command finds the line on (default 1)
   --trace PATH         log every byte on the line to PATH, one a line: seconds since the
                        start, "pc" (sent by the PC) or "to-pc", and the byte
+  --vanish WHEN        close the line's terminal under the command, as a modem pulled out:
+                       time:N half-way through the reply to the N-th time request,
+                       after-time:N once that reply has been sent whole
   -h, --help           this text
 
 At the end zavline prints, on stderr, lines beginning "zavline:": the call's duration from the
 modem's CONNECT to the line drop (direct: from the first byte the PC sent to the command's end),
-and the PC's true error = the clock file's offset minus the unit's offset, less any time-zone
-advance given to the command as /+h[:mm] or /-h[:mm]; positive means the PC is fast.
+the PC's true error = the clock file's offset minus the unit's offset, less any time-zone
+advance given to the command as /+h[:mm] or /-h[:mm] (positive means the PC is fast), and the
+processor time the command used against the time it ran.
 
 Exit codes: the command's; 2 for bad usage; 1 when the line cannot be set up.
 )";

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +99,36 @@ pid_t start_command(const linesim::options& o, const std::string& slave, const s
   _exit(127);
 }
 
+// What the command used of the processor, and how long it ran (seconds).
+struct command_usage {
+  bool known = false;
+  double cpu_s = 0.0;
+  double wall_s = 0.0;
+};
+
+double mono_s() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double secs_of(const timeval& tv) {
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+}
+
+// Reaps the command (blocking or not); true when it was reaped, with its status and usage.
+bool reap(pid_t pid, int options, int* status, command_usage* usage, double started) {
+  rusage ru{};
+  pid_t r;
+  while ((r = wait4(pid, status, options, &ru)) < 0 && errno == EINTR) {
+  }
+  if (r != pid) return false;
+  usage->known = true;
+  usage->cpu_s = secs_of(ru.ru_utime) + secs_of(ru.ru_stime);
+  usage->wall_s = mono_s() - started;
+  return true;
+}
+
 // The command's exit code as a shell reports it.
 int code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -107,15 +139,17 @@ int code_of(int status) {
 // Serves until the command ends (pid > 0) or a signal ends the serving (pid 0); returns the
 // command's exit code, or 0. SIGTERM and SIGHUP are passed on to the command; Ctrl-C reaches it
 // from the terminal by itself.
-int serve_until_done(linesim::line_server& server, pid_t pid) {
+int serve_until_done(linesim::line_server& server, pid_t pid, command_usage* usage = nullptr,
+                     double started = 0.0) {
+  command_usage ignored;
+  if (usage == nullptr) usage = &ignored;
   for (;;) {
     if (server.serve(g_wake[0]) != 0) {
       say(std::string("the line failed: ") + std::strerror(errno));
       if (pid <= 0) return 1;
       kill(pid, SIGTERM);
       int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      reap(pid, 0, &status, usage, started);
       return code_of(status);
     }
     unsigned char sig;
@@ -126,7 +160,7 @@ int serve_until_done(linesim::line_server& server, pid_t pid) {
       }
       if (sig == SIGTERM || sig == SIGHUP) kill(pid, sig);
       int status = 0;
-      if (sig == SIGCHLD && waitpid(pid, &status, WNOHANG) == pid) return code_of(status);
+      if (sig == SIGCHLD && reap(pid, WNOHANG, &status, usage, started)) return code_of(status);
     }
   }
 }
@@ -152,7 +186,7 @@ bool make_clock_place(const linesim::options& o, clock_place* c, std::string* er
 }
 
 void print_end(const linesim::options& o, const linesim::line_server& server,
-               const std::string& clock) {
+               const std::string& clock, const command_usage& usage) {
   linesim::call_summary s;
   s.direct = o.line.far == sim::farend::direct;
   s.connected_at = server.connected_at();
@@ -171,6 +205,7 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   const double start = o.pc_error_s - o.line.unit.clock_offset_s - static_cast<double>(advance);
   say(linesim::error_line(offset, o.line.unit.clock_offset_s, advance) + "; at the start " +
       linesim::signed_secs(start));
+  if (usage.known) say(linesim::cpu_line(usage.cpu_s, usage.wall_s));
 }
 
 }  // namespace
@@ -213,6 +248,8 @@ int main(int argc, char** argv) {
   }
   linesim::line_server server(o.line, o.seed, p.master);
   server.trace_to(trace);
+  server.vanish_at(o.vanish_at);
+  command_usage usage;
   int code = 0;
   if (o.command.empty()) {
     std::printf("%s\n", p.slave.c_str());
@@ -221,15 +258,17 @@ int main(int argc, char** argv) {
         "  (serving until interrupted)");
     serve_until_done(server, 0);
   } else {
+    const double started = mono_s();
     const pid_t pid = start_command(o, p.slave, clock.path);
     if (pid < 0) {
       say(std::string("cannot start the command: ") + std::strerror(errno));
       code = 1;
     } else {
-      code = serve_until_done(server, pid);
+      code = serve_until_done(server, pid, &usage, started);
     }
   }
-  print_end(o, server, clock.path);
+  print_end(o, server, clock.path, usage);
+  if (server.vanished()) p.master = -1;  // the server closed it
   close_pty(&p);
   if (trace) std::fclose(trace);
   if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);

@@ -77,12 +77,30 @@ bool fault_of(const std::string& text, sim::timefault* f) {
   return false;
 }
 
+// "time:N" or "after-time:N", N from 1.
+bool vanish_of(const std::string& text, vanish* v) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon);
+  long long n = 0;
+  if (!to_long(text.substr(colon + 1), &n) || n < 1 || n > 1000000) return false;
+  if (kind == "time") {
+    v->kind = vanish::in_time;
+  } else if (kind == "after-time") {
+    v->kind = vanish::after_time;
+  } else {
+    return false;
+  }
+  v->n = static_cast<long>(n);
+  return true;
+}
+
 bool is_value_option(const std::string& opt) {
   static const char* const names[] = {
       "--dial",         "--dial-time",      "--delay", "--jitter", "--unit-offset",
       "--pc-error",     "--marker-advance", "--form",  "--status", "--status-silences",
       "--status-delay", "--date",           "--noise", "--fault",  "--seed",
-      "--clock-file",   "--port",           "--trace"};
+      "--clock-file",   "--port",           "--trace", "--vanish"};
   for (const char* n : names) {
     if (opt == n) return true;
   }
@@ -152,6 +170,8 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   } else if (opt == "--trace") {
     if (v.empty()) return bad("a file name");
     o->trace_file = v;
+  } else if (opt == "--vanish") {
+    if (!vanish_of(v, &o->vanish_at)) return bad("time:N or after-time:N, N from 1");
   } else if (opt == "--port") {
     if (!to_long(v, &n) || n < 1 || n > 4) return bad("1 to 4");
     o->port = static_cast<int>(n);

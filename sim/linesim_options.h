@@ -9,6 +9,14 @@
 
 namespace linesim {
 
+// When the line simulator closes the line's terminal on its own, as a USB modem pulled out or a
+// far end that goes away: never, half-way through the n-th time message (11 of its 22
+// characters sent), or once the n-th time message has been sent whole.
+struct vanish {
+  enum kind_t { never, in_time, after_time } kind = never;
+  long n = 0;  // counts the PC's time requests ("T" CR), from 1
+};
+
 struct options {
   sim::line_config line;             // modem, unit, line delay and jitter (epoch set when serving)
   bool pc_error_given = false;       // false: a random error is drawn from the seed
@@ -18,6 +26,7 @@ struct options {
   std::string clock_file;            // empty: a temporary file, removed at the end
   int port = 1;                      // ZAVTIME_COM<port> names the line (1..4)
   std::string trace_file;            // non-empty: every byte on the line is logged there
+  vanish vanish_at;                  // when the line's terminal is closed under the command
   bool help = false;                 // --help: print help_text() and exit 0
   std::vector<std::string> command;  // after "--": the program to run; empty: serve until killed
 };

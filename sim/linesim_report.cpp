@@ -46,6 +46,12 @@ std::string duration_line(const call_summary& s) {
          " s (CONNECT to line drop)";
 }
 
+std::string cpu_line(double cpu_s, double wall_s) {
+  const double share = wall_s > 0 ? 100.0 * cpu_s / wall_s : 0.0;
+  return "the command used " + secs(cpu_s, 3) + " s of processor time in " + secs(wall_s, 1) +
+         " s (" + secs(share, 1) + "% of a core)";
+}
+
 std::string error_line(double end_offset_s, double unit_offset_s, long advance_s) {
   const double e = end_offset_s - unit_offset_s - static_cast<double>(advance_s);
   std::string line = "PC's true error at the end: " + signed_secs(e);

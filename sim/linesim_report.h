@@ -29,6 +29,9 @@ std::string duration_line(const call_summary& s);
 // the time-zone advance asked of the command (all seconds).
 std::string error_line(double end_offset_s, double unit_offset_s, long advance_s);
 
+// "the command used 0.031 s of processor time in 12.4 s (0.3% of a core)".
+std::string cpu_line(double cpu_s, double wall_s);
+
 // "+12.345 s": signed seconds, three decimals.
 std::string plain_secs(double s);
 

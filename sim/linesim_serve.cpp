@@ -98,6 +98,7 @@ void line_server::run_due(sim::usec t) {
     if (std::min(tx, fe) > t) break;
     if (tx < fe) {
       trace(tx, "pc", pc_bytes_[pc_next_].c);
+      count_request(pc_bytes_[pc_next_].c);
       model_.from_pc(tx, pc_bytes_[pc_next_++].c);
     } else {
       model_.advance(fe, arrivals_);
@@ -128,23 +129,64 @@ void line_server::trace(sim::usec at, const char* dir, uint8_t c) {
   std::fflush(trace_);
 }
 
+// Counts the PC's time requests (a line "T", so not the end of "AT"); the one that vanish_
+// names starts the count of reply bytes.
+void line_server::count_request(uint8_t c) {
+  const bool request = c == '\r' && last_pc_bytes_[1] == 'T' &&
+                       (last_pc_bytes_[0] == '\r' || last_pc_bytes_[0] == 0);
+  if (request && ++time_requests_ == vanish_.n) reply_sent_ = 0;
+  last_pc_bytes_[0] = last_pc_bytes_[1];
+  last_pc_bytes_[1] = c;
+}
+
+// How many bytes of the reply go out before the line vanishes.
+long long line_server::vanish_limit() const { return vanish_.kind == vanish::in_time ? 11 : 22; }
+
+// How many of the due bytes may still go out before the line vanishes.
+size_t line_server::writable_now() const {
+  if (vanish_.kind == vanish::never || reply_sent_ < 0) return out_.size();
+  return static_cast<size_t>(std::min<long long>(static_cast<long long>(out_.size()),
+                                                 std::max(0LL, vanish_limit() - reply_sent_)));
+}
+
+void line_server::close_master() {
+  close(master_);
+  master_ = -1;
+  if (trace_ != nullptr) {
+    std::fprintf(trace_, "%.6f closed\n", static_cast<double>(now()) * 1e-6);
+    std::fflush(trace_);
+  }
+}
+
 // Writes what is due; false when the master failed. A full buffer keeps the rest for later.
 bool line_server::write_pending() {
-  while (!out_.empty()) {
-    const ssize_t n = write(master_, out_.data(), out_.size());
+  for (;;) {
+    const size_t want = writable_now();
+    if (want == 0) break;
+    const ssize_t n = write(master_, out_.data(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
     out_.erase(0, static_cast<size_t>(n));
+    if (reply_sent_ >= 0) reply_sent_ += n;
   }
+  if (reply_sent_ >= 0 && reply_sent_ >= vanish_limit()) close_master();
   return true;
 }
 
 int line_server::serve(int wake_fd) {
   for (;;) {
+    if (vanished()) {
+      pollfd w{wake_fd, POLLIN, 0};
+      const int r = poll(&w, 1, -1);
+      if (r < 0 && errno != EINTR) return -1;
+      if (r > 0) return 0;
+      continue;
+    }
     read_master();
     run_due(now());
     if (!write_pending()) return -1;
+    if (vanished()) continue;
 
     const sim::usec tx = pc_next_ < pc_bytes_.size() ? pc_bytes_[pc_next_].at : sim::never;
     const sim::usec next = std::min(tx, model_.next_time());

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "linesim_options.h"
 #include "model_line.h"
 
 namespace linesim {
@@ -36,6 +37,11 @@ class line_server {
   // fails (returns -1, errno set). Can be called again to go on serving.
   int serve(int wake_fd);
 
+  // Closes the master at `v` (see vanish), so that the PC's side of the line hangs up. After
+  // that the server only waits for `wake_fd`.
+  void vanish_at(vanish v) { vanish_ = v; }
+  bool vanished() const { return master_ < 0; }
+
   // Writes one line per byte to `f` (nullptr: none): model seconds at its stop bit's end, "pc"
   // (from the PC) or "to-pc", and the byte, printable as itself, else as \r, \n or \xNN.
   void trace_to(std::FILE* f) { trace_ = f; }
@@ -50,6 +56,10 @@ class line_server {
   void read_master();
   void run_due(sim::usec t);
   bool write_pending();
+  long long vanish_limit() const;
+  size_t writable_now() const;
+  void count_request(uint8_t c);
+  void close_master();
   void trace(sim::usec at, const char* dir, uint8_t c);
 
   sim::line_config cfg_;
@@ -65,6 +75,11 @@ class line_server {
   sim::usec first_pc_ = -1;
   long long from_pc_count_ = 0;
   std::FILE* trace_ = nullptr;
+  vanish vanish_;
+  uint8_t last_pc_bytes_[2] = {0, 0};  // the two bytes the PC sent last, the latest second
+  long time_requests_ = 0;
+  long long reply_sent_ = -1;  // bytes written since the time request that vanish_ counts
+
 };
 
 }  // namespace linesim
