@@ -16,3 +16,5 @@ void banner() {
   conprintf(" Calls are charged at 36p/min. cheap rate,");
   conprintf(" 48p/min. at all other times \n");
 }
+
+void printversion() { conprintf("zavtime %s\n", c_version); }

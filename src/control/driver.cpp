@@ -32,6 +32,10 @@ void builddialstring() {
 void zavmain(int argc, char** args) {
   callstate cs{};
   cs.f_connecttime = 0.0f;
+  if (versionasked(argc, args)) {
+    printversion();
+    _asiexit(0);
+  }
   banner();
   parse(argc, args);
   builddialstring();

@@ -26,6 +26,8 @@ void helpscreen() {
   conprintf("    /+local_time_zone_advance (hours or hours:minutes) \n");
   conprintf("    /-local_time_zone_retard (hours or hours:minutes) \n");
   conprintf("              (e.g. /+2 or /-1:30) \n");
+  conprintf("    --help    -> Show this Help Screen (as the only argument) \n");
+  conprintf("    --version -> Show the program's version (as the only argument) \n");
   conprintf("\n  EXAMPLE : ");
   conprintf("  ZAVTIME /S /PATV0E1Q0DT %s /C2 /T25 /E30 /+1:30 \n", c_examplenumber);
 }

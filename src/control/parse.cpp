@@ -202,12 +202,19 @@ void readoption(const char* c_arg) {
 
 }  // namespace
 
+int versionasked(int i_n, char** c_s) { return i_n == 2 && std::strcmp(c_s[1], "--version") == 0; }
+
 void parse(int i_n, char** c_s) {
   int i_numberfound = 0;
   setdefaults();
   if (i_n <= 1) {
     helpscreen();
     _asiexit(1);
+  }
+  // A lone "--help", as Linux programs take it; otherwise an argument starting "-" is a number.
+  if (i_n == 2 && std::strcmp(c_s[1], "--help") == 0) {
+    helpscreen();
+    _asiexit(0);
   }
   if (i_n == 2 && c_s[1][0] != '\0') {
     int c_second = std::toupper(static_cast<unsigned char>(c_s[1][1]));

@@ -6,3 +6,6 @@ void parse(int i_n, char** c_s);
 
 // Prints the usage text.
 void helpscreen();
+
+// 1 when the only argument is "--version": the version line is printed instead of the banner.
+int versionasked(int i_n, char** c_s);

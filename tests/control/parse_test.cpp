@@ -164,6 +164,8 @@ const std::string help_text =
     "    /+local_time_zone_advance (hours or hours:minutes) \n"
     "    /-local_time_zone_retard (hours or hours:minutes) \n"
     "              (e.g. /+2 or /-1:30) \n"
+    "    --help    -> Show this Help Screen (as the only argument) \n"
+    "    --version -> Show the program's version (as the only argument) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n";
 
 const std::string no_number = " No number has been specified - Terminating \n";
@@ -175,6 +177,7 @@ const refusecase refusecases[] = {
     {{"/h"}, 0, help_text},
     {{"/H"}, 0, help_text},
     {{"x?"}, 0, help_text},
+    {{"--help"}, 0, help_text},
     {{"/S"}, 1, no_number},
     {{"/S", "/T20"}, 1, no_number},
     {{""}, 1, no_number},
@@ -249,6 +252,25 @@ TEST(Parse, ADialStringOfFortySevenCharactersIsDialled) {
   EXPECT_EQ(r.sent, "AT\r" + prefix + number + "\r");
   EXPECT_NE(r.console.find(" Modem is There [" + prefix + number + "]\n"), std::string::npos)
       << r.console;
+}
+
+// "--version" alone prints one line and no banner; "--help" and "--version" among other
+// arguments are telephone numbers like any argument that does not begin with "/".
+TEST(Parse, VersionAloneAndLinuxStyleWordsAmongOtherArguments) {
+  sim::options o;
+  sim::record r = sim::run(o, {"zavtime", "--version"});
+  SCOPED_TRACE("seed " + std::to_string(o.seed));
+  EXPECT_EQ(r.exitcode, 0);
+  EXPECT_EQ(r.console, "zavtime V1.1\n");
+  EXPECT_EQ(r.sent, "");
+  EXPECT_TRUE(r.asiopen.empty());
+
+  o.modem.outcomes = {sim::dial::no_carrier};
+  for (const char* word : {"--help", "--version"}) {
+    r = sim::run(o, {"zavtime", "/S", word});
+    EXPECT_EQ(r.exitcode, 1) << word;
+    EXPECT_EQ(r.sent, std::string("AT\rATV1E0Q0DT") + word + "\r") << word;
+  }
 }
 
 TEST(Banner, FixedTextsInTheirPlaces) {
