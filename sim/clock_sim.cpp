@@ -12,9 +12,16 @@ namespace {
 // Guards the floors against a value written as a whole tick or second reading back a hair less.
 constexpr double floor_guard = 1e-7;
 
-void record_write(clockwrite cw) {
-  cw.at_s = static_cast<double>(world().now) * 1e-6;
-  world().rec.writes.push_back(cw);
+// Records a write; false when it fails (from options.clock_fails_from on; a value the service
+// refuses is refused first), which the world says as the real platform does, on its stderr.
+bool record_write(clockwrite cw) {
+  world_state& w = world();
+  cw.at_s = static_cast<double>(w.now) * 1e-6;
+  const int n = static_cast<int>(w.rec.writes.size()) + 1;
+  cw.failed = !cw.refused && w.o.clock_fails_from > 0 && n >= w.o.clock_fails_from;
+  w.rec.writes.push_back(cw);
+  if (cw.failed) w.rec.errors += "zavtime: cannot set the PC clock: No space left on device\n";
+  return !cw.failed;
 }
 
 }  // namespace
@@ -61,7 +68,7 @@ int32_t setticks(uint32_t ticks) {
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::ticks;
   cw.tickvalue = ticks;
-  sim::record_write(cw);
+  if (!sim::record_write(cw)) return -1;
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
@@ -80,33 +87,35 @@ void getdosdate(dosdate* d) {
   d->day = static_cast<uint8_t>(c.day);
 }
 
-void setdosdate(const dosdate* d) {
+int setdosdate(const dosdate* d) {
   sim::call();
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::date;
   cw.d = *d;
   cw.refused = !calendar::isdosdate(*d);
-  sim::record_write(cw);
-  if (cw.refused) return;
+  if (!sim::record_write(cw)) return -1;
+  if (cw.refused) return 0;
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
   sim::pc_set(sim::days_from_civil(d->year, d->month, d->day), sod);
+  return 0;
 }
 
-void setdostime(const dostime* t) {
+int setdostime(const dostime* t) {
   sim::call();
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::time;
   cw.t = *t;
   cw.refused = !calendar::isdostime(*t);
-  sim::record_write(cw);
-  if (cw.refused) return;
+  if (!sim::record_write(cw)) return -1;
+  if (cw.refused) return 0;
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
   const int hs = ((t->hour * 60 + t->minute) * 60 + t->second) * 100 + t->hundredths;
   sim::pc_set(day, hs / 100.0);
+  return 0;
 }
 
 int32_t caltime() {

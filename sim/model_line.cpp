@@ -7,6 +7,9 @@ namespace sim {
 
 line_model::line_model(const line_config& c, std::mt19937_64& rng)
     : c_(c), rng_(rng), modem_(c.modem), unit_(c.unit, c.epoch_at_zero) {
+  if (c.far != farend::script && c.unit.drops_line_at_s >= 0) {
+    drop_at_ = std::llround(c.unit.drops_line_at_s * 1e6);
+  }
   if (c.far != farend::script && c.unit.noise_cps > 0) {
     noise_period_ = std::max<usec>(1, std::llround(1e6 / c.unit.noise_cps));
     next_noise_ = noise_period_;
@@ -40,7 +43,7 @@ void line_model::from_pc(usec t, uint8_t c) {
 
 usec line_model::next_time() const {
   usec t = q_.empty() ? never : q_.top().at;
-  t = std::min(t, modem_.next_timer());
+  t = std::min({t, modem_.next_timer(), drop_at_});
   return std::min(t, next_noise_);
 }
 
@@ -75,9 +78,16 @@ void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
   for (;;) {
     const usec qt = q_.empty() ? never : q_.top().at;
     const usec mt = modem_.next_timer();
-    const usec first = std::min({qt, mt, next_noise_});
+    const usec first = std::min({qt, mt, next_noise_, drop_at_});
     if (first > t) return;
-    if (first == next_noise_ && next_noise_ < qt && next_noise_ < mt) {
+    if (first == drop_at_) {  // the far end goes away by itself
+      drop_at_ = never;
+      if (unit_.dropped_at() >= 0) continue;
+      unit_.drop(first);
+      if (c_.far == farend::modem) {
+        push(first + std::llround(c_.line_delay_ms * 1000.0), kind::carrier_seen, 0);
+      }
+    } else if (first == next_noise_ && next_noise_ < qt && next_noise_ < mt) {
       noise(to_pc);
     } else if (mt <= qt) {
       scratch_.clear();
@@ -107,5 +117,7 @@ void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
 }
 
 usec line_model::connected_at() const { return modem_.connected_at(); }
+
+bool line_model::carrier() const { return c_.far == farend::modem && modem_.online(); }
 
 }  // namespace sim

@@ -40,6 +40,7 @@ class line_model {
   void advance(usec t, std::vector<timed_byte>& to_pc);
 
   usec connected_at() const;                              // -1: never (direct: -1)
+  bool carrier() const;  // the modem is online (direct and script: no carrier)
   usec dropped_at() const { return unit_.dropped_at(); }  // the unit dropped the line; -1 never
   const time_unit& unit() const { return unit_; }
 
@@ -69,6 +70,7 @@ class line_model {
   usec last_to_pc_ = std::numeric_limits<usec>::min();
   usec noise_period_ = never;
   usec next_noise_ = never;
+  usec drop_at_ = never;  // unitopts.drops_line_at_s, until it has happened
   std::vector<timed_byte> scratch_;
 };
 

@@ -24,9 +24,37 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
   return 0;
 }
 
+namespace sim {
+namespace {
+
+// The device is gone from its time on; the world says so once, as the real platform does.
+bool device_gone(world_state& w) {
+  if (w.now < w.device_gone) return false;
+  if (w.line_gone == 0) {
+    w.line_gone = 1;
+    w.rec.errors += "zavtime: COM1: the device went away (hung up)\n";
+  }
+  return true;
+}
+
+// While the carrier is watched: one that was seen on and is off now is a line gone.
+void check_carrier(world_state& w) {
+  if (w.line_gone != 0 || !w.watchcd) return;
+  if (w.far->carrier()) {
+    w.cd_seen = true;
+  } else if (w.cd_seen) {
+    w.line_gone = 2;
+    w.rec.errors += "zavtime: COM1: the line went away (carrier lost)\n";
+  }
+}
+
+}  // namespace
+}  // namespace sim
+
 int asiputc(int, int c) {
   sim::call();
   sim::world_state& w = world();
+  if (sim::device_gone(w)) return -1;
   const uint8_t b = static_cast<uint8_t>(c & 0x7F);
   w.rec.sent.push_back(static_cast<char>(b));
   const sim::usec done = w.pc_tx.send(w.now);
@@ -38,10 +66,29 @@ int asiputc(int, int c) {
 int asigetc(int) {
   sim::call();
   sim::world_state& w = world();
-  if (w.rx.empty()) return -1;
+  if (sim::device_gone(w)) return asigone;
+  if (w.rx.empty()) {
+    sim::check_carrier(w);
+    return w.line_gone ? asigone : -1;
+  }
   const int c = w.rx.front();
   w.rx.pop_front();
   return c;
+}
+
+int asiline(int) {
+  sim::call();
+  sim::world_state& w = world();
+  if (w.open_port < 0) return -1;
+  if (!sim::device_gone(w)) sim::check_carrier(w);
+  return w.line_gone;
+}
+
+void asiwatchcd(int, int on) {
+  sim::call();
+  sim::world_state& w = world();
+  w.watchcd = on != 0;
+  w.cd_seen = false;
 }
 
 void _asiexit(int code) {

@@ -56,6 +56,9 @@ struct unitopts {
   bool time_silent = false;       // "T" is never answered
   timefault time_fault;           // rewrites time messages before they are sent
   double noise_cps = 0.0;         // a steady stream of noise characters towards the PC
+  // The unit drops the line at this model second by itself, as a far end that goes away: the
+  // modem then loses the carrier and reports NO CARRIER. Negative: only on "HU".
+  double drops_line_at_s = -1.0;
 };
 
 enum class farend {
@@ -75,6 +78,15 @@ struct options {
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
   int asiopen_result = 0;             // what asiopen returns (negative: refused)
+  // The port's device goes away at this virtual second (a USB modem pulled out): from then on
+  // nothing is received or sent, and asiline reports it. Negative: never.
+  double device_gone_s = -1.0;
+  // No one at the keyboard (standard input not a terminal): gfkbnone reports it. The scripted
+  // keys still arrive.
+  bool unattended = false;
+  // From the n-th write of the PC clock on (1: the first), every write fails as on a full disk
+  // or without the right to set the clock; 0: none fails.
+  int clock_fails_from = 0;
   double call_cost_us = 3.0;          // virtual time taken by every platform call
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
@@ -95,6 +107,7 @@ struct clockwrite {
   dostime t;             // for time
   dosdate d;             // for date
   bool refused = false;  // the service refused it and the clock was left as it was
+  bool failed = false;   // the clock could not be written (options.clock_fails_from)
 };
 
 struct asisetvcall {
@@ -118,7 +131,10 @@ struct record {
   uint64_t seed = 0;
   int exitcode = -1;
   std::string console;               // everything the program printed
-  std::string sent;                  // every byte the program queued, in order
+  std::string errors;                // what the platform said on stderr, a line each
+  std::string sent;                  // every byte the program queued, in order, while the
+                                     // port's device was there
+  std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
   std::vector<clockwrite> writes;    // every write of the PC clock and date
   std::vector<asisetvcall> asisetv;  // every asisetv call
   std::vector<asiopencall> asiopen;  // every asiopen call
@@ -132,7 +148,8 @@ struct record {
 };
 
 // The serial kit of the world: asiopen returns options.asiopen_result; asisetv returns 3 for an
-// IRQ line outside 0..7 (both record their calls). The world has one line, whatever the port
+// IRQ line outside 0..7 (both record their calls). The carrier that asiwatchcd watches is the
+// modem's being online (a direct line has none). The world has one line, whatever the port
 // number. The PC sends one character per 1/30 s: a byte queued at t reaches the modem at
 // t + 1/30 s (later behind earlier bytes); the modem is local (character time only); modem to
 // unit, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n

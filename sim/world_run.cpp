@@ -20,6 +20,7 @@ void make_world(world_state& w, const options& o) {
   w.rng.seed(o.seed);
   w.cost = std::max<usec>(0, std::llround(o.call_cost_us));
   w.limit = o.limit_s > 0 ? secs_us(o.limit_s) : never;
+  w.device_gone = o.device_gone_s >= 0 ? secs_us(o.device_gone_s) : never;
   line_config lc;
   lc.far = o.far;
   lc.modem = o.modem;
@@ -105,7 +106,9 @@ struct argvec {
 };
 
 // A character reaches the receive buffer, or is lost when 50 wait; either way it is recorded.
+// Once the port's device is gone nothing arrives.
 void receive(world_state& w, const timed_byte& b) {
+  if (b.at >= w.device_gone) return;
   const bool lost = w.rx.size() >= rx_capacity;
   if (lost) {
     ++w.rec.rx_lost;

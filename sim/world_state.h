@@ -30,6 +30,10 @@ struct world_state {
 
   // Serial port
   int open_port = -1;
+  usec device_gone = never;  // options.device_gone_s
+  int line_gone = 0;         // what asiline last found: 0 up, 1 device gone, 2 carrier lost
+  bool watchcd = false;
+  bool cd_seen = false;
   serializer pc_tx;                  // the PC's transmitter
   std::deque<timed_byte> tx_flight;  // bytes on their way out, by the end of their stop bit
   std::vector<timed_byte> script;    // scripted arrivals, in time order

@@ -19,19 +19,23 @@ struct dostime {
 // The BIOS tick count: ticks since the PC's midnight, 0..1573039.
 uint32_t getticks();
 
-// Sets the BIOS tick count; counting goes on from it at once. Returns the count passed.
-// A count of a whole day or more is not refused here.
+// The three writes below fail only when the clock itself cannot be written (no right to set
+// it, a full disk): the platform then says why on stderr and the clock is left as it was.
+
+// Sets the BIOS tick count; counting goes on from it at once. Returns the count passed, or -1
+// when the clock could not be written. A count of a whole day or more is not refused here.
 int32_t setticks(uint32_t ticks);
 
 // Reads the DOS date.
 void getdosdate(dosdate* d);
 
-// Sets the DOS date; a date the service cannot hold is refused silently.
-void setdosdate(const dosdate* d);
+// Sets the DOS date; a date the service cannot hold is refused silently. 0, or -1 when the
+// clock could not be written.
+int setdosdate(const dosdate* d);
 
 // Sets the DOS time to the hundredth; the tick count follows. An hour of 24 or more is refused
-// silently (the clock is left as it was).
-void setdostime(const dostime* t);
+// silently (the clock is left as it was). 0, or -1 when the clock could not be written.
+int setdostime(const dostime* t);
 
 // Calendar time: whole seconds from the PC's DOS date and time; used only for differences
 // (with difftime from <ctime>).

@@ -55,28 +55,31 @@ dosdate dateofticks(const callstate& cs, double d_ticks) {
 // Writes tick count ul_newtp, with the DOS time or (/B) the BIOS counter. A count of a day or
 // more is written as the same instant of the next day: the count wraps and the date steps,
 // taking the day from the unit's local time of the pass (cs.s_d at cs.ul_localtime).
-void writeticks(callstate& cs, uint32_t ul_newtp) {
+// 0, or -1 when the clock could not be written.
+int writeticks(callstate& cs, uint32_t ul_newtp) {
   const int i_wrap = ul_newtp >= ul_ticksperday;
   ul_newtp %= ul_ticksperday;
+  int i_r = 0;
   if (gi_biostime == 1) {
-    setticks(ul_newtp);
+    i_r = setticks(ul_newtp) < 0 ? -1 : 0;
   } else {
-    setdosticks(static_cast<int32_t>(ul_newtp));
+    i_r = setdosticks(static_cast<int32_t>(ul_newtp));
   }
-  if (!i_wrap) return;
+  if (i_r < 0 || !i_wrap) return i_r;
   const dosdate s_new = dateofticks(cs, ul_newtp);
   dosdate s_pc;
   getdosdate(&s_pc);
-  if (!samedate(s_pc, s_new)) setdosdate(&s_new);
+  return samedate(s_pc, s_new) ? 0 : setdosdate(&s_new);
 }
 
 // The local time has passed midnight: s_d steps to the next day, and the DOS date is set to
 // the day that goes with the PC's own tick count. A PC still before its own midnight keeps
 // its day (it moves on at its midnight), rather than reading a day ahead until the next write.
+// A date that cannot be written ends the call.
 void steplocaldate(callstate& cs) {
   stepdosdate(cs.s_d, 1);
   const dosdate s_pc = dateofticks(cs, getticks());
-  setdosdate(&s_pc);
+  if (setdosdate(&s_pc) < 0) endcall(cs, 1, callend::clockfail);
 }
 
 // Prints the residual error (seconds, sign: slow or fast) after the text of an end.
@@ -125,15 +128,20 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
       static_cast<uint16_t>(static_cast<int>(floor(d_offsetf / gd_tickspersec * 1000.0)));
   delay(u_delaymsec);
   closestretch(cs);
-  writeticks(cs, ul_newtp);
+  const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
+  if (i_r < 0) endcall(cs, 1, callend::clockfail);
   return 0;
 }
 
-// 1 when the time-out has passed; armed only by the first good pass.
+// 1 when the first good pass has been made.
+int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
+
+// 1 when the time-out has passed; armed by the first good pass, or from the start of the
+// initial setting when no one can press Esc (an unattended call must end).
 int timedout(const callstate& cs) {
   const int32_t tt = caltime();
-  return difftime(tt, cs.t0) > gi_timeout && cs.i_loopcount > cs.i_loopcountval;
+  return difftime(tt, cs.t0) > gi_timeout && (passed(cs) || gfkbnone());
 }
 
 // 1 when Esc was pressed; any other key is discarded.
@@ -150,23 +158,25 @@ void convergenceloop(callstate& cs) {
   for (;;) {
     if (timedout(cs)) {
       if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
-      break;
+      // without a good pass nothing confirmed the setting: a failure
+      if (!passed(cs)) endcall(cs, 1, callend::nopass);
+      endcall(cs, 0, callend::timeout);
     }
     putout("T", 1);
     double d_ticktime = 0.0;
     uint32_t ul_extime = 0;
-    if (gettim(d_ticktime, ul_extime) == 1 && onepass(cs, d_ticktime, ul_extime)) {
-      break;
+    if (gettim(d_ticktime, ul_extime) != 1) {
+      checkline(cs);
+    } else if (onepass(cs, d_ticktime, ul_extime)) {
+      endcall(cs, 0, callend::accuracy);
     }
     flush();
     delay(500);
     if (escpressed()) {
       conprintf(" User Exit \n");
       // before any good pass the error is still the initial setting's, in seconds
-      residual(cs.i_loopcount > cs.i_loopcountval ? cs.d_retardreqd / gd_tickspersec
-                                                  : cs.d_retardreqd);
-      break;
+      residual(passed(cs) ? cs.d_retardreqd / gd_tickspersec : cs.d_retardreqd);
+      endcall(cs, 0, callend::esc);
     }
   }
-  tidyup(cs.tstart, cs.f_connecttime, 0);
 }

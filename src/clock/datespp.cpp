@@ -66,7 +66,7 @@ void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s) {
   h = static_cast<uint16_t>(ul_hrs);
 }
 
-void setdosticks(int32_t x) {
+int setdosticks(int32_t x) {
   const int32_t l_hundredths =
       static_cast<int32_t>(floor(x * 100.0 * ul_secsperday / ul_ticksperday));
   const int32_t l_secs = l_hundredths / 100;
@@ -76,5 +76,5 @@ void setdosticks(int32_t x) {
   t.second = static_cast<uint8_t>(l_secs % 60);
   t.minute = static_cast<uint8_t>(l_mins % 60);
   t.hour = static_cast<uint8_t>(l_mins / 60);
-  setdostime(&t);
+  return setdostime(&t);
 }

@@ -27,8 +27,9 @@ uint32_t loctime(uint32_t ul_s, int& i_carry);
 // Four-digit year from the time unit's two-digit year after stepping (100 -> 2000, -1 -> 1999).
 uint16_t fullyear(uint16_t y);
 
-// Sets the DOS time to the start of tick x, floored to the hundredth.
-void setdosticks(int32_t x);
+// Sets the DOS time to the start of tick x, floored to the hundredth. 0, or -1 when the clock
+// could not be written.
+int setdosticks(int32_t x);
 
 // Prints " Initial correction " and the correction d_r (seconds; positive: PC ahead) as
 // -hh:mm:ss.sss or +hh:mm:ss.sss.

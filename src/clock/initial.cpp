@@ -36,28 +36,31 @@ void waitformidnight(callstate& cs, int i_mode, uint32_t ul_secstogo, uint16_t u
       conprintf(" Time to be Set is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min},
                 unsigned{u_sec});
     }
-    tidyup(cs.tstart, cs.f_connecttime, 1);
+    endcall(cs, 1, callend::midnight);
   }
   if (gi_verbose)
     conprintf(" %lu seconds before midnight \n", static_cast<unsigned long>(ul_secstogo));
   if (gfkbhit() && getkey() == c_esc) {
     conprintf(" User Terminating Program \n");
-    tidyup(cs.tstart, cs.f_connecttime, 1);
+    endcall(cs, 1, callend::esc);
   }
 }
 
-// Date request, then time request and capture; a failure of either ends the program.
+// Date request, then time request and capture; a failure of either ends the program (the
+// line gone, when that is why).
 void readunit(callstate& cs, reading& rd) {
   if (getthedate(rd.ul_temp1, rd.u_year, rd.u_month, rd.u_date) == 0) {
+    checkline(cs);
     conprintf(" Timed out getting information \n");
-    tidyup(cs.tstart, cs.f_connecttime, 1);
+    endcall(cs, 1, callend::nodate);
   }
   flush();
   putout("T", 1);
   const int i_r = gettim(rd.d_ticktime, rd.ul_extime);
   if (i_r != 1) {
+    checkline(cs);
     conprintf(" Unable to get Time {%1d} \n", i_r);
-    tidyup(cs.tstart, cs.f_connecttime, 1);
+    endcall(cs, 1, callend::notime);
   }
 }
 
@@ -73,6 +76,12 @@ int dateisold(const reading& rd) {
   return d_tickdiff / gd_tickspersec > rd.ul_extime;
 }
 
+// After the writes of one clock change, with the stretch open again: a write that failed
+// (i_result < 0) ends the call; the platform has said why on stderr.
+void checkwritten(const callstate& cs, int i_result) {
+  if (i_result < 0) endcall(cs, 1, callend::clockfail);
+}
+
 // When the PC's own clock is within gu_beforemidnight of its midnight, moves the tick count
 // to gu_beforemidnight seconds after midnight (date untouched) and returns 1.
 int movepcfrommidnight(callstate& cs, double d_ticktime) {
@@ -81,8 +90,9 @@ int movepcfrommidnight(callstate& cs, double d_ticktime) {
   if (gu_beforemidnight <= ul_secstogo) return 0;
   const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
   closestretch(cs);
-  setticks(ul_tp);
+  const int32_t l_tvar = setticks(ul_tp);
   openstretch(cs);
+  checkwritten(cs, l_tvar < 0 ? -1 : 0);
   return 1;
 }
 
@@ -102,8 +112,9 @@ dosdate setdate(callstate& cs, reading& rd, int i_datemode) {
     return s_d;
   }
   closestretch(cs);
-  setdosdate(&s_d);
+  const int i_r = setdosdate(&s_d);
   openstretch(cs);
+  checkwritten(cs, i_r);
   conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n", unsigned{s_dpc.day},
             unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day}, unsigned{s_d.month},
             unsigned{s_d.year});
@@ -118,14 +129,15 @@ void firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d, doub
   uint32_t ul_tp = static_cast<uint32_t>(floor(ul_localtime + 1 + 0.5) * gd_tickspersec);
   const int i_wrap = ul_tp >= ul_ticksperday;
   if (i_wrap) ul_tp -= ul_ticksperday;
-  setticks(ul_tp);
-  setdosticks(static_cast<int32_t>(ul_tp));
-  if (i_wrap) {
+  int i_r = setticks(ul_tp) < 0 ? -1 : setdosticks(static_cast<int32_t>(ul_tp));
+  if (i_r == 0 && i_wrap) {
     dosdate s_next = s_d;
     stepdosdate(s_next, 1);
-    setdosdate(&s_next);
+    i_r = setdosdate(&s_next);
   }
   openstretch(cs);
+  checkwritten(cs, i_r);
+  cs.i_clockset = 1;
   convert(static_cast<int32_t>((ul_localtime + 1) % ul_secsperday), u_hr, u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
   displ(d_retardreqd);
@@ -139,7 +151,7 @@ void firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d, doub
   conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
   conprintf(" Residual error is %9.3f secs. ", fabs(d_retardreqd));
   conprintf(d_retardreqd >= 0 ? " fast \n" : " slow \n");
-  tidyup(cs.tstart, cs.f_connecttime, 0);
+  endcall(cs, 0, callend::accuracy);
 }
 
 }  // namespace
@@ -176,6 +188,7 @@ void initialsetting(callstate& cs) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
+    cs.d_initialerror = d_retardreqd;
     const dosdate s_d = setdate(cs, rd, i_datemode);
     if (fabs(d_retardreqd) < gd_tolerance) withinaccuracy(cs, ul_localtime, d_retardreqd);
     firstsetting(cs, ul_localtime, s_d, d_retardreqd);

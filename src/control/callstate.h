@@ -1,6 +1,7 @@
 // The variables of main() that the phases of one call share. It lives in main(); every phase
 // takes it by reference, so nothing of a run survives in globals.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "clock/clocksvc.h"
@@ -25,4 +26,9 @@ struct callstate {
   int i_loopcount = 0;
   int i_loopcountval = 0;
   int32_t t0 = 0;  // start of the convergence loop's time-out
+
+  // what the call log reports of the call
+  int i_delayknown = 0;         // 1 once d_loopdelay is measured
+  double d_initialerror = NAN;  // the initial setting's error, seconds (NaN: not measured)
+  int i_clockset = 0;           // 1 once the initial setting has set the clock
 };

@@ -33,14 +33,14 @@ double secondssince(int32_t t_from) {
 
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
 // a line (ended by CR, or u_linemax characters long), 0 when it has none: nothing waiting at a
-// line's start, an empty or control-only line, or the time-out within a line.
+// line's start, an empty or control-only line, the time-out within a line, or the line gone.
 int readline(char* c_ss, int32_t t0, int i_timeout) {
   int i_status = 0;
   unsigned u_n = 0;
   for (;;) {
     int c = asigetc(gi_port);
     if (c <= 0) {
-      if (i_status == 0) return 0;
+      if (i_status == 0 || c == asigone) return 0;
       if (secondssince(t0) > i_timeout) return 0;
       continue;
     }
@@ -70,6 +70,8 @@ void checkescape() {
 
 }  // namespace
 
+int linegone() { return asiline(gi_port) > 0; }
+
 void putout(const char* c_s, int i_cr) {
   for (const char* p = c_s; *p != '\0'; p++) asiputc(gi_port, static_cast<unsigned char>(*p));
   if (i_cr) asiputc(gi_port, c_cr);
@@ -90,6 +92,7 @@ int getstr(char* c_s, int i_size) {
     if (c >= c_firstprintable && u_p < i_size) c_s[u_p++] = static_cast<char>(c);
     if (u_p >= i_size) return 1;
     if (secondssince(ta) > i_size + 1) return 0;
+    if (c == asigone) return 0;
   }
 }
 
@@ -125,7 +128,7 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
       if (i_slot > 0) return i_slot;
       if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
     }
-    if (secondssince(t0) > i_timeout) return 0;
+    if (secondssince(t0) > i_timeout || linegone()) return 0;
     checkescape();
     delay(u_passpausems);
   }

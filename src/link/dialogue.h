@@ -2,6 +2,10 @@
 // reply of known length, and send a command then wait for one of a list of replies.
 #pragma once
 
+// 1 when the line on gi_port is gone (asiline: the device went away, or the watched carrier
+// dropped); 0 while it is up.
+int linegone();
+
 // Queues each character of c_s, then a CR when i_cr is nonzero. Never a line feed.
 void putout(const char* c_s, int i_cr);
 
@@ -9,10 +13,12 @@ void putout(const char* c_s, int i_cr);
 void flush();
 
 // Collects at most i_size printable characters into c_s (no terminator written).
-// 1 at a CR or at the limit, 0 when more than i_size + 1 whole seconds passed.
+// 1 at a CR or at the limit, 0 when more than i_size + 1 whole seconds passed or the line is
+// gone.
 int getstr(char* c_s, int i_size);
 
 // Sends c_outstr (and a CR when i_cr), then waits at most i_timeout seconds for a reply line
 // equal to one of the i_nvars texts that follow (a null text also ends the list).
-// Returns the matched position (1, 2, ...) or 0 on time-out. Esc ends the program (code 1).
+// Returns the matched position (1, 2, ...) or 0 on time-out or when the line is gone. Esc ends
+// the program (code 1).
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...);

@@ -39,17 +39,25 @@ void openport() {
   if (gi_verbose) conprintf(" Successfully opened port %1d           \n", gi_port + 1);
 }
 
+// Before the call stands, a line that is gone ends the program at once: the kit has said why,
+// and no reply can come any more.
+void exitiflinegone() {
+  if (linegone()) _asiexit(1);
+}
+
 void checkmodem() {
   if (gi_verbose) conprintf(" Connecting to modem ... ");
   if (putoutandwaitfor("AT", 1, 10, 2, "OK", "0") > 0) {
     if (gi_verbose) conprintf(" Modem is There [%s]\n", gc_totalstr);
     return;
   }
+  exitiflinegone();
   if (gi_verbose) conprintf(" Modem not Responding: Exiting Program\n");
   _asiexit(1);
 }
 
 [[noreturn]] void dialfailed(const char* c_message) {
+  exitiflinegone();
   if (gi_verbose) conprintf("%s", c_message);
   _asiexit(1);
 }
@@ -65,6 +73,7 @@ void busypause(int& i_ntry) {
       conprintf(" User Exit: Terminating \n");
       _asiexit(1);
     }
+    exitiflinegone();
     delay(1000);
   }
 }
@@ -83,6 +92,7 @@ void dial(callstate& cs) {
       case 2:
       case 3:
         cs.tstart = caltime();
+        asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
         return;
       case 4:
       case 5:
@@ -133,6 +143,7 @@ void linksetup(callstate& cs) {
 }
 
 void hangup() {
-  if (gi_direct) return;
+  if (gi_direct || linegone()) return;  // a line that is gone needs no hang-up
+  asiwatchcd(gi_port, 0);                // the carrier drops now as it should
   putoutandwaitfor("HU", 1, 10, 2, "NO CARRIER", "3");
 }

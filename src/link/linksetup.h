@@ -17,8 +17,10 @@ struct portrow {
 portrow portparams();
 
 // Opens the port, checks the modem and dials (or, with /D, only opens the port). Returns with
-// the call established and cs.tstart set, or ends the program through _asiexit.
+// the call established, the carrier watched (modem mode) and cs.tstart set, or ends the program
+// through _asiexit (at once, code 1, when the line goes away meanwhile).
 void linksetup(callstate& cs);
 
-// Ends the call: sends "HU" and waits up to 10 s for "NO CARRIER" or "3". Nothing in /D.
+// Ends the call: stops watching the carrier, sends "HU" and waits up to 10 s for "NO CARRIER"
+// or "3". Nothing in /D or when the line is already gone.
 void hangup();

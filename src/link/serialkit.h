@@ -1,5 +1,5 @@
 // The serial kit: interrupt-driven buffered serial I/O and keyboard polling. The program uses
-// these seven calls only; the platform (termios on Linux, or the simulated world) provides them.
+// these calls only; the platform (termios on Linux, or the simulated world) provides them.
 #pragma once
 
 // Records UART base, vector, interrupt-controller base and IRQ line for the next open of `port`.
@@ -17,8 +17,20 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
 // Queues one character and returns at once.
 int asiputc(int port, int c);
 
-// The oldest received character (0..255), or a negative value when none waits. Never blocks.
+// The oldest received character (0..255), or a negative value when none waits: asigone when
+// none can come any more because the line is gone (see asiline), else -1. Never blocks.
 int asigetc(int port);
+constexpr int asigone = -2;
+
+// The state of the line on `port`: 0 up; 1 the device went away (hung up, a read or write
+// error, end of file); 2 the carrier (DCD) dropped while watched (asiwatchcd); -1 the port is not
+// open. The platform says why on stderr the first time it finds the line gone. Never blocks.
+int asiline(int port);
+
+// Starts (on != 0) or stops watching the carrier of `port`: while watched, a carrier that was
+// seen on and goes off makes the line gone (asiline 2). A port without modem lines (a
+// pseudo-terminal) has no carrier to watch.
+void asiwatchcd(int port, int on);
 
 // Restores every open port (and the terminal) to the state found at its open, then ends the
 // program with `code`. Also used when no port is open.
@@ -32,3 +44,7 @@ int gfkbhit();
 int getkey();
 
 constexpr int c_esc = 27;  // the Esc key's code, from getkey and congetch
+
+// Nonzero when the run is unattended: the keys do not come from a terminal (standard input is
+// a pipe, a file or nothing) or their input has ended, so no one can press Esc.
+int gfkbnone();

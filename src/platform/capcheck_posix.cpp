@@ -1,9 +1,13 @@
-// CAP_SYS_TIME check through the capget system call (no capability library needed).
+// CAP_SYS_TIME check through the capget system call (no capability library needed), and a
+// trial of the right that the kernel checks against the host, not a user namespace.
 #include "platform/capcheck_posix.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <sys/timex.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace pcclock {
 
@@ -23,6 +27,15 @@ bool read_effective_caps(uint32_t effective[2]) {
 bool has_cap_sys_time() {
   uint32_t eff[2];
   return read_effective_caps(eff) && cap_sys_time_in(eff);
+}
+
+int try_clock_right() {
+  timex now{};  // modes 0: only reads
+  if (adjtimex(&now) < 0) return errno;
+  timex same{};
+  same.modes = ADJ_TICK;
+  same.tick = now.tick;  // the value in force: nothing changes
+  return adjtimex(&same) < 0 ? errno : 0;
 }
 
 }  // namespace pcclock

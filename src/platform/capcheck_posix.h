@@ -15,4 +15,10 @@ bool read_effective_caps(uint32_t effective[2]);
 // True when this process has CAP_SYS_TIME in effect.
 bool has_cap_sys_time();
 
+// Tries the right to set the clock without changing it: writes the kernel's current tick length
+// back (adjtimex ADJ_TICK), which the kernel allows only with CAP_SYS_TIME in the initial user
+// namespace. 0 when allowed, EPERM when refused (as inside a container's user namespace),
+// another errno value when the kernel call itself is not available.
+int try_clock_right();
+
 }  // namespace pcclock

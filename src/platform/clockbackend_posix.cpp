@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "link/serialkit.h"
 #include "platform/capcheck_posix.h"
+#include "platform/console_posix.h"
 #include "platform/ntpcheck_posix.h"
 #include "platform/offsetfile_posix.h"
 #include "platform/pcclock_posix.h"
@@ -37,7 +37,6 @@ struct Active {
   bool loaded = false;
   ClockConfig cfg;
   int64_t offset_ns = 0;  // file backend
-  bool write_failed = false;
 };
 
 Active g_clock;
@@ -45,7 +44,7 @@ HostNowFn g_now = real_now;
 HostStepFn g_step = real_step;
 
 [[noreturn]] void fail(const std::string& msg) {
-  std::fprintf(stderr, "zavtime: %s\n", msg.c_str());
+  errline("%s", msg.c_str());
   _asiexit(1);
 }
 
@@ -77,12 +76,6 @@ Active& active() {
   }
   g_clock.loaded = true;
   return g_clock;
-}
-
-void report_once(const std::string& msg) {
-  if (g_clock.write_failed) return;
-  g_clock.write_failed = true;
-  std::fprintf(stderr, "zavtime: %s\n", msg.c_str());
 }
 
 }  // namespace
@@ -120,22 +113,24 @@ Reading pc_read() {
   return {host, host + static_cast<int64_t>(host_gmtoff(host)) * kNsPerSec};
 }
 
-void pc_write(int64_t target_pc, const Reading& r) {
+bool pc_write(int64_t target_pc, const Reading& r) {
   Active& a = active();
   if (a.cfg.backend == Backend::kFile) {
     std::string err;
     int64_t offset = a.offset_ns + (target_pc - r.pc);
-    if (write_offset_file(a.cfg.path, offset, &err)) {
-      a.offset_ns = offset;
-    } else {
-      report_once(err);
+    if (!write_offset_file(a.cfg.path, offset, &err)) {
+      errline("%s", err.c_str());
+      return false;
     }
-    return;
+    a.offset_ns = offset;
+    return true;
   }
   int64_t delta = host_time_for(r.host, r.pc, target_pc, host_gmtoff) - r.host;
   if (int e = g_step(delta); e != 0) {
-    report_once(std::string("cannot set the system clock: ") + std::strerror(e));
+    errline("cannot set the system clock: %s", std::strerror(e));
+    return false;
   }
+  return true;
 }
 
 bool pc_check_writable() {
@@ -148,24 +143,25 @@ bool pc_check_writable() {
     }
     std::string dir = dir_of(target);
     if (access(dir.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "zavtime: %s: cannot write the PC clock file there: %s\n", dir.c_str(),
-                   std::strerror(errno));
+      errline("%s: cannot write the PC clock file there: %s", dir.c_str(), std::strerror(errno));
       return false;
     }
     return true;
   }
   if (!has_cap_sys_time()) {
-    std::fprintf(stderr,
-                 "zavtime: setting the system clock needs the CAP_SYS_TIME capability "
-                 "(run as root, or use ZAVTIME_CLOCK=file:PATH)\n");
+    errline(
+        "setting the system clock needs the CAP_SYS_TIME capability "
+        "(run as root, or use ZAVTIME_CLOCK=file:PATH)");
     return false;
   }
-  if (const char* daemon = ntp_daemon_running("/proc", nullptr)) {
-    std::fprintf(stderr,
-                 "zavtime: warning: %s is steering the system clock and may undo this "
-                 "setting\n",
-                 daemon);
+  if (try_clock_right() == EPERM) {
+    errline(
+        "the system clock cannot be set from here: CAP_SYS_TIME is held only inside a user "
+        "namespace (a container); run on the host, or use ZAVTIME_CLOCK=file:PATH");
+    return false;
   }
+  const std::string warning = ntp_warning(read_kernel_clock(), ntp_daemon_running("/proc", nullptr));
+  if (!warning.empty()) errline("%s", warning.c_str());
   return true;
 }
 

@@ -40,12 +40,13 @@ struct Reading {
 Reading pc_read();
 
 // Makes the PC read `target_pc` at the instant of reading `r`: the PC clock moves by
-// target_pc - r.pc. A failure is reported on stderr once and leaves the clock unchanged.
-void pc_write(int64_t target_pc, const Reading& r);
+// target_pc - r.pc. False when it could not: the reason is on stderr and the clock unchanged.
+bool pc_write(int64_t target_pc, const Reading& r);
 
 // Before the port is opened: true when the active backend can be written; otherwise prints a
-// clear line on stderr and returns false. On the system backend, warns when an NTP daemon
-// steers the clock.
+// clear line on stderr and returns false. On the system backend the right to set the clock is
+// tried without changing it (so a right held only inside a user namespace does not pass), and a
+// warning says when the kernel's clock is being steered.
 bool pc_check_writable();
 
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).

@@ -16,22 +16,24 @@ uint32_t getticks() { return pcclock::ticks_of(pc_read().pc); }
 
 int32_t setticks(uint32_t ticks) {
   Reading r = pc_read();
-  pc_write(pcclock::pc_time_for_ticks(ticks, r.pc), r);
+  if (!pc_write(pcclock::pc_time_for_ticks(ticks, r.pc), r)) return -1;
   return static_cast<int32_t>(ticks);
 }
 
 void getdosdate(dosdate* d) { *d = pcclock::dosdate_of(pc_read().pc); }
 
-void setdosdate(const dosdate* d) {
+int setdosdate(const dosdate* d) {
   Reading r = pc_read();
   int64_t target;
-  if (pcclock::pc_time_for_dosdate(*d, r.pc, &target)) pc_write(target, r);
+  if (!pcclock::pc_time_for_dosdate(*d, r.pc, &target)) return 0;  // refused, as DOS does
+  return pc_write(target, r) ? 0 : -1;
 }
 
-void setdostime(const dostime* t) {
+int setdostime(const dostime* t) {
   Reading r = pc_read();
   int64_t target;
-  if (pcclock::pc_time_for_dostime(*t, r.pc, &target)) pc_write(target, r);
+  if (!pcclock::pc_time_for_dostime(*t, r.pc, &target)) return 0;  // refused, as DOS does
+  return pc_write(target, r) ? 0 : -1;
 }
 
 int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }

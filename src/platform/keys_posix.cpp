@@ -18,7 +18,8 @@ namespace {
 struct Source {
   bool chosen = false;
   int fd = -1;
-  bool ended = false;  // end of input: no key comes any more
+  bool terminal = false;  // the keys come from a terminal: someone may press one
+  bool ended = false;     // end of input: no key comes any more
   KeyDecoder decoder;
   std::deque<int> ready;
 };
@@ -29,6 +30,7 @@ Source& source() {
   if (!g_src.chosen) {
     g_src.chosen = true;
     g_src.fd = 0;
+    g_src.terminal = isatty(0);  // a terminal, in the foreground or not: a key may still come
   }
   return g_src;
 }
@@ -95,17 +97,26 @@ int get() {
   return key;
 }
 
+// No one at a keyboard: the keys come from no terminal, or their input has ended.
+int none() {
+  Source& s = source();
+  fill(s, 0);  // finds an end of input; bytes read stay for hit() and get()
+  return s.fd < 0 || s.ended || !s.terminal;
+}
+
 }  // namespace
 
 void use_key_fd(int fd) {
   g_src = Source{};
   g_src.chosen = true;
   g_src.fd = fd;
+  g_src.terminal = fd >= 0 && isatty(fd);
 }
 
 }  // namespace keys
 
 int gfkbhit() { return keys::hit(); }
 int getkey() { return keys::get(); }
+int gfkbnone() { return keys::none(); }
 int conkbhit() { return keys::hit(); }
 int congetch() { return keys::get(); }

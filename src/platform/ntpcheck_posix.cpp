@@ -1,8 +1,10 @@
-// Finds a running NTP daemon by process name, or by a pid file whose process lives.
+// Finds a running NTP daemon by process name, or by a pid file whose process lives, and reads
+// from the kernel whether the clock is being steered.
 #include "platform/ntpcheck_posix.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/timex.h>
 
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,34 @@ const char* ntp_daemon_running(const char* procdir, const char* rundir) {
   std::string proc = procdir ? procdir : "/proc";
   if (const char* name = scan_proc(proc)) return name;
   return scan_pidfiles(proc, rundir ? rundir : "/run");
+}
+
+kernelclock read_kernel_clock() {
+  kernelclock k;
+  timex tx{};  // modes 0: only reads
+  if (adjtimex(&tx) < 0) return k;
+  k.known = true;
+  k.unsync = (tx.status & STA_UNSYNC) != 0;
+  k.offset = tx.offset;
+  timex left{};
+  left.modes = ADJ_OFFSET_SS_READ;  // reads what adjtime() has still to slew
+  if (adjtimex(&left) >= 0) k.adjtime_left = left.offset;
+  return k;
+}
+
+bool disciplined(const kernelclock& k) {
+  return k.known && (!k.unsync || k.offset != 0 || k.adjtime_left != 0);
+}
+
+std::string ntp_warning(const kernelclock& k, const char* daemon) {
+  const std::string undo = " and may undo this setting";
+  if (!k.known) {
+    return daemon ? std::string("warning: ") + daemon + " runs; it may steer the system clock" + undo
+                  : "";
+  }
+  if (!disciplined(k)) return "";
+  if (daemon) return std::string("warning: ") + daemon + " is steering the system clock" + undo;
+  return "warning: the kernel reports the system clock as steered (synchronized or slewing)" + undo;
 }
 
 }  // namespace pcclock

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "link/serialkit.h"
+#include "platform/console_posix.h"
 #include "platform/serialports_posix.h"
 #include "platform/serialslot_posix.h"
 #include "platform/uucplock_posix.h"
@@ -20,11 +22,16 @@ namespace {
 // so the loop wakes as soon as a character arrives instead of burning a core.
 bool g_lastempty = false;
 
-void waitforinput(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  const timespec ms{0, 1000000L};
-  if (ppoll(&p, 1, &ms, nullptr) > 0 && (p.revents & POLLIN) == 0) {
-    nanosleep(&ms, nullptr);  // hung up or in error: poll returns at once, so sleep instead
+bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+// A device that poll reports hung up or in error: a read tells the reason where there is one.
+void hungup(PortSlot& s, short revents) {
+  unsigned char b;
+  const ssize_t n = read(s.fd, &b, 1);
+  if (n < 0 && !transient(errno)) {
+    mark_gone(s, kDeviceGone, std::strerror(errno));
+  } else {
+    mark_gone(s, kDeviceGone, (revents & POLLHUP) ? "hung up" : "error on the device");
   }
 }
 
@@ -78,15 +85,31 @@ void restore(PortSlot& s, bool sent) {
   }
 }
 
+void mark_gone(PortSlot& s, int why, const char* reason) {
+  s.txlen = 0;  // what is queued can never be sent
+  if (s.gone) return;
+  s.gone = why;
+  if (why == kCarrierLost) {
+    errline("%s: the line went away (%s)", s.device, reason);
+  } else {
+    errline("%s: the device went away (%s)", s.device, reason);
+  }
+}
+
 void flush_tx(PortSlot& s) {
+  if (s.gone) s.txlen = 0;
   while (s.txlen > 0) {
     size_t chunk = s.txlen;
     if (s.txhead + chunk > sizeof s.tx) chunk = sizeof s.tx - s.txhead;
     ssize_t n = write(s.fd, s.tx + s.txhead, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-      s.txlen = 0;  // the line is gone (hung up): what is queued can never be sent
+    if (n < 0) {
+      mark_gone(s, kDeviceGone, std::strerror(errno));
+      return;
+    }
+    if (n == 0) {
+      s.txlen = 0;
       return;
     }
     s.txhead = (s.txhead + static_cast<size_t>(n)) % sizeof s.tx;
@@ -96,13 +119,34 @@ void flush_tx(PortSlot& s) {
 
 void pause_taken() { g_lastempty = false; }
 
+void check_carrier(PortSlot& s) {
+  if (s.gone || !s.watchcd || !s.has_lines) return;
+  int lines = 0;
+  if (ioctl(s.fd, TIOCMGET, &lines) != 0) {
+    mark_gone(s, kDeviceGone, std::strerror(errno));
+  } else if (lines & TIOCM_CD) {
+    s.cd_seen = true;
+  } else if (s.cd_seen) {
+    mark_gone(s, kCarrierLost, "carrier lost");
+  }
+}
+
+// With VMIN and VTIME 0 a read of nothing returns 0, as at a hang-up; poll tells them apart.
 bool fill_rx(PortSlot& s) {
-  if (g_lastempty) waitforinput(s.fd);
-  ssize_t n = read(s.fd, s.rx, sizeof s.rx);
-  if (n <= 0) {  // nothing waits (EAGAIN), or the line is gone (EIO)
-    g_lastempty = true;
+  if (s.gone) return false;
+  pollfd p{s.fd, POLLIN, 0};
+  const timespec wait{0, g_lastempty ? 1000000L : 0L};
+  const int r = ppoll(&p, 1, &wait, nullptr);
+  g_lastempty = true;
+  if (r <= 0) return false;
+  if ((p.revents & POLLIN) == 0) {
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungup(s, p.revents);
     return false;
   }
+  const ssize_t n = read(s.fd, s.rx, sizeof s.rx);
+  if (n < 0 && !transient(errno)) mark_gone(s, kDeviceGone, std::strerror(errno));
+  if (n == 0 && (p.revents & POLLHUP)) mark_gone(s, kDeviceGone, "hung up");
+  if (n <= 0) return false;
   g_lastempty = false;
   s.rxhead = 0;
   s.rxlen = static_cast<size_t>(n);
@@ -132,11 +176,28 @@ int asiputc(int port, int c) {
   return 0;
 }
 
+int asiline(int port) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return -1;
+  serial::check_carrier(*s);
+  return s->gone;
+}
+
+void asiwatchcd(int port, int on) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return;
+  s->watchcd = on != 0;
+  s->cd_seen = false;
+}
+
 int asigetc(int port) {
   PortSlot* s = serial::open_slot(port);
   if (s == nullptr) return -1;
   serial::flush_tx(*s);
-  if (s->rxlen == 0 && !serial::fill_rx(*s)) return -1;
+  if (s->rxlen == 0 && !serial::fill_rx(*s)) {
+    serial::check_carrier(*s);
+    return s->gone ? asigone : -1;
+  }
   s->rxlen--;
   return s->rx[s->rxhead++];
 }

@@ -13,6 +13,7 @@
 
 #include "link/serialkit.h"
 #include "platform/clockbackend_posix.h"
+#include "platform/console_posix.h"
 #include "platform/exitguard_posix.h"
 #include "platform/portconfig_posix.h"
 #include "platform/serialports_posix.h"
@@ -35,7 +36,7 @@ constexpr int kBadPort = 2;
 bool modem_lines_absent(int err) { return err == ENOTTY || err == EINVAL; }
 
 void say(const std::string& device, const char* reason, const char* note) {
-  std::fprintf(stderr, "zavtime: %s: %s%s\n", device.c_str(), reason, note);
+  errline("%s: %s%s", device.c_str(), reason, note);
 }
 
 const char* open_note(int err) {
@@ -159,12 +160,11 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
   using namespace serial;
   termios want{};
   if (port < 0 || port >= kPorts) {
-    std::fprintf(stderr, "zavtime: COM%d: no such port (COM1 to COM4)\n", port + 1);
+    errline("COM%d: no such port (COM1 to COM4)", port + 1);
     return kBadArgs;
   }
   if (!make_port_termios(&want, baud, parity, stopbits, databits)) {
-    std::fprintf(stderr, "zavtime: COM%d: settings not supported (%d baud, %d data bits)\n",
-                 port + 1, baud, databits);
+    errline("COM%d: settings not supported (%d baud, %d data bits)", port + 1, baud, databits);
     return kBadArgs;
   }
   PortSlot& s = g_slots[port];
@@ -196,6 +196,9 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
   }
   if (rc == 0) {
     tcflush(s.fd, TCIOFLUSH);  // start with empty buffers, as after the kit's open
+    std::snprintf(s.device, sizeof s.device, "%s", device.c_str());
+    s.gone = 0;
+    s.watchcd = s.cd_seen = false;
     s.baud = baud;
     s.cut7 = (mode & 4) != 0;
     s.rxhead = s.rxlen = s.txhead = s.txlen = 0;

@@ -19,6 +19,13 @@ struct PortSlot {
   char lockpath[PATH_MAX] = {};
   int baud = 300;
   bool cut7 = false;  // characters sent are cut to 7 bits
+  char device[PATH_MAX] = {};  // the path opened, for messages
+
+  // The line's state (asiline): 0 up, kDeviceGone or kCarrierLost. Once gone, nothing more is
+  // read from or written to the device.
+  int gone = 0;
+  bool watchcd = false;  // asiwatchcd: a carrier that was seen on and goes off is a loss
+  bool cd_seen = false;  // the carrier was on since the watch began
 
   unsigned char rx[256];  // received, not yet taken
   size_t rxhead = 0, rxlen = 0;
@@ -31,15 +38,27 @@ struct PortSlot {
 
 extern PortSlot g_slots[4];
 
+constexpr int kDeviceGone = 1;  // hung up, a read or write error, end of file
+constexpr int kCarrierLost = 2;
+
+// While the carrier is watched (asiwatchcd): a carrier that was seen on and is off now marks
+// the line gone. Nothing on a port without modem lines.
+void check_carrier(PortSlot& s);
+
+// Marks the line of `s` gone (`why` one of the two above) and says so once on stderr.
+void mark_gone(PortSlot& s, int why, const char* reason);
+
 // Puts the open port `s` back as found and closes it, removing its lock file; async-signal-safe.
 // Pending output is discarded unless `sent` says it all went.
 void restore(PortSlot& s, bool sent);
 
-// Hands queued characters to the driver as far as it takes them without blocking.
+// Hands queued characters to the driver as far as it takes them without blocking; a write
+// error marks the line gone and drops the queue.
 void flush_tx(PortSlot& s);
 
 // Refills the empty receive buffer from the device; false when nothing waits. A refill that
-// follows an empty one with no pause between waits up to 1 ms for input (see pause_taken).
+// follows an empty one with no pause between waits up to 1 ms for input (see pause_taken). A
+// hang-up or a read error marks the line gone; a gone line is not read again.
 bool fill_rx(PortSlot& s);
 
 }  // namespace serial

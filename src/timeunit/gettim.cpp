@@ -9,7 +9,7 @@
 // the calendar clock is read only at polls that find no character, and the message is checked
 // only after the 22nd character. The layout (CR-first or digit-first form, decided by the first
 // character), the groups (six digits naming a time of day) and the three consecutive seconds
-// are tested then.
+// are tested then. A line that is gone ends the capture at once.
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -30,7 +30,8 @@ struct capture {
   uint16_t u_countmax;       // polls per tick, the largest count seen at a tick change
 };
 
-// Fills cp with 22 characters. 1 when they came, 0 when more than 6 s passed without them.
+// Fills cp with 22 characters. 1 when they came, 0 when more than 6 s passed without them or
+// the line went away.
 int capturemessage(capture& cp) {
   uint16_t u_p = 0;
   uint16_t u_count = 0;
@@ -54,6 +55,7 @@ int capturemessage(capture& cp) {
       cp.c_stuff[u_p] = static_cast<char>(i_c);
       u_p = static_cast<uint16_t>(u_p + 1);
     } else {
+      if (i_c == asigone) return 0;
       const int32_t tb = caltime();
       if (difftime(tb, ta) > 6.0) return 0;
     }

@@ -23,6 +23,10 @@ int measure(double& d_d) {
   putout("$", 0);
   while (i_c != i_cc) {
     i_c = asigetc(gi_port);  // anything but "$" is dropped
+    if (i_c == asigone) {
+      i_stat = 1;
+      break;
+    }
     delay(5);
     u_count = static_cast<uint16_t>(u_count + 1);
     i_n = i_n + 1;
@@ -48,11 +52,13 @@ void loopdelay(callstate& cs) {
   for (uint16_t u_k = 0; u_k < 3; ++u_k) {
     if (gi_verbose) conprintf("#");
     if (measure(d_looptime) != 0) {
+      checkline(cs);
       conprintf("\n Connection lost while measuring loop time \n");
-      tidyup(cs.tstart, cs.f_connecttime, 1);
+      endcall(cs, 1, callend::nodelay);
     }
     cs.d_loopdelay = cs.d_loopdelay + d_looptime;
   }
   cs.d_loopdelay = cs.d_loopdelay / 3.0;
+  cs.i_delayknown = 1;
   if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", cs.d_loopdelay);
 }

@@ -10,7 +10,8 @@
 namespace {
 
 // Asks for the status, once more after a 5000 ms pause when no reply came. 1 when the reply
-// is "G" or "P". c_st keeps the last character received (a blank when none came).
+// is "G" or "P". c_st keeps the last character received (a blank when none came). A line that
+// is gone is not asked again.
 int askstatus(char* c_st) {
   int i_nstatustry = 0;
   int i_status = 0;
@@ -21,7 +22,7 @@ int askstatus(char* c_st) {
       break;  // any reply ends the asking; only silence is repeated
     }
     i_nstatustry = i_nstatustry + 1;
-    if (i_nstatustry == 2) break;
+    if (i_nstatustry == 2 || linegone()) break;
     delay(5000);
   }
   return i_status;
@@ -38,9 +39,10 @@ void statuscheck(callstate& cs) {
     if (gi_verbose) conprintf(" Got Status .. OK               \n");
     return;
   }
+  checkline(cs);
   if (gi_verbose) {
     conprintf(" No Status Reply from Time Unit : Terminating\n");
     conprintf(" Status is {%s} \n", c_st);
   }
-  tidyup(cs.tstart, cs.f_connecttime, 1);
+  endcall(cs, 1, callend::nostatus);
 }

@@ -14,7 +14,7 @@ void statuscheck(callstate& cs);
 int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
 
 // One loop-delay run: d_d gets the one-way delay in seconds. 0 when the echo came back,
-// 1 when it did not in time (d_d written in both cases).
+// 1 when it did not in time or the line is gone (d_d written in both cases).
 int measure(double& d_d);
 
 // Three runs of measure() averaged into cs.d_loopdelay; a failed run ends the program
@@ -23,7 +23,8 @@ void loopdelay(callstate& cs);
 
 // Captures the 22-character time message. d_ticktime: tick count with fraction at the arrival
 // of the on-time marker; l_extime: seconds of day of the second group.
-// 1 good; 0 no message in time (outputs unchanged) or a CR missing (both written);
-// 2 a field that is not two decimal digits; 3 a group that names no time of day (hours
-// 0..23, minutes and seconds 0..59) or groups not consecutive (d_ticktime written in both).
+// 1 good; 0 no message in time or the line gone (outputs unchanged), or a CR missing (both
+// written); 2 a field that is not two decimal digits; 3 a group that names no time of day
+// (hours 0..23, minutes and seconds 0..59) or groups not consecutive (d_ticktime written in
+// both).
 int gettim(double& d_ticktime, uint32_t& l_extime);

@@ -271,14 +271,33 @@ TEST_F(ClockBackend, SystemSettingAcrossSummerTimeTargetsLocalTime) {
   EXPECT_EQ(g_stepped, days * kNsPerDay - 3600 * kSec);  // an hour less of UTC
 }
 
-TEST_F(ClockBackend, FailedHostStepIsReportedOnce) {
-  g_step_result = EPERM;
-  use("system");
-  testing::internal::CaptureStderr();
-  setticks(100);
-  setticks(200);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "zavtime: cannot set the system clock: Operation not permitted\n");
+// A write that cannot be made reports failure to the program with the reason on stderr, on
+// both backends; a value the service refuses is still refused silently.
+TEST_F(ClockBackend, FailedWritesReturnFailureAndSayWhy) {
+  const struct {
+    const char* name;
+    std::string clock;
+    std::string reason;
+  } cases[] = {
+      {"system, no right", "system", "zavtime: cannot set the system clock: Operation not permitted\n"},
+      {"file in a folder that is gone", "file:" + dir_.file("gone/pc.offset"),
+       "zavtime: " + dir_.file("gone/pc.offset") +
+           ": cannot write the PC clock file: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    g_step_result = EPERM;
+    use(c.clock);
+    const dostime t{9, 30, 0, 0};
+    const dosdate d{2024, 3, 1};
+    const dostime late{24, 0, 0, 0};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(setticks(100), -1) << c.name;
+    EXPECT_EQ(setdostime(&t), -1) << c.name;
+    EXPECT_EQ(setdosdate(&d), -1) << c.name;
+    EXPECT_EQ(setdostime(&late), 0) << c.name;  // refused: no write tried, nothing said
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reason + c.reason + c.reason) << c.name;
+    EXPECT_EQ(getticks(), ticks_of(kHostNow)) << c.name;
+  }
 }
 
 TEST_F(ClockBackend, ClockNamesChooseTheBackend) {
