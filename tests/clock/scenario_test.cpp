@@ -88,6 +88,14 @@ void runscenario(const scenario& sc, uint64_t seed) {
   if (sc.check) sc.check(r);
 }
 
+// A run whose clock write failed: the reason on stderr, the call hung up, the log's end.
+void clockfailed(const sim::record& r) {
+  EXPECT_EQ(count(r.errors, "cannot set the PC clock"), 1u) << r.errors;
+  EXPECT_EQ(r.sent.substr(r.sent.size() - 3), "HU\r");
+  EXPECT_NE(r.log.find(" clockfail "), std::string::npos) << r.log;
+  EXPECT_TRUE(r.writes.back().failed);
+}
+
 const char* const set = " PC time set to [";
 const char* const reached = " Time precision (   0.500) reached :  Residual error is ";
 const char* const first = "(TH)";      // the first setting: tick count, then DOS time
@@ -488,6 +496,108 @@ const scenario scenarios[] = {
      "",
      -1,
      nullptr},
+    {"the date cannot be written",
+     {},
+     [](sim::options& o) {
+       o.pc_error_s = -2 * day_s - 10;
+       o.clock_fails_from = 1;
+     },
+     1,
+     {" Loopdelay is", "Terminating -  Call duration"},
+     {"PC Date changed", set},
+     "D",
+     -1,
+     clockfailed},
+    {"the first setting's tick count cannot be written",
+     {},
+     [](sim::options& o) {
+       o.pc_error_s = -5;
+       o.clock_fails_from = 1;
+     },
+     1,
+     {" PC Date is [23-12-2026] \n", "Terminating -  Call duration"},
+     {set, "Initial correction", "Entering loop"},
+     "T",
+     -1,
+     clockfailed},
+    {"the first setting's DOS time cannot be written",
+     {},
+     [](sim::options& o) {
+       o.pc_error_s = -5;
+       o.clock_fails_from = 2;
+     },
+     1,
+     {"Terminating -  Call duration"},
+     {set, "Entering loop"},
+     "TH",
+     -1,
+     clockfailed},
+    {"the loop's first correction cannot be written",
+     {},
+     [](sim::options& o) {
+       o.pc_error_s = -5;
+       o.clock_fails_from = 3;
+     },
+     1,
+     {set, " PC is fast by", "Terminating -  Call duration"},
+     {"Time precision", "Main Loop Timed Out"},
+     "THH",
+     -1,
+     clockfailed},
+    {"/B: the loop's tick count cannot be written",
+     {"/B"},
+     [](sim::options& o) {
+       o.pc_error_s = 5;
+       o.clock_fails_from = 3;
+     },
+     1,
+     {set, " PC is fast by"},
+     {"Time precision"},
+     "THT",
+     -1,
+     clockfailed},
+    {"the PC's move away from its midnight cannot be written",
+     {},
+     [](sim::options& o) {
+       o.start_epoch = at(12, 0, 0);
+       o.pc_error_s = 12 * 3600 - 10 - toinitial_s + 0.3;
+       o.clock_fails_from = 1;
+     },
+     1,
+     {"Terminating -  Call duration"},
+     {"PC Date", set},
+     "T",
+     -1,
+     clockfailed},
+    {"unattended, every loop pass fails: the time-out ends it with code 1",
+     {"/T10"},
+     [](sim::options& o) {
+       o.pc_error_s = -6;
+       o.unattended = true;
+       o.unit.time_fault = {sim::faultkind::garbled, 2, true};
+     },
+     1,
+     {set, " Main Loop Timed Out\n ", "Terminating -  Call duration"},
+     {" PC is ", "User Exit"},
+     first,
+     1.0,
+     [](const sim::record& r) {
+       EXPECT_NE(r.log.find(" nopass "), std::string::npos) << r.log;
+       // measured from the start of the initial setting: more than 10 s, and not much more
+       EXPECT_LT(r.end_s, toinitial_s + 10 + 1 + 2 + 3);
+     }},
+    {"unattended, good passes: the time-out ends it with code 0",
+     {"/E0", "/T20"},
+     [](sim::options& o) {
+       o.pc_error_s = 4;
+       o.unattended = true;
+     },
+     0,
+     {set, " PC is fast by", " Main Loop Timed Out\n "},
+     {},
+     "(TH)H+",
+     0.2,
+     [](const sim::record& r) { EXPECT_NE(r.log.find(" timeout "), std::string::npos); }},
     {"a wired time unit",
      {"/D"},
      [](sim::options& o) {
