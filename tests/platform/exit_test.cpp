@@ -3,6 +3,7 @@
 // could not use when it may not set the system clock.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -109,6 +110,34 @@ TEST(CapSysTime, WithoutItTheSystemClockIsRefusedBeforeThePortIsOpened) {
       testing::ExitedWithCode(1),
       "^zavtime: setting the system clock needs the CAP_SYS_TIME capability \\(run as root, "
       "or use ZAVTIME_CLOCK=file:PATH\\)\n$");
+}
+
+// True when a child of this process can make itself a user namespace.
+bool user_namespaces_work() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Inside a user namespace (a container) capget shows CAP_SYS_TIME, but the kernel checks the
+// right to set the clock against the host's namespace: the trial write finds that out, and the
+// call is refused before the port is opened. Nothing is changed: the trial is refused.
+TEST(CapSysTime, HeldOnlyInAUserNamespaceIsRefusedBeforeThePortIsOpened) {
+  if (!user_namespaces_work()) GTEST_SKIP() << "no user namespaces here";
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWUSER) != 0 || !pcclock::has_cap_sys_time()) std::_Exit(98);
+        if (pcclock::try_clock_right() != EPERM) std::_Exit(96);
+        setenv("ZAVTIME_CLOCK", "system", 1);
+        setenv("ZAVTIME_COM1", "/nonexistent/ttyS0", 1);
+        pcclock::reload_clock();
+        open_com(0);
+        std::_Exit(97);
+      },
+      testing::ExitedWithCode(1),
+      "^zavtime: the system clock cannot be set from here: CAP_SYS_TIME is held only inside a "
+      "user namespace \\(a container\\); run on the host, or use ZAVTIME_CLOCK=file:PATH\n$");
 }
 
 }  // namespace

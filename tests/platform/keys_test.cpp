@@ -1,5 +1,7 @@
 // Keys: the decoder on its own, and the key source reading a pipe as it would read stdin.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,6 +143,34 @@ TEST_F(KeySource, EndOfInputMeansNoKeyWaits) {
   EXPECT_EQ(getkey(), 27);
   EXPECT_EQ(gfkbhit(), 0);
   EXPECT_EQ(getkey(), 0);  // returns at once: no key can come
+}
+
+// No one can press Esc unless the keys come from a terminal that is still there.
+TEST(KeyWatch, UnattendedUnlessKeysComeFromATerminal) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int tty = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int null = open("/dev/null", O_RDONLY);
+  const struct {
+    const char* name;
+    int fd;
+    int none;
+  } cases[] = {{"a terminal", tty, 0}, {"a pipe still open", p[0], 1}, {"/dev/null", null, 1},
+               {"no keyboard", -1, 1}};
+  for (const auto& c : cases) {
+    keys::use_key_fd(c.fd);
+    EXPECT_EQ(gfkbnone(), c.none) << c.name;
+    EXPECT_EQ(gfkbhit(), 0) << c.name;
+  }
+  keys::use_key_fd(tty);
+  close(master);  // the terminal hangs up: its input has ended
+  EXPECT_EQ(gfkbnone(), 1);
+  keys::use_key_fd(-1);
+  for (int fd : {p[0], p[1], tty, null}) close(fd);
 }
 
 }  // namespace

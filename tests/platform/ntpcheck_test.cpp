@@ -44,4 +44,32 @@ TEST(NtpCheck, FindsADaemonByNameOrLivePidFile) {
   }
 }
 
+// The warning follows the kernel's clock discipline; a daemon found is named, and one that
+// leaves the clock alone (as chronyd -x does) is no reason to warn.
+TEST(NtpCheck, WarnsWhenTheKernelClockIsSteered) {
+  using pcclock::kernelclock;
+  const std::string undo = " and may undo this setting";
+  const struct {
+    const char* name;
+    kernelclock k;
+    const char* daemon;
+    std::string warning;
+  } cases[] = {
+      {"free running, no daemon", {true, true, 0, 0}, nullptr, ""},
+      {"free running, chronyd -x", {true, true, 0, 0}, "chronyd", ""},
+      {"synchronized by chronyd", {true, false, 0, 0}, "chronyd",
+       "warning: chronyd is steering the system clock" + undo},
+      {"slewing by the kernel PLL", {true, true, 1200, 0}, "ntpd",
+       "warning: ntpd is steering the system clock" + undo},
+      {"an adjtime slew left, no daemon found", {true, true, 0, -350}, nullptr,
+       "warning: the kernel reports the system clock as steered (synchronized or slewing)" +
+           undo},
+      {"kernel state unknown, a daemon runs", {false, true, 0, 0}, "systemd-timesyncd",
+       "warning: systemd-timesyncd runs; it may steer the system clock" + undo},
+      {"kernel state unknown, no daemon", {false, true, 0, 0}, nullptr, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pcclock::ntp_warning(c.k, c.daemon), c.warning) << c.name;
+  EXPECT_TRUE(pcclock::read_kernel_clock().known);  // reading needs no privilege
+}
+
 }  // namespace

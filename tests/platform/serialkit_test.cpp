@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -245,6 +247,34 @@ TEST_F(SerialKit, FailuresSayWhyInOneLineAndLeaveNothingBehind) {
     EXPECT_EQ(open_com(0), c.rc);  // nothing was left open that would make it "in use"
     testing::internal::GetCapturedStderr();
   }
+}
+
+// The far end closes (a USB modem pulled out, the line simulator gone): what came before is
+// still read, then the line is gone at once, said once on stderr; reads and writes after it
+// return at once without touching the device.
+TEST_F(SerialKit, AFarEndThatClosesIsALineGone) {
+  ASSERT_EQ(open_com(0), 0);
+  asiwatchcd(0, 1);  // a pseudo-terminal has no carrier: only the hang-up counts
+  EXPECT_EQ(asiline(0), 0);
+  far_write("AB");
+  EXPECT_EQ(getc_within(0), 'A');
+  close(master_);
+  master_ = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(asigetc(0), 'B');
+  EXPECT_EQ(asigetc(0), asigone);
+  EXPECT_EQ(asiline(0), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; i++) {
+    ASSERT_EQ(asigetc(0), asigone);
+    asiputc(0, 'x');
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  EXPECT_EQ(asiline(0), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("zavtime: " + slave_ + ": the device went away (", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(asiline(1), -1);  // a port that is not open
 }
 
 TEST_F(SerialKit, BadArgumentsAreRefused) {
