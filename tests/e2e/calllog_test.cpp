@@ -1,0 +1,89 @@
+// The call log of the real program, ZAVTIME_LOG: a normal call and a failed one append a line
+// each under one header; two calls on two lines at the same time write one log whose every
+// line is whole.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/linerun.h"
+
+namespace {
+
+const char* const kNumber = "01632960000";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// A whole line of the log, its end word in `end`.
+bool wholeline(const std::string& line, std::string* end) {
+  static const std::regex kLine(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S+ +(\d+\.\d{3}|-) +([+-]\d+\.\d{3}|-) +\d+ +)"
+      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+)");
+  std::smatch m;
+  if (!std::regex_match(line, m, kLine)) return false;
+  *end = m[4];
+  return true;
+}
+
+support::runsetup call(const std::string& log, std::vector<std::string> line) {
+  support::runsetup s;
+  s.line = std::move(line);
+  s.line.insert(s.line.end(), {"--dial-time", "1"});
+  s.args = {kNumber};
+  s.env = {{"ZAVTIME_LOG", log}};
+  s.limit_s = 120;
+  return s;
+}
+
+TEST(E2ECallLog, ANormalAndAFailedCallAppendALineEach) {
+  support::TempDir dir;
+  const std::string log = dir.file("calls.log");
+  const support::linerun ok = support::run_line(call(log, {"--seed", "7", "--pc-error", "-12.5"}));
+  const support::linerun bad = support::run_line(call(log, {"--seed", "7", "--status", "X"}));
+  SCOPED_TRACE("log:\n" + dir.read("calls.log") + "\nfirst:\n" + ok.out + "\nsecond:\n" + bad.out);
+  EXPECT_EQ(ok.code, 0);
+  EXPECT_EQ(bad.code, 1);
+  const std::vector<std::string> l = lines(dir.read("calls.log"));
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].rfind("Date       Time     Number ", 0), 0u);
+  std::string end;
+  ASSERT_TRUE(wholeline(l[1], &end)) << l[1];
+  EXPECT_EQ(end, "accuracy");
+  const std::string shown = "Initial correction +00:00:";  // as the console showed it
+  const size_t at = ok.out.find(shown);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(l[1].find(" +" + ok.out.substr(at + shown.size(), 6) + " "), std::string::npos);
+  ASSERT_TRUE(wholeline(l[2], &end)) << l[2];
+  EXPECT_EQ(end, "nostatus");
+}
+
+TEST(E2ECallLog, TwoCallsAtOnceOnTwoLinesWriteWholeLines) {
+  support::TempDir dir;
+  const std::string log = dir.file("calls.log");
+  support::linechild a = support::start_line(call(log, {"--seed", "8", "--pc-error", "20"}));
+  support::linechild b = support::start_line(call(log, {"--seed", "9", "--pc-error", "-20"}));
+  const support::linerun ra = support::finish_line(a);
+  const support::linerun rb = support::finish_line(b);
+  SCOPED_TRACE("log:\n" + dir.read("calls.log"));
+  EXPECT_EQ(ra.code, 0);
+  EXPECT_EQ(rb.code, 0);
+  const std::vector<std::string> l = lines(dir.read("calls.log"));
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].rfind("Date ", 0), 0u);
+  for (size_t i = 1; i < l.size(); ++i) {
+    std::string end;
+    EXPECT_TRUE(wholeline(l[i], &end)) << l[i];
+    EXPECT_EQ(end, "accuracy");
+  }
+  // both calls ran at the same time
+  EXPECT_LT(std::max(ra.wall_s, rb.wall_s), 0.8 * (ra.wall_s + rb.wall_s));
+}
+
+}  // namespace
