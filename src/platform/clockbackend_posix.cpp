@@ -160,7 +160,8 @@ bool pc_check_writable() {
         "namespace (a container); run on the host, or use ZAVTIME_CLOCK=file:PATH");
     return false;
   }
-  const std::string warning = ntp_warning(read_kernel_clock(), ntp_daemon_running("/proc", nullptr));
+  const std::string warning =
+      ntp_warning(read_kernel_clock(), ntp_daemon_running("/proc", nullptr));
   if (!warning.empty()) errline("%s", warning.c_str());
   return true;
 }

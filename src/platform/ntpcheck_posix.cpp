@@ -118,8 +118,8 @@ bool disciplined(const kernelclock& k) {
 std::string ntp_warning(const kernelclock& k, const char* daemon) {
   const std::string undo = " and may undo this setting";
   if (!k.known) {
-    return daemon ? std::string("warning: ") + daemon + " runs; it may steer the system clock" + undo
-                  : "";
+    if (daemon == nullptr) return "";
+    return std::string("warning: ") + daemon + " runs; it may steer the system clock" + undo;
   }
   if (!disciplined(k)) return "";
   if (daemon) return std::string("warning: ") + daemon + " is steering the system clock" + undo;

@@ -279,7 +279,8 @@ TEST_F(ClockBackend, FailedWritesReturnFailureAndSayWhy) {
     std::string clock;
     std::string reason;
   } cases[] = {
-      {"system, no right", "system", "zavtime: cannot set the system clock: Operation not permitted\n"},
+      {"system, no right", "system",
+       "zavtime: cannot set the system clock: Operation not permitted\n"},
       {"file in a folder that is gone", "file:" + dir_.file("gone/pc.offset"),
        "zavtime: " + dir_.file("gone/pc.offset") +
            ": cannot write the PC clock file: No such file or directory\n"},
