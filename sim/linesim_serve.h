@@ -79,7 +79,6 @@ class line_server {
   uint8_t last_pc_bytes_[2] = {0, 0};  // the two bytes the PC sent last, the latest second
   long time_requests_ = 0;
   long long reply_sent_ = -1;  // bytes written since the time request that vanish_ counts
-
 };
 
 }  // namespace linesim

@@ -39,8 +39,8 @@ class line_model {
   // Runs everything due up to t; appends the bytes whose stop bit ends at the PC by then.
   void advance(usec t, std::vector<timed_byte>& to_pc);
 
-  usec connected_at() const;                              // -1: never (direct: -1)
-  bool carrier() const;  // the modem is online (direct and script: no carrier)
+  usec connected_at() const;  // -1: never (direct: -1)
+  bool carrier() const;       // the modem is online (direct and script: no carrier)
   usec dropped_at() const { return unit_.dropped_at(); }  // the unit dropped the line; -1 never
   const time_unit& unit() const { return unit_; }
 

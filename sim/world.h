@@ -87,7 +87,7 @@ struct options {
   // From the n-th write of the PC clock on (1: the first), every write fails as on a full disk
   // or without the right to set the clock; 0: none fails.
   int clock_fails_from = 0;
-  double call_cost_us = 3.0;          // virtual time taken by every platform call
+  double call_cost_us = 3.0;  // virtual time taken by every platform call
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
   std::vector<std::pair<double, std::string>> script;

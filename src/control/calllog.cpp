@@ -75,7 +75,7 @@ void logcall(const callstate& cs, callend e, float f_duration) {
   secs(c_error, sizeof c_error, i_passed || i_errorknown,
        i_passed ? cs.d_retardreqd / gd_tickspersec : cs.d_initialerror, 1);
   std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
-  std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay,
-                c_corr, c_passes, c_error, endword(e), c_dur);
+  std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
+                c_passes, c_error, endword(e), c_dur);
   logappend(c_header, c_line);
 }

@@ -144,6 +144,6 @@ void linksetup(callstate& cs) {
 
 void hangup() {
   if (gi_direct || linegone()) return;  // a line that is gone needs no hang-up
-  asiwatchcd(gi_port, 0);                // the carrier drops now as it should
+  asiwatchcd(gi_port, 0);               // the carrier drops now as it should
   putoutandwaitfor("HU", 1, 10, 2, "NO CARRIER", "3");
 }

@@ -18,7 +18,7 @@ struct PortSlot {
   volatile sig_atomic_t locked = 0;
   char lockpath[PATH_MAX] = {};
   int baud = 300;
-  bool cut7 = false;  // characters sent are cut to 7 bits
+  bool cut7 = false;           // characters sent are cut to 7 bits
   char device[PATH_MAX] = {};  // the path opened, for messages
 
   // The line's state (asiline): 0 up, kDeviceGone or kCarrierLost. Once gone, nothing more is

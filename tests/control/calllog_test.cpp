@@ -64,17 +64,45 @@ struct logcase {
 };
 
 const logcase cases[] = {
-    {"a call that converges", {"01632 960000"}, [](sim::options& o) { o.pc_error_s = -42.5; },
-     "01632_960000", "2", "accuracy", true, true, true},
-    {"a wired unit", {"/D"}, [](sim::options& o) {
+    {"a call that converges",
+     {"01632 960000"},
+     [](sim::options& o) { o.pc_error_s = -42.5; },
+     "01632_960000",
+     "2",
+     "accuracy",
+     true,
+     true,
+     true},
+    {"a wired unit",
+     {"/D"},
+     [](sim::options& o) {
        o.far = sim::farend::direct;
        o.pc_error_s = 3;
      },
-     "direct", "2", "accuracy", true, true, true},
-    {"within the accuracy at the first reading", {"5551234"},
-     [](sim::options& o) { o.pc_error_s = 0.2; }, "5551234", "0", "accuracy", true, false, true},
-    {"no status", {"5551234"}, [](sim::options& o) { o.unit.status = "X\r"; }, "5551234", "0",
-     "nostatus", false, false, false},
+     "direct",
+     "2",
+     "accuracy",
+     true,
+     true,
+     true},
+    {"within the accuracy at the first reading",
+     {"5551234"},
+     [](sim::options& o) { o.pc_error_s = 0.2; },
+     "5551234",
+     "0",
+     "accuracy",
+     true,
+     false,
+     true},
+    {"no status",
+     {"5551234"},
+     [](sim::options& o) { o.unit.status = "X\r"; },
+     "5551234",
+     "0",
+     "nostatus",
+     false,
+     false,
+     false},
 };
 
 TEST(CallLog, OneLineWhoseColumnsAgreeWithTheConsole) {

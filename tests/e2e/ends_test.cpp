@@ -80,7 +80,8 @@ struct fullcase {
 };
 
 const fullcase kFull[] = {
-    {"FullBeforeTheFirstSetting", "dd if=/dev/zero of=\"$0/fill\" bs=4k",
+    {"FullBeforeTheFirstSetting",
+     "dd if=/dev/zero of=\"$0/fill\" bs=4k",
      {" Loopdelay is ", kDuration},
      {" PC time set", " PC Date changed", "Entering loop"}},
     {"FilledUpInTheLoop",
@@ -105,10 +106,9 @@ TEST_P(E2EFull, AFailedClockWriteEndsTheCallWithCode1) {
   const std::string script = std::string("mount -t tmpfs -o size=64k zavclock \"$0\" || exit 99;") +
                              " (while [ ! -s \"$0/pc.offset\" ]; do sleep 0.05; done; " + c.filler +
                              ") >/dev/null 2>&1 & exec \"$@\"";
-  s.around = {kUnshare, "--mount", "--propagation", "private", "/bin/sh", "-c", script,
-              mnt.path()};
-  s.line = {"--seed", "4", "--dial-time", "1", "--pc-error", "-25",
-            "--clock-file", mnt.path() + "/pc.offset"};
+  s.around = {kUnshare, "--mount", "--propagation", "private", "/bin/sh", "-c", script, mnt.path()};
+  s.line = {"--seed",     "4",   "--dial-time",  "1",
+            "--pc-error", "-25", "--clock-file", mnt.path() + "/pc.offset"};
   s.args = {kNumber, "/E0", "/T40"};
   s.limit_s = 120;
   const support::linerun r = support::run_line(s);

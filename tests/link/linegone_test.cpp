@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "support/testutil.h"
 #include "world.h"
 
 namespace {
 
-using testutil::count;
+using support::count;
 
 sim::options world() {
   sim::options o;
@@ -47,30 +47,43 @@ double midmessage(const sim::record& r, int n) {
 struct gonecase {
   const char* name;
   std::function<double(const sim::record&)> when;  // from the run that keeps its line
-  bool carrier;                                     // the far end drops (else the device goes)
-  bool connected;                                   // gone after the call was established
+  bool carrier;                                    // the far end drops (else the device goes)
+  bool connected;                                  // gone after the call was established
   std::vector<std::string> notshown;
 };
 
 const char* const duration = "Terminating -  Call duration";
 
 const gonecase cases[] = {
-    {"device gone while dialling", [](const sim::record& r) { return r.connect_s - 3; }, false,
-     false, {" Connection Timed Out", duration}},
-    {"device gone during the status check", [](const sim::record& r) {
-       return arrival(r, 'G', 1) - 0.02;
-     },
-     false, true, {" No Status Reply", " Status is"}},
+    {"device gone while dialling",
+     [](const sim::record& r) { return r.connect_s - 3; },
+     false,
+     false,
+     {" Connection Timed Out", duration}},
+    {"device gone during the status check",
+     [](const sim::record& r) { return arrival(r, 'G', 1) - 0.02; },
+     false,
+     true,
+     {" No Status Reply", " Status is"}},
     {"device gone between two loop-delay runs",
-     [](const sim::record& r) { return arrival(r, '$', 1) + 0.05; }, false, true,
+     [](const sim::record& r) { return arrival(r, '$', 1) + 0.05; },
+     false,
+     true,
      {" Connection lost while measuring", " Loopdelay is"}},
     {"device gone half-way through the first time message",
-     [](const sim::record& r) { return midmessage(r, 1); }, false, true,
+     [](const sim::record& r) { return midmessage(r, 1); },
+     false,
+     true,
      {" Unable to get Time", " PC time set"}},
     {"device gone half-way through a time message of the loop",
-     [](const sim::record& r) { return midmessage(r, 3); }, false, true, {" Main Loop Timed Out"}},
+     [](const sim::record& r) { return midmessage(r, 3); },
+     false,
+     true,
+     {" Main Loop Timed Out"}},
     {"carrier lost in the convergence loop",
-     [](const sim::record& r) { return midmessage(r, 3) - 0.2; }, true, true,
+     [](const sim::record& r) { return midmessage(r, 3) - 0.2; },
+     true,
+     true,
      {" Main Loop Timed Out"}},
 };
 
@@ -88,9 +101,9 @@ TEST(LineGone, EndsWithinSecondsWithCode1) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(gone) + " s, seed " +
                  std::to_string(r.seed) + "\n" + r.console);
     EXPECT_EQ(r.exitcode, 1);
-    EXPECT_EQ(count(r.errors, c.carrier ? "the line went away (carrier lost)"
-                                        : "the device went away"),
-              1u)
+    EXPECT_EQ(
+        count(r.errors, c.carrier ? "the line went away (carrier lost)" : "the device went away"),
+        1u)
         << r.errors;
     EXPECT_EQ(r.sent.find("HU"), std::string::npos);  // nothing to hang up
     for (const std::string& s : c.notshown) EXPECT_EQ(r.console.find(s), std::string::npos) << s;

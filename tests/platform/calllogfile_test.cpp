@@ -6,11 +6,11 @@
 #include <string>
 
 #include "control/calllog.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 namespace {
 
-using platformtest::TempDir;
+using support::TempDir;
 
 class CallLogFile : public ::testing::Test {
  protected:
@@ -53,9 +53,9 @@ TEST_F(CallLogFile, AnUnwritableLogWarnsOnceAndGoesOn) {
     setenv("ZAVTIME_LOG", c.path.c_str(), 1);
     testing::internal::CaptureStderr();
     logappend("H\n", "one\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "zavtime: warning: call log " + c.path + ": " + c.reason +
-                  " (this call is not logged)\n")
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "zavtime: warning: call log " + c.path + ": " + c.reason + " (this call is not logged)\n")
         << c.name;
   }
 }

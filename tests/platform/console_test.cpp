@@ -1,13 +1,14 @@
 // A message for stderr while the console is in the middle of a line: on a shared screen (stdout
 // and stderr the same pipe, terminal or file) the console line is ended first; on separate ones
 // neither stream is touched.
+#include "control/console.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "control/console.h"
 #include "platform/console_posix.h"
 
 namespace {

@@ -159,7 +159,9 @@ TEST(KeyWatch, UnattendedUnlessKeysComeFromATerminal) {
     const char* name;
     int fd;
     int none;
-  } cases[] = {{"a terminal", tty, 0}, {"a pipe still open", p[0], 1}, {"/dev/null", null, 1},
+  } cases[] = {{"a terminal", tty, 0},
+               {"a pipe still open", p[0], 1},
+               {"/dev/null", null, 1},
                {"no keyboard", -1, 1}};
   for (const auto& c : cases) {
     keys::use_key_fd(c.fd);

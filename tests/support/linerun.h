@@ -26,7 +26,6 @@
 
 namespace support {
 
-
 struct linerun {
   int code = -1;            // zavline's exit code (the command's); -1: killed at the time limit
   std::string out;          // stdout: what zavtime printed
