@@ -2,10 +2,13 @@
 #include "control/callstate.h"
 
 // Initial setting with its midnight guards: reads date and time, sets the PC date when it
-// differs and the PC clock once, then returns for the convergence loop; or ends the program
-// through tidyup (code 0 when already within gd_tolerance, 1 on failures).
+// differs and the PC clock once, then returns for the convergence loop; or ends the call
+// through the tidy exit (code 0 when already within gd_tolerance; 1 on failures, among them a
+// clock write that fails and a line that is gone).
 void initialsetting(callstate& cs);
 
 // Convergence loop: trims the tick count pass after pass until the accuracy is reached, the
-// loop times out or Esc; always ends through tidyup with exit code 0.
+// loop times out or Esc, each with exit code 0, all through the tidy exit. Code 1 when a clock
+// write fails, the line is gone, or an unattended loop (gfkbnone) times out without one good
+// pass; unattended, the time-out runs from the start of the initial setting.
 [[noreturn]] void convergenceloop(callstate& cs);
