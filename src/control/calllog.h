@@ -1,6 +1,6 @@
 // The call log: one line for every call that reaches the time unit, written when it ends.
 // Whitespace-separated columns under a header line, so that it reads by eye and plots:
-//   Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End  Dur(s)
+//  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
 // the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay, the
 // initial correction (positive: the clock was moved forward), the good passes of the
 // convergence loop, the last measured error (positive: the PC fast), how the call ended, and
