@@ -137,11 +137,13 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
 // 1 when the first good pass has been made.
 int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
 
-// 1 when the time-out has passed; armed by the first good pass, or from the start of the
-// initial setting when no one can press Esc (an unattended call must end).
-int timedout(const callstate& cs) {
+// 1 when the time-out has passed; armed by the first good pass, or, when no one can press Esc
+// (an unattended call must end), from the loop's entry t_entry: taken after the first setting,
+// so that the clock's own step does not count.
+int timedout(const callstate& cs, int32_t t_entry) {
   const int32_t tt = caltime();
-  return difftime(tt, cs.t0) > gi_timeout && (passed(cs) || gfkbnone());
+  if (passed(cs)) return difftime(tt, cs.t0) > gi_timeout;
+  return gfkbnone() && difftime(tt, t_entry) > gi_timeout;
 }
 
 // 1 when Esc was pressed; any other key is discarded.
@@ -155,8 +157,9 @@ void convergenceloop(callstate& cs) {
     conprintf(" Press Esc to Terminate \n");
   }
   flush();
+  const int32_t t_entry = caltime();
   for (;;) {
-    if (timedout(cs)) {
+    if (timedout(cs, t_entry)) {
       if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
       // without a good pass nothing confirmed the setting: a failure
       if (!passed(cs)) endcall(cs, 1, callend::nopass);

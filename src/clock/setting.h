@@ -10,5 +10,5 @@ void initialsetting(callstate& cs);
 // Convergence loop: trims the tick count pass after pass until the accuracy is reached, the
 // loop times out or Esc, each with exit code 0, all through the tidy exit. Code 1 when a clock
 // write fails, the line is gone, or an unattended loop (gfkbnone) times out without one good
-// pass; unattended, the time-out runs from the start of the initial setting.
+// pass; unattended, the time-out runs from the loop's entry until a good pass.
 [[noreturn]] void convergenceloop(callstate& cs);

@@ -96,6 +96,15 @@ void clockfailed(const sim::record& r) {
   EXPECT_TRUE(r.writes.back().failed);
 }
 
+// An unattended loop without a good pass: ended by its time-out, measured from the loop's entry
+// just after the first setting (the writes), more than 10 s and not much more.
+void unattendedend(const sim::record& r) {
+  EXPECT_NE(r.log.find(" nopass "), std::string::npos) << r.log;
+  const double d_loop = r.end_s - 2.0 - r.writes.back().at_s;
+  EXPECT_GT(d_loop, 10.0);
+  EXPECT_LT(d_loop, 10.0 + 1 + 8 + 1);  // a last pass of up to 7 s's capture, flush and pause
+}
+
 const char* const set = " PC time set to [";
 const char* const reached = " Time precision (   0.500) reached :  Residual error is ";
 const char* const first = "(TH)";      // the first setting: tick count, then DOS time
@@ -581,11 +590,33 @@ const scenario scenarios[] = {
      {" PC is ", "User Exit"},
      first,
      1.0,
-     [](const sim::record& r) {
-       EXPECT_NE(r.log.find(" nopass "), std::string::npos) << r.log;
-       // measured from the start of the initial setting: more than 10 s, and not much more
-       EXPECT_LT(r.end_s, toinitial_s + 10 + 1 + 2 + 3);
-     }},
+     unattendedend},
+    {"unattended, the PC hours slow: the setting's step does not end the loop at once",
+     {"/T10"},
+     [](sim::options& o) {
+       o.pc_error_s = -5 * 3600;
+       o.unattended = true;
+       o.unit.time_fault = {sim::faultkind::garbled, 2, true};
+     },
+     1,
+     {set, " Main Loop Timed Out\n "},
+     {" PC is "},
+     "D?(TH)",
+     1.0,
+     unattendedend},
+    {"unattended, the PC a day fast: the setting's step back does not stop the time-out",
+     {"/T10"},
+     [](sim::options& o) {
+       o.pc_error_s = day_s + 7;
+       o.unattended = true;
+       o.unit.time_fault = {sim::faultkind::garbled, 2, true};
+     },
+     1,
+     {set, " Main Loop Timed Out\n "},
+     {" PC is "},
+     "D(TH)",
+     1.0,
+     unattendedend},
     {"unattended, good passes: the time-out ends it with code 0",
      {"/E0", "/T20"},
      [](sim::options& o) {
