@@ -138,7 +138,7 @@ bool pc_check_writable() {
   if (a.cfg.backend == Backend::kFile) {
     std::string target, err;
     if (!clock_file_target(a.cfg.path, &target, &err)) {
-      std::fprintf(stderr, "zavtime: %s\n", err.c_str());
+      errline("%s", err.c_str());
       return false;
     }
     std::string dir = dir_of(target);
