@@ -37,7 +37,9 @@ Line:
 Time unit:
   --unit-offset S      the unit's clock minus true time, seconds (default 0)
   --form digit|cr      layout of the time message: digits first, or CR first (default digit)
-  --marker-advance S   the on-time marker leaves this long before its second (default 0)
+  --marker start|stop  which edge of the on-time marker falls on its second: its start bit
+                       leaves then (default), or its stop bit ends then (zavtime /M33)
+  --marker-advance S   the marker's edge falls this long before its second (default 0)
   --status TEXT        the status reply, sent with a CR (default G; zavtime accepts G or P)
   --status-silences N  the first N status requests go unanswered (default 0)
   --status-delay S     extra seconds before each status reply (default 0)

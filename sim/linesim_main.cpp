@@ -195,6 +195,7 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   s.ended_at = server.now();
   say("---- the simulated line's record of the call ----");
   say(linesim::duration_line(s));
+  say(linesim::unit_line(o.line.unit));
   double offset = 0;
   std::string err;
   if (!linesim::read_clock_file(clock, &offset, &err)) {
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
   say("PC clock file:" + clock.path + " starts " + linesim::signed_secs(o.pc_error_s) +
       ", the unit's clock " + linesim::plain_secs(o.line.unit.clock_offset_s) +
       " from true time, seed " + std::to_string(o.seed));
+  say(linesim::unit_line(o.line.unit));
 
   std::FILE* trace = nullptr;
   if (!o.trace_file.empty() && !(trace = std::fopen(o.trace_file.c_str(), "we"))) {

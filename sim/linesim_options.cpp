@@ -97,10 +97,10 @@ bool vanish_of(const std::string& text, vanish* v) {
 
 bool is_value_option(const std::string& opt) {
   static const char* const names[] = {
-      "--dial",         "--dial-time",      "--delay", "--jitter", "--unit-offset",
-      "--pc-error",     "--marker-advance", "--form",  "--status", "--status-silences",
-      "--status-delay", "--date",           "--noise", "--fault",  "--seed",
-      "--clock-file",   "--port",           "--trace", "--vanish"};
+      "--dial",         "--dial-time",      "--delay",  "--jitter", "--unit-offset",
+      "--pc-error",     "--marker-advance", "--marker", "--form",   "--status",
+      "--status-silences", "--status-delay", "--date",  "--noise",  "--fault",
+      "--seed",         "--clock-file",     "--port",   "--trace",  "--vanish"};
   for (const char* n : names) {
     if (opt == n) return true;
   }
@@ -139,6 +139,9 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   } else if (opt == "--marker-advance") {
     if (!to_double(v, &d) || std::fabs(d) > 0.9) return bad("seconds, -0.9 to 0.9");
     u.marker_advance_s = d;
+  } else if (opt == "--marker") {
+    if (v != "start" && v != "stop") return bad("start or stop");
+    u.marker = v == "stop" ? sim::markeredge::stop_bit : sim::markeredge::start_bit;
   } else if (opt == "--form") {
     if (v != "digit" && v != "cr") return bad("digit or cr");
     u.form = v == "cr" ? sim::msgform::cr_first : sim::msgform::digit_first;

@@ -27,6 +27,14 @@ bool read_clock_file(const std::string& path, double* offset_s, std::string* err
   return true;
 }
 
+std::string unit_line(const sim::unitopts& u) {
+  const bool start = u.marker == sim::markeredge::start_bit;
+  return std::string("time unit: ") +
+         (u.form == sim::msgform::cr_first ? "CR-first" : "digit-first") + " messages, the " +
+         (start ? "marker's start bit leaves on the second" : "marker's stop bit ends on the second") +
+         ", advance " + plain_secs(u.marker_advance_s);
+}
+
 std::string plain_secs(double s) { return (s >= 0 ? "+" : "") + secs(s, 3) + " s"; }
 
 std::string signed_secs(double s) { return plain_secs(s) + (s >= 0 ? " (fast)" : " (slow)"); }

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "world.h"
+
 namespace linesim {
 
 // The PC clock's offset file, in the format and with the atomic rewrite of zavtime's file
@@ -31,6 +33,10 @@ std::string error_line(double end_offset_s, double unit_offset_s, long advance_s
 
 // "the command used 0.031 s of processor time in 12.4 s (0.3% of a core)".
 std::string cpu_line(double cpu_s, double wall_s);
+
+// "time unit: digit-first messages, the marker's start bit leaves on the second, advance
+// +0.000 s": how the unit lays out its time message and times its on-time marker.
+std::string unit_line(const sim::unitopts& u);
 
 // "+12.345 s": signed seconds, three decimals.
 std::string plain_secs(double s);

@@ -124,14 +124,16 @@ std::string time_unit::time_message(int64_t secs) const {
   return o_.form == msgform::cr_first ? "\r" + g : g + "\n";
 }
 
-// The on-time marker (the CR after the second group) ends its stop bit when the second named by
-// that group begins, less marker_advance_s: the earliest such second whose message can start
-// after the request arrived and the line is free; the other characters go back to back around it.
+// The on-time marker (the CR after the second group) starts its start bit, or ends its stop bit,
+// when the second named by that group begins, less marker_advance_s: the earliest such second
+// whose message can start after the request arrived and the line is free; the other characters
+// go back to back around it.
 void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   const int m = o_.form == msgform::cr_first ? 14 : 13;
   const usec ready = std::max(t, tx_.free_at());
   const usec advance = secs_us(o_.marker_advance_s);
-  auto start_for = [&](int64_t rel) { return second_starts(rel) - advance - chars_us(m + 1); };
+  const int before = o_.marker == markeredge::start_bit ? m : m + 1;  // characters before the edge
+  auto start_for = [&](int64_t rel) { return second_starts(rel) - advance - chars_us(before); };
   int64_t rel = static_cast<int64_t>(std::ceil(static_cast<double>(ready) * 1e-6 + clock_f_));
   while (start_for(rel) < ready) ++rel;
   while (start_for(rel - 1) >= ready) --rel;

@@ -43,10 +43,15 @@ struct timefault {
   bool onward = false;
 };
 
+// Which edge of the on-time marker character falls on its second: its start bit leaves the unit
+// then (the usual convention of time codes), or its stop bit ends then.
+enum class markeredge { start_bit, stop_bit };
+
 struct unitopts {
   double clock_offset_s = 0.0;  // the unit's clock minus true time
   msgform form = msgform::digit_first;
-  double marker_advance_s = 0.0;  // the marker leaves this long before its second begins
+  markeredge marker = markeredge::start_bit;
+  double marker_advance_s = 0.0;  // the marker's edge falls this long before its second begins
   std::string status = "G\r";     // bytes sent for each answered "S" CR
   int status_silences = 0;        // this many "S" requests go unanswered first
   double status_delay_s = 0.0;    // extra delay before the status reply

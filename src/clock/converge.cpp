@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "clock/datespp.h"
+#include "clock/markererror.h"
 #include "clock/setting.h"
 #include "control/console.h"
 #include "control/duration.h"
@@ -15,11 +16,11 @@
 
 namespace {
 
-// The PC's error at the marker in ticks (positive: fast): its tick count minus the local
-// time less the loop delay. A pass whose two sides lie on different days is taken as the
-// equivalent error within half a day, never as a correction of nearly a whole day.
+// The PC's error at the marker in ticks (positive: fast), from markererror. A pass whose two
+// sides lie on different days is taken as the equivalent error within half a day, never as a
+// correction of nearly a whole day.
 double passerror(double d_ticktime, uint32_t ul_localtime, double d_loopdelay) {
-  double d_e = d_ticktime - (ul_localtime - d_loopdelay) * gd_tickspersec;
+  double d_e = markererror(d_ticktime, ul_localtime, d_loopdelay) * gd_tickspersec;
   const double d_halfday = ul_ticksperday / 2.0;
   if (d_e > d_halfday) d_e -= ul_ticksperday;
   if (d_e < -d_halfday) d_e += ul_ticksperday;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/datespp.h"
+#include "clock/markererror.h"
 #include "clock/setting.h"
 #include "control/console.h"
 #include "control/duration.h"
@@ -181,7 +182,7 @@ void initialsetting(callstate& cs) {
     if (movepcfrommidnight(cs, rd.d_ticktime)) continue;
     int i_datemode = 0;
     const uint32_t ul_localtime = loctime(rd.ul_extime, i_datemode);
-    const double d_retardreqd = rd.d_ticktime / gd_tickspersec - (ul_localtime - cs.d_loopdelay);
+    const double d_retardreqd = markererror(rd.d_ticktime, ul_localtime, cs.d_loopdelay);
     ul_secstogo = ul_secsperday - 1 - ul_localtime;
     if (gu_beforemidnight > ul_secstogo) {  // the local time's midnight
       i_mode = 3;

@@ -28,6 +28,7 @@ void helpscreen() {
   conprintf("              (e.g. /+2 or /-1:30) \n");
   conprintf("    --help    -> Show this Help Screen (as the only argument) \n");
   conprintf("    --version -> Show the program's version (as the only argument) \n");
+  conprintf("    /Mmarker_advance of the time unit (millisec) (default 0) \n");
   conprintf("\n  EXAMPLE : ");
   conprintf("  ZAVTIME /S /PATV0E1Q0DT %s /C2 /T25 /E30 /+1:30 \n", c_examplenumber);
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr size_t u_maxtext = sizeof(gc_number) - 1;  // 31 characters of prefix or number
 constexpr size_t u_maxzonepart = 9;                  // characters of an hours or minutes part
 constexpr long l_maxbeforemidnight = 43199;          // /W of half a day or more never ends
+constexpr long l_maxmarkeradvance = 2000;            // /M, milliseconds either way
 constexpr uint32_t u_maxadvancehours = 19;
 constexpr int32_t l_secspermin = 60;
 // No interrupt controller has a line above this; a larger /I value is refused as this one is
@@ -128,6 +129,19 @@ void readbeforemidnight(const char* c_value) {
   gu_beforemidnight = static_cast<uint16_t>(l_v);
 }
 
+// /M: milliseconds by which the unit sends its marker before its second; a value without a
+// number at its start, or beyond l_maxmarkeradvance either way, ends the program.
+void readmarkeradvance(const char* c_value) {
+  long l_v = 0;
+  if (readnum(c_value, l_v) != num_given || l_v < -l_maxmarkeradvance ||
+      l_v > l_maxmarkeradvance) {
+    conprintf(" Marker advance must be %ld to %ld milliseconds, not [%s] - Terminating \n",
+              -l_maxmarkeradvance, l_maxmarkeradvance, c_value);
+    _asiexit(1);
+  }
+  gd_markeradvance = static_cast<double>(l_v) / 1000.0;
+}
+
 // The code of the first character of c_text that reaches the modem as a control character, or
 // -1. Characters go out cut to 7 bits, so 141 arrives as 13 (CR) just as 13 does: either would
 // end the dial command early and make the rest a second command.
@@ -188,6 +202,9 @@ void readoption(const char* c_arg) {
       break;
     case 'E':
       readtolerance(c_value);
+      break;
+    case 'M':
+      readmarkeradvance(c_value);
       break;
     case '+':
       readadvance(c_value, 1);

@@ -17,6 +17,7 @@ int gi_timeout = gi_timeoutdef;
 double gd_tolerance = gd_tolerancedef;
 int32_t gl_advancesecs = 0;
 uint16_t gu_beforemidnight = gu_beforemidnightdef;
+double gd_markeradvance = gd_markeradvancedef;
 
 void setdefaults() {
   std::strcpy(gc_prefix, gc_defaultprefix);
@@ -30,6 +31,7 @@ void setdefaults() {
   gi_timeout = gi_timeoutdef;
   gd_tolerance = gd_tolerancedef;
   gu_beforemidnight = gu_beforemidnightdef;
+  gd_markeradvance = gd_markeradvancedef;
 }
 
 void resetsettings() {

@@ -17,11 +17,13 @@ extern int gi_timeout;              // convergence loop time-out, seconds (/T)
 extern double gd_tolerance;         // required accuracy, seconds (/E)
 extern int32_t gl_advancesecs;      // local time-zone offset, seconds (/+ /-)
 extern uint16_t gu_beforemidnight;  // refuse to set within this many seconds of midnight (/W)
+extern double gd_markeradvance;     // the unit sends its marker this long before its second, s (/M)
 
 constexpr int gi_portdef = 0;
 constexpr int gi_timeoutdef = 50;
 constexpr double gd_tolerancedef = 0.5;
 constexpr uint16_t gu_beforemidnightdef = 15;
+constexpr double gd_markeradvancedef = 0.0;
 
 // Gives every setting except gc_number and gl_advancesecs its default (parse() starts with it).
 void setdefaults();

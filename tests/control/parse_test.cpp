@@ -19,6 +19,7 @@ struct snapshot {
   double tolerance = 0.5;
   int32_t advancesecs = 0;
   uint16_t beforemidnight = 15;
+  double markeradvance = 0.0;
   bool operator==(const snapshot&) const = default;
 };
 
@@ -27,7 +28,8 @@ void PrintTo(const snapshot& s, std::ostream* os) {
       << " hwirq=" << s.hwirq << " specialirq=" << s.specialirq << " verbose=" << s.verbose
       << " biostime=" << s.biostime << " dontwait=" << s.dontwait << " direct=" << s.direct
       << " timeout=" << s.timeout << " tolerance=" << s.tolerance
-      << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight << "}";
+      << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight
+      << " markeradvance=" << s.markeradvance << "}";
 }
 
 snapshot takesnapshot() {
@@ -45,6 +47,7 @@ snapshot takesnapshot() {
   s.tolerance = gd_tolerance;
   s.advancesecs = gl_advancesecs;
   s.beforemidnight = gu_beforemidnight;
+  s.markeradvance = gd_markeradvance;
   return s;
 }
 
@@ -108,6 +111,12 @@ const acceptcase acceptcases[] = {
     {{"/W43199", "0123"}, [](snapshot& s) { s.beforemidnight = 43199; }},
     {{"/W40", "/Wx", "0123"}, [](snapshot&) {}},
     {{"/W40", "/W", "0123"}, [](snapshot& s) { s.beforemidnight = 40; }},
+    // marker advance in milliseconds, read like /E; the last one counts; fine with /D
+    {{"/M33", "0123"}, [](snapshot& s) { s.markeradvance = 0.033; }},
+    {{"/m-12ms", "0123"}, [](snapshot& s) { s.markeradvance = -0.012; }},
+    {{"/M2000", "/M-2000", "0123"}, [](snapshot& s) { s.markeradvance = -2.0; }},
+    {{"/M 7", "0123"}, [](snapshot& s) { s.markeradvance = 0.007; }},
+    {{"/D", "/M33"}, [](snapshot& s) { s.number = "", s.direct = 1, s.markeradvance = 0.033; }},
     // numbers: "-" does not make an option, the last one counts, 31 characters fit
     {{"-0123"}, [](snapshot& s) { s.number = "-0123"; }},
     {{"111", "0123"}, [](snapshot&) {}},
@@ -166,9 +175,13 @@ const std::string help_text =
     "              (e.g. /+2 or /-1:30) \n"
     "    --help    -> Show this Help Screen (as the only argument) \n"
     "    --version -> Show the program's version (as the only argument) \n"
+    "    /Mmarker_advance of the time unit (millisec) (default 0) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n";
 
 const std::string no_number = " No number has been specified - Terminating \n";
+std::string marker_range(const std::string& value) {
+  return " Marker advance must be -2000 to 2000 milliseconds, not [" + value + "] - Terminating \n";
+}
 const std::string bad_port = " CANNOT HANDLE PORT NUMBERS GREATER THAN 3 \n";
 
 const refusecase refusecases[] = {
@@ -203,6 +216,12 @@ const refusecase refusecases[] = {
     {{"/W-1", "0123"},
      1,
      " Time before midnight must be 0 to 43199 seconds, not -1 - Terminating \n"},
+    {{"/M", "0123"}, 1, marker_range("")},
+    {{"/Mx", "0123"}, 1, marker_range("x")},
+    {{"/M2001", "0123"}, 1, marker_range("2001")},
+    {{"/M-2001", "0123"}, 1, marker_range("-2001")},
+    {{"/M99999999999", "0123"}, 1, marker_range("99999999999")},
+    {{"/D", "/Mfast"}, 1, marker_range("fast")},
     {{std::string(32, '9')},
      1,
      " Telephone number too long (32 characters, at most 31) - Terminating \n"},

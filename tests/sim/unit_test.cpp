@@ -1,5 +1,6 @@
 // The simulated time unit as the PC's port sees it: when the on-time marker arrives (the
-// second boundary of the unit's clock plus the line delay), the layout of both message forms,
+// second boundary of the unit's clock, plus the marker's own character time when its start bit
+// is on the second, plus the line delay), the layout of both message forms,
 // faults, and the status, loop and date replies with their timing.
 #include <gtest/gtest.h>
 
@@ -35,23 +36,30 @@ struct markercase {
   double line_delay_ms;
   double advance_s;
   double request_s;  // when "T" CR is queued
+  sim::markeredge edge = sim::markeredge::start_bit;
 };
 
 const markercase markercases[] = {
     {"digit-first direct", sim::msgform::digit_first, sim::farend::direct, y2k + 43200, 0, 20, 0,
      0.3},
     {"cr-first direct", sim::msgform::cr_first, sim::farend::direct, y2k + 43200, 0, 20, 0, 0.3},
+    {"stop bit on the second", sim::msgform::digit_first, sim::farend::direct, y2k + 43200, 0, 20,
+     0, 0.3, sim::markeredge::stop_bit},
     {"odd phases of both clocks", sim::msgform::digit_first, sim::farend::direct, y2k + 43200.37,
      -5.81, 45, 0, 1.234},
     {"request just after the latest start", sim::msgform::digit_first, sim::farend::direct,
-     y2k + 43200, 0, 0, 0, 1.0 - 14 / 30.0 - 2 / 30.0 + 0.001},
+     y2k + 43200, 0, 0, 0, 1.0 - 13 / 30.0 - 2 / 30.0 + 0.001},
+    {"the same, stop bit", sim::msgform::digit_first, sim::farend::direct, y2k + 43200, 0, 0, 0,
+     1.0 - 14 / 30.0 - 2 / 30.0 + 0.001, sim::markeredge::stop_bit},
     {"advance", sim::msgform::cr_first, sim::farend::direct, y2k + 43200, 0.5, 20, 0.25, 0.3},
+    {"advance, stop bit", sim::msgform::cr_first, sim::farend::direct, y2k + 43200, 0.5, 20, 0.25,
+     0.3, sim::markeredge::stop_bit},
     {"across midnight", sim::msgform::cr_first, sim::farend::direct, y2k - 2.2, 0, 20, 0, 0.0},
     {"through the modem", sim::msgform::digit_first, sim::farend::modem, y2k + 43200.6, 0, 60, 0,
      9.0},
 };
 
-TEST(Unit, MarkerArrivesAtTheSecondBoundaryPlusTheLineDelay) {
+TEST(Unit, MarkerEdgeFallsOnTheSecondBoundary) {
   for (const markercase& c : markercases) {
     sim::options o;
     o.far = c.far;
@@ -59,6 +67,7 @@ TEST(Unit, MarkerArrivesAtTheSecondBoundaryPlusTheLineDelay) {
     o.unit.clock_offset_s = c.clock_offset_s;
     o.unit.form = c.form;
     o.unit.marker_advance_s = c.advance_s;
+    o.unit.marker = c.edge;
     o.line_delay_ms = c.line_delay_ms;
     std::vector<support::arrival> got;
     double asked = 0;
@@ -78,9 +87,11 @@ TEST(Unit, MarkerArrivesAtTheSecondBoundaryPlusTheLineDelay) {
     EXPECT_EQ(msg, crfirst ? "\r" + group(named - 1) + group(named) + group(named + 1)
                            : group(named - 1) + group(named) + group(named + 1) + "\n");
 
-    // The unit's clock when the marker's stop bit ended there: the named second, less the advance.
+    // The unit's clock at the marker's edge (its start bit leaving, or its stop bit ending):
+    // the named second, less the advance.
     const double d = c.line_delay_ms / 1000;
-    const double unit_at_marker = c.start_epoch + c.clock_offset_s + got[m].at_s - d;
+    const double edge = c.edge == sim::markeredge::start_bit ? 1 / 30.0 : 0.0;
+    const double unit_at_marker = c.start_epoch + c.clock_offset_s + got[m].at_s - d - edge;
     const double boundary = std::round(unit_at_marker + c.advance_s);
     EXPECT_NEAR(unit_at_marker + c.advance_s - boundary, 0.0, 10e-6);
     EXPECT_EQ(static_cast<long>(std::fmod(boundary, ul_secsperday)), named);
