@@ -29,6 +29,11 @@ bool record_write(clockwrite cw) {
 void pc_now(int64_t* day, double* sod) {
   world_state& w = world();
   double s = w.pc_sod + static_cast<double>(w.now - w.pc_base_t) * 1e-6 * w.pc_rate;
+  if (s >= 0.0 && s < ul_secsperday) {  // the same day: the common case, without a division
+    *day = w.pc_day;
+    *sod = s;
+    return;
+  }
   const double carry = std::floor(s / ul_secsperday);
   *day = w.pc_day + static_cast<int64_t>(carry);
   *sod = s - carry * ul_secsperday;
@@ -57,7 +62,7 @@ uint32_t getticks() {
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
-  const double t = std::floor(sod * gd_tickspersec + sim::floor_guard);
+  const double t = sod * gd_tickspersec + sim::floor_guard;  // not negative: the cast floors
   return t >= ul_ticksperday ? ul_ticksperday - 1 : static_cast<uint32_t>(t);
 }
 
@@ -123,8 +128,8 @@ int32_t caltime() {
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
-  return static_cast<int32_t>(day * ul_secsperday +
-                              static_cast<int64_t>(std::floor(sod + sim::floor_guard)));
+  // sod is not negative, so the cast floors
+  return static_cast<int32_t>(day * ul_secsperday + static_cast<int64_t>(sod + sim::floor_guard));
 }
 
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }

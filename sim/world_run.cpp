@@ -8,9 +8,9 @@
 #include "world_state.h"
 
 namespace sim {
-namespace {
-
 world_state* g_world = nullptr;
+
+namespace {
 
 usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
 
@@ -121,13 +121,10 @@ void receive(world_state& w, const timed_byte& b) {
 
 }  // namespace
 
-world_state& world() {
-  static world_state idle;  // calls outside a run land here
-  if (g_world == nullptr) {
-    if (!idle.far) make_world(idle, options{});
-    return idle;
-  }
-  return *g_world;
+world_state& idle_world() {
+  static world_state idle;
+  if (!idle.far) make_world(idle, options{});
+  return idle;
 }
 
 void sync() {

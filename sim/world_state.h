@@ -55,7 +55,11 @@ struct world_state {
 
 constexpr size_t rx_capacity = 50;
 
-world_state& world();
+// The world of the run in progress (null outside a run), and the one that calls outside a run
+// land in. world() is inline because every platform call asks for it several times.
+extern world_state* g_world;
+world_state& idle_world();
+inline world_state& world() { return g_world != nullptr ? *g_world : idle_world(); }
 
 // Every platform call but delay() costs the call's virtual time, then brings the world up to now.
 void call();

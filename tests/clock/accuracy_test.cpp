@@ -1,15 +1,24 @@
-// Accuracy figures over many seeded whole runs: a one-way line delay of 20 ms with +-2 ms
-// jitter, PCs off by up to a minute at any time of day. For each option set it prints the PC's
-// true error at the end, the error the program reports, the passes of the loop and the call
-// duration, and checks the true error against a bound that follows from the loop's aim.
+// Accuracy against true time over many seeded whole runs, as a table: one-way line delays of 0
+// to 150 ms with +-2 ms jitter, both message forms, a unit whose marker's start bit leaves on
+// the second and one whose stop bit ends on it (with /M33), and four option sets; PCs off by up
+// to a minute at any time of day, drifting. For each cell it prints the PC's true error at the
+// end and the error the program reports (median and 95th percentile), the loop delay, the
+// passes of the loop and the call duration, and checks that the report can be trusted and that
+// the clock ends within the accuracy asked for.
+//
+// The runs of one cell follow each other in one world at a time; the cells run in child
+// processes side by side, one per processor, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/testutil.h"
@@ -19,95 +28,213 @@ namespace {
 
 using support::percentile;
 
-struct figures {
-  std::vector<double> trueerr, reported, diff, passes, duration;
-};
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-std::vector<double> absv(std::vector<double> v) {
-  for (double& x : v) x = std::fabs(x);
-  return v;
-}
-
-// The error the program printed last (seconds, positive: PC fast): a residual line or, when the
-// loop timed out, its last pass.
-double lastreported(const std::string& c) {
-  double d = 0;
-  size_t best = 0;
-  for (const char* key : {" Residual error is ", " PC is slow by ", " PC is fast by "}) {
-    const size_t i = c.rfind(key);
-    if (i == std::string::npos || i < best) continue;
-    best = i;
-    d = std::atof(c.c_str() + i + std::string(key).size());
-    const bool slow = std::string(key) == " PC is slow by " ||
-                      (key[1] == 'R' && c.compare(c.find("secs.", i) + 5, 6, " slow ") == 0) ||
-                      (key[1] == 'R' && c.compare(c.find("secs.", i) + 5, 7, "  slow ") == 0);
-    if (slow) d = -d;
-  }
-  return d;
-}
-
-figures measure(const std::vector<std::string>& opts, int n) {
-  figures f;
-  for (int k = 0; k < n; ++k) {
-    std::mt19937_64 rng(5000 + k);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    sim::options o;
-    o.seed = 5000 + static_cast<uint64_t>(k);
-    o.line_delay_ms = 20.0;
-    o.line_jitter_ms = 2.0;
-    o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-    o.pc_error_s = (u(rng) - 0.5) * 120.0;
-    o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
-    std::vector<std::string> args{"zavtime"};
-    args.insert(args.end(), opts.begin(), opts.end());
-    args.push_back("5551234");
-    const sim::record r = sim::run(o, args);
-    EXPECT_EQ(r.exitcode, 0) << "seed " << r.seed;
-    const double rep = lastreported(r.console);
-    f.trueerr.push_back(r.true_error_s);
-    f.reported.push_back(rep);
-    f.diff.push_back(r.true_error_s - rep);
-    f.passes.push_back(static_cast<double>(support::count(r.console, " PC is ")));
-    f.duration.push_back(support::callduration(r.console).value_or(0));
-  }
-  return f;
-}
+constexpr int runs_per_cell = 100;
+constexpr double jitter_ms = 2.0;
 
 struct optionset {
   const char* name;
   std::vector<std::string> opts;
-  double tolerance;
+  double tolerance_s;
 };
 
-TEST(Accuracy, FiguresPerOptionSet) {
-  const optionset sets[] = {
-      {"default (0.5 s)", {}, 0.5},
-      {"/E30", {"/E30"}, 0.03},
-      {"/E10 /B", {"/E10", "/B"}, 0.01},
-      {"/E10", {"/E10"}, 0.01},
-  };
-  const int n = 60;
-  std::printf("  %d runs each, line delay 20 ms +-2 ms; errors in ms, positive: PC fast\n", n);
-  std::printf("  %-16s %8s %8s %8s | %8s %8s | %9s | %6s %6s | %8s\n", "options", "|true|50",
-              "|true|95", "true50", "|rep|50", "|rep|95", "true-rep", "pass50", "pass95",
-              "call50 s");
-  for (const optionset& s : sets) {
-    const figures f = measure(s.opts, n);
-    std::printf("  %-16s %8.1f %8.1f %8.1f | %8.1f %8.1f | %9.1f | %6.0f %6.0f | %8.0f\n", s.name,
-                1e3 * median(absv(f.trueerr)), 1e3 * percentile(absv(f.trueerr), 0.95),
-                1e3 * median(f.trueerr), 1e3 * median(absv(f.reported)),
-                1e3 * percentile(absv(f.reported), 0.95), 1e3 * median(f.diff), median(f.passes),
-                percentile(f.passes, 0.95), median(f.duration));
-    // The loop aims at the source's time less the loop delay, so the PC ends slow by about the
-    // loop delay plus the marker's own delay on the line (together some 80 ms) within the
-    // required accuracy.
-    EXPECT_LT(percentile(absv(f.trueerr), 0.95), s.tolerance + 0.1) << s.name;
+const optionset optionsets[] = {
+    {"default", {}, 0.5},
+    {"/E30", {"/E30"}, 0.03},
+    {"/E10 /B", {"/E10", "/B"}, 0.01},
+    {"/E5 /B", {"/E5", "/B"}, 0.005},
+};
+
+struct cell {
+  double delay_ms;
+  sim::msgform form;
+  sim::markeredge edge;
+  const optionset* set;
+};
+
+// What one run gives: seconds, except the counts.
+struct runfigures {
+  double exitcode, trueerr, reported, loopdelay, passes, duration;
+};
+
+// The error the program printed last (seconds, positive: PC fast): its residual, or, when the
+// loop timed out, its last pass.
+double lastreported(const std::string& c) {
+  const size_t r = c.rfind(" Residual error is ");
+  if (r != std::string::npos) {
+    const double d = std::atof(c.c_str() + r + 19);
+    return c.find(" slow \n", r) != std::string::npos ? -d : d;
   }
+  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
+  if (s == std::string::npos && f == std::string::npos) return NAN;
+  if (f == std::string::npos || (s != std::string::npos && s > f)) {
+    return -std::atof(c.c_str() + s + 15);
+  }
+  return std::atof(c.c_str() + f + 15);
+}
+
+// The number after `key` in the console text, or NAN when it is missing.
+double after(const std::string& c, const char* key) {
+  const size_t i = c.find(key);
+  return i == std::string::npos ? NAN : std::atof(c.c_str() + i + std::string(key).size());
+}
+
+runfigures onerun(const cell& c, int k) {
+  std::mt19937_64 rng(7000 + static_cast<uint64_t>(k));
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  sim::options o;
+  o.seed = 7000 + static_cast<uint64_t>(k);
+  o.line_delay_ms = c.delay_ms;
+  o.line_jitter_ms = jitter_ms;
+  o.unit.form = c.form;
+  o.unit.marker = c.edge;
+  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
+  o.pc_error_s = (u(rng) - 0.5) * 120.0;
+  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
+  std::vector<std::string> args{"zavtime"};
+  args.insert(args.end(), c.set->opts.begin(), c.set->opts.end());
+  if (c.edge == sim::markeredge::stop_bit) args.push_back("/M33");
+  args.push_back("5551234");
+  const sim::record r = sim::run(o, args);
+  return {static_cast<double>(r.exitcode),
+          r.true_error_s,
+          lastreported(r.console),
+          after(r.console, " Loopdelay is "),
+          static_cast<double>(support::count(r.console, " PC is ")),
+          support::callduration(r.console).value_or(NAN)};
+}
+
+std::vector<runfigures> runcell(const cell& c) {
+  std::vector<runfigures> v;
+  for (int k = 0; k < runs_per_cell; ++k) v.push_back(onerun(c, k));
+  return v;
+}
+
+// Runs every cell, in child processes side by side; the figures in the cells' order.
+std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
+  const size_t workers =
+      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), cells.size()));
+  std::vector<pid_t> pids;
+  std::vector<int> pipes;
+  for (size_t w = 0; w < workers; ++w) {
+    int fd[2];
+    if (pipe(fd) != 0) break;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fd[0]);
+      std::vector<runfigures> mine;
+      for (size_t i = w; i < cells.size(); i += workers) {
+        const std::vector<runfigures> v = runcell(cells[i]);
+        mine.insert(mine.end(), v.begin(), v.end());
+      }
+      const char* p = reinterpret_cast<const char*>(mine.data());
+      size_t left = mine.size() * sizeof(runfigures);
+      while (left > 0) {
+        const ssize_t n = write(fd[1], p, left);
+        if (n <= 0) _exit(1);
+        p += n;
+        left -= static_cast<size_t>(n);
+      }
+      _exit(0);
+    }
+    close(fd[1]);
+    if (pid < 0) {
+      close(fd[0]);
+      break;
+    }
+    pids.push_back(pid);
+    pipes.push_back(fd[0]);
+  }
+  std::vector<std::vector<runfigures>> out(cells.size());
+  for (size_t w = 0; w < pids.size(); ++w) {
+    std::string bytes;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(pipes[w], buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    close(pipes[w]);
+    int status = 0;
+    waitpid(pids[w], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << w;
+    const runfigures* f = reinterpret_cast<const runfigures*>(bytes.data());
+    const size_t got = bytes.size() / sizeof(runfigures);
+    size_t j = 0;
+    for (size_t i = w; i < cells.size() && j + runs_per_cell <= got; i += pids.size()) {
+      out[i].assign(f + j, f + j + runs_per_cell);
+      j += runs_per_cell;
+    }
+  }
+  // Cells no worker took (a failed fork) run here.
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (out[i].empty()) out[i] = runcell(cells[i]);
+  }
+  return out;
+}
+
+template <typename F>
+std::vector<double> column(const std::vector<runfigures>& v, F f) {
+  std::vector<double> c;
+  for (const runfigures& r : v) c.push_back(f(r));
+  return c;
+}
+
+TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
+  std::vector<cell> cells;
+  for (double d : {0.0, 20.0, 60.0, 150.0}) {
+    for (sim::msgform form : {sim::msgform::digit_first, sim::msgform::cr_first}) {
+      for (sim::markeredge e : {sim::markeredge::start_bit, sim::markeredge::stop_bit}) {
+        for (const optionset& s : optionsets) cells.push_back({d, form, e, &s});
+      }
+    }
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::vector<std::vector<runfigures>> figures = runcells(cells);
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  std::printf("  %d runs a cell, jitter +-%.0f ms; errors in ms at the end, positive: PC fast;\n"
+              "  marker: start = its start bit leaves on the second, stop = its stop bit ends\n"
+              "  on it (called with /M33)\n",
+              runs_per_cell, jitter_ms);
+  std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %5s\n", "delay",
+              "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95", "loop50",
+              "pas50", "95", "call");
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const cell& c = cells[i];
+    const std::vector<runfigures>& v = figures[i];
+    const std::string name = std::to_string(static_cast<int>(c.delay_ms)) + " ms " +
+                             (c.form == sim::msgform::cr_first ? "cr" : "digit") + " " +
+                             (c.edge == sim::markeredge::start_bit ? "start" : "stop /M33") +
+                             " " + c.set->name;
+    const auto trueerr = column(v, [](const runfigures& r) { return r.trueerr; });
+    const auto abstrue = column(v, [](const runfigures& r) { return std::fabs(r.trueerr); });
+    const auto rep = column(v, [](const runfigures& r) { return r.reported; });
+    const auto absrep = column(v, [](const runfigures& r) { return std::fabs(r.reported); });
+    const auto diff =
+        column(v, [](const runfigures& r) { return std::fabs(r.trueerr - r.reported); });
+    const auto passes = column(v, [](const runfigures& r) { return r.passes; });
+    std::printf("  %5.0f %-5s %-5s %-8s | %7.1f %7.1f | %7.1f %7.1f | %7.1f | %6.1f | %4.0f %4.0f |"
+                " %5.0f\n",
+                c.delay_ms, c.form == sim::msgform::cr_first ? "cr" : "digit",
+                c.edge == sim::markeredge::start_bit ? "start" : "stop", c.set->name,
+                1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95),
+                1e3 * percentile(rep, 0.5), 1e3 * percentile(absrep, 0.95),
+                1e3 * percentile(diff, 0.95),
+                1e3 * percentile(column(v, [](const runfigures& r) { return r.loopdelay; }), 0.5),
+                percentile(passes, 0.5), percentile(passes, 0.95),
+                percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
+    for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
+    // The program's report of the error that remains can be trusted ...
+    EXPECT_LE(percentile(diff, 0.95), 0.003) << name;
+    // ... and the clock ends within the accuracy asked for.
+    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.003) << name;
+    // On a 20 ms line the tightest option set reaches the floor that the jitter, the stamp's
+    // 1 ms poll and the loop delay's 2.5 ms steps leave; /M33 for a character time of 33.3 ms
+    // leaves a third of a millisecond more.
+    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005) {
+      const double calibration = c.edge == sim::markeredge::stop_bit ? 1 / 30.0 - 0.033 : 0.0;
+      EXPECT_LE(percentile(abstrue, 0.95), 0.003 + calibration) << name;
+    }
+  }
+  std::printf("  %zu cells in %.1f s wall time\n", cells.size(), wall_s);
 }
 
 }  // namespace
