@@ -41,7 +41,9 @@ int setdostime(const dostime* t);
 // (with difftime from <ctime>).
 int32_t caltime();
 
-// Waits `ms` milliseconds, independent of the PC clock. delay(0) returns at once.
+// Waits `ms` milliseconds, independent of the PC clock. delay(0) returns at once. Delays that
+// follow each other closely (a polling loop) keep an exact period: the loop's own work between
+// them does not lengthen it.
 void delay(unsigned ms);
 
 // Console key test (nonzero when a key waits) and key read (without echo).

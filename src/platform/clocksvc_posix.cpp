@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "clock/clocksvc.h"
 #include "platform/clockbackend_posix.h"
@@ -38,17 +39,34 @@ int setdostime(const dostime* t) {
 
 int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }
 
+namespace {
+
+int64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A delay that starts less than this long after the previous one ended belongs to a paced loop.
+constexpr int64_t l_chainns = 1000000;
+int64_t g_lastdeadline = 0;  // monotonic ns at which the latest delay was due to end; 0: none
+
+}  // namespace
+
+// Timed like the PC's interval timer: a delay that starts within 1 ms of the previous one's due
+// end counts from that end, not from now. A polling loop (one read and a delay a pass) so keeps
+// its nominal period exactly, whatever its own work and each sleep's late wake-up take; a delay
+// after anything longer counts from now.
 void delay(unsigned ms) {
   serial::pause_taken();
   if (ms == 0) return;
-  timespec until;
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += ms / 1000;
-  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_sec++;
-    until.tv_nsec -= 1000000000L;
-  }
+  const int64_t now = monotonic_ns();
+  const int64_t since = now - g_lastdeadline;
+  const int64_t from = g_lastdeadline != 0 && since >= 0 && since < l_chainns ? g_lastdeadline : now;
+  const int64_t until_ns = from + static_cast<int64_t>(ms) * 1000000;
+  g_lastdeadline = until_ns;
+  timespec until{static_cast<time_t>(until_ns / 1000000000),
+                 static_cast<long>(until_ns % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }

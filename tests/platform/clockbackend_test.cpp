@@ -403,4 +403,30 @@ TEST(Delay, UsesTheMonotonicClock) {
   EXPECT_LT(t2 - t1, std::chrono::milliseconds(60));
 }
 
+// A polling loop (some work, then a delay) keeps the delay's period: 100 passes of 0.4 ms work
+// and delay(5) take 500 ms, not 540 ms and more; after a longer gap a delay counts from now.
+TEST(Delay, APollingLoopKeepsAnExactPeriod) {
+  using std::chrono::steady_clock;
+  auto work = [](std::chrono::microseconds d) {
+    const auto until = steady_clock::now() + d;
+    while (steady_clock::now() < until) {
+    }
+  };
+  delay(1);
+  const auto t0 = steady_clock::now();
+  for (int i = 0; i < 100; ++i) {
+    work(std::chrono::microseconds(400));
+    delay(5);
+  }
+  const auto loop = steady_clock::now() - t0;
+  // counted from delay(1)'s due end, a little before t0
+  EXPECT_GE(loop, std::chrono::milliseconds(499));
+  EXPECT_LT(loop, std::chrono::milliseconds(530));
+
+  work(std::chrono::milliseconds(3));
+  const auto t1 = steady_clock::now();
+  delay(5);
+  EXPECT_GE(steady_clock::now() - t1, std::chrono::milliseconds(5));
+}
+
 }  // namespace
