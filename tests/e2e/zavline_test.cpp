@@ -51,6 +51,7 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
       {{"--delay=-5"}, "bad value '-5' for --delay"},
       {{"--port", "5"}, "bad value '5' for --port: 1 to 4"},
       {{"--fault", "letter:0"}, "bad value 'letter:0' for --fault"},
+      {{"--marker", "middle"}, "bad value 'middle' for --marker: start or stop"},
       {{"zavtime"}, "put the command after --"},
       {{"--"}, "no command after --"},
       {{"--direct", "--no-modem"}, "cannot be combined"},
