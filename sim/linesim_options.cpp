@@ -97,10 +97,11 @@ bool vanish_of(const std::string& text, vanish* v) {
 
 bool is_value_option(const std::string& opt) {
   static const char* const names[] = {
-      "--dial",         "--dial-time",      "--delay",  "--jitter", "--unit-offset",
-      "--pc-error",     "--marker-advance", "--marker", "--form",   "--status",
-      "--status-silences", "--status-delay", "--date",  "--noise",  "--fault",
-      "--seed",         "--clock-file",     "--port",   "--trace",  "--vanish"};
+      "--dial",        "--dial-time", "--delay",           "--jitter",
+      "--unit-offset", "--pc-error",  "--marker-advance",  "--marker",
+      "--form",        "--status",    "--status-silences", "--status-delay",
+      "--date",        "--noise",     "--fault",           "--seed",
+      "--clock-file",  "--port",      "--trace",           "--vanish"};
   for (const char* n : names) {
     if (opt == n) return true;
   }

@@ -31,7 +31,8 @@ std::string unit_line(const sim::unitopts& u) {
   const bool start = u.marker == sim::markeredge::start_bit;
   return std::string("time unit: ") +
          (u.form == sim::msgform::cr_first ? "CR-first" : "digit-first") + " messages, the " +
-         (start ? "marker's start bit leaves on the second" : "marker's stop bit ends on the second") +
+         (start ? "marker's start bit leaves on the second"
+                : "marker's stop bit ends on the second") +
          ", advance " + plain_secs(u.marker_advance_s);
 }
 

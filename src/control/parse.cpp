@@ -133,8 +133,7 @@ void readbeforemidnight(const char* c_value) {
 // number at its start, or beyond l_maxmarkeradvance either way, ends the program.
 void readmarkeradvance(const char* c_value) {
   long l_v = 0;
-  if (readnum(c_value, l_v) != num_given || l_v < -l_maxmarkeradvance ||
-      l_v > l_maxmarkeradvance) {
+  if (readnum(c_value, l_v) != num_given || l_v < -l_maxmarkeradvance || l_v > l_maxmarkeradvance) {
     conprintf(" Marker advance must be %ld to %ld milliseconds, not [%s] - Terminating \n",
               -l_maxmarkeradvance, l_maxmarkeradvance, c_value);
     _asiexit(1);

@@ -62,7 +62,8 @@ void delay(unsigned ms) {
   if (ms == 0) return;
   const int64_t now = monotonic_ns();
   const int64_t since = now - g_lastdeadline;
-  const int64_t from = g_lastdeadline != 0 && since >= 0 && since < l_chainns ? g_lastdeadline : now;
+  const int64_t from =
+      g_lastdeadline != 0 && since >= 0 && since < l_chainns ? g_lastdeadline : now;
   const int64_t until_ns = from + static_cast<int64_t>(ms) * 1000000;
   g_lastdeadline = until_ns;
   timespec until{static_cast<time_t>(until_ns / 1000000000),

@@ -190,10 +190,11 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
   const double wall_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  std::printf("  %d runs a cell, jitter +-%.0f ms; errors in ms at the end, positive: PC fast;\n"
-              "  marker: start = its start bit leaves on the second, stop = its stop bit ends\n"
-              "  on it (called with /M33)\n",
-              runs_per_cell, jitter_ms);
+  std::printf(
+      "  %d runs a cell, jitter +-%.0f ms; errors in ms at the end, positive: PC fast;\n"
+      "  marker: start = its start bit leaves on the second, stop = its stop bit ends\n"
+      "  on it (called with /M33)\n",
+      runs_per_cell, jitter_ms);
   std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %5s\n", "delay",
               "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95", "loop50",
               "pas50", "95", "call");
@@ -202,8 +203,8 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     const std::vector<runfigures>& v = figures[i];
     const std::string name = std::to_string(static_cast<int>(c.delay_ms)) + " ms " +
                              (c.form == sim::msgform::cr_first ? "cr" : "digit") + " " +
-                             (c.edge == sim::markeredge::start_bit ? "start" : "stop /M33") +
-                             " " + c.set->name;
+                             (c.edge == sim::markeredge::start_bit ? "start" : "stop /M33") + " " +
+                             c.set->name;
     const auto trueerr = column(v, [](const runfigures& r) { return r.trueerr; });
     const auto abstrue = column(v, [](const runfigures& r) { return std::fabs(r.trueerr); });
     const auto rep = column(v, [](const runfigures& r) { return r.reported; });
@@ -211,16 +212,16 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     const auto diff =
         column(v, [](const runfigures& r) { return std::fabs(r.trueerr - r.reported); });
     const auto passes = column(v, [](const runfigures& r) { return r.passes; });
-    std::printf("  %5.0f %-5s %-5s %-8s | %7.1f %7.1f | %7.1f %7.1f | %7.1f | %6.1f | %4.0f %4.0f |"
-                " %5.0f\n",
-                c.delay_ms, c.form == sim::msgform::cr_first ? "cr" : "digit",
-                c.edge == sim::markeredge::start_bit ? "start" : "stop", c.set->name,
-                1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95),
-                1e3 * percentile(rep, 0.5), 1e3 * percentile(absrep, 0.95),
-                1e3 * percentile(diff, 0.95),
-                1e3 * percentile(column(v, [](const runfigures& r) { return r.loopdelay; }), 0.5),
-                percentile(passes, 0.5), percentile(passes, 0.95),
-                percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
+    std::printf(
+        "  %5.0f %-5s %-5s %-8s | %7.1f %7.1f | %7.1f %7.1f | %7.1f | %6.1f | %4.0f %4.0f |"
+        " %5.0f\n",
+        c.delay_ms, c.form == sim::msgform::cr_first ? "cr" : "digit",
+        c.edge == sim::markeredge::start_bit ? "start" : "stop", c.set->name,
+        1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95), 1e3 * percentile(rep, 0.5),
+        1e3 * percentile(absrep, 0.95), 1e3 * percentile(diff, 0.95),
+        1e3 * percentile(column(v, [](const runfigures& r) { return r.loopdelay; }), 0.5),
+        percentile(passes, 0.5), percentile(passes, 0.95),
+        percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
     for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
     // The program's report of the error that remains can be trusted ...
     EXPECT_LE(percentile(diff, 0.95), 0.003) << name;
