@@ -7,7 +7,7 @@
 // the clock ends within the accuracy asked for.
 //
 // The runs of one cell follow each other in one world at a time; the cells run in child
-// processes side by side, one per processor, each handing its figures back through a pipe.
+// processes side by side, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,10 +109,11 @@ std::vector<runfigures> runcell(const cell& c) {
   return v;
 }
 
-// Runs every cell, in child processes side by side; the figures in the cells' order.
+// Runs every cell, in child processes side by side (on half the processors, so that tests in
+// real time beside it keep their timing); the figures in the cells' order.
 std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
   const size_t workers =
-      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), cells.size()));
+      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency() / 2, cells.size()));
   std::vector<pid_t> pids;
   std::vector<int> pipes;
   for (size_t w = 0; w < workers; ++w) {

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "clock/clocksvc.h"
 #include "platform/clockbackend_posix.h"
@@ -403,8 +405,10 @@ TEST(Delay, UsesTheMonotonicClock) {
   EXPECT_LT(t2 - t1, std::chrono::milliseconds(60));
 }
 
-// A polling loop (some work, then a delay) keeps the delay's period: 100 passes of 0.4 ms work
-// and delay(5) take 500 ms, not 540 ms and more; after a longer gap a delay counts from now.
+// A polling loop (some work, then a delay) keeps the delay's period: with 0.2 ms of work a pass,
+// delay(5) ends 5 ms after the previous one ended, not 5.2 ms and more (the median of 100
+// passes, so that a few late wake-ups on a busy machine do not count); after a longer gap a
+// delay counts from now.
 TEST(Delay, APollingLoopKeepsAnExactPeriod) {
   using std::chrono::steady_clock;
   auto work = [](std::chrono::microseconds d) {
@@ -412,16 +416,18 @@ TEST(Delay, APollingLoopKeepsAnExactPeriod) {
     while (steady_clock::now() < until) {
     }
   };
+  std::vector<double> periods_ms;
   delay(1);
-  const auto t0 = steady_clock::now();
+  auto last = steady_clock::now();
   for (int i = 0; i < 100; ++i) {
-    work(std::chrono::microseconds(400));
+    work(std::chrono::microseconds(200));
     delay(5);
+    const auto now = steady_clock::now();
+    periods_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
   }
-  const auto loop = steady_clock::now() - t0;
-  // counted from delay(1)'s due end, a little before t0
-  EXPECT_GE(loop, std::chrono::milliseconds(499));
-  EXPECT_LT(loop, std::chrono::milliseconds(530));
+  std::sort(periods_ms.begin(), periods_ms.end());
+  EXPECT_NEAR(periods_ms[50], 5.0, 0.1);
 
   work(std::chrono::milliseconds(3));
   const auto t1 = steady_clock::now();
