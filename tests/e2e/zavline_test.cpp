@@ -66,7 +66,8 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
     EXPECT_NE(err.find("zavline --help"), std::string::npos) << err;
   }
   proc h = start_zavline({"--help"});
-  const std::string help = read_until(h.out, "Exit codes", 5000);
+  // read to its last line: the text is more than a pipe holds, and closing early would break it
+  const std::string help = read_until(h.out, "when the line cannot be set up.\n", 5000);
   close(h.out);
   close(h.err);
   EXPECT_EQ(exit_code(h.pid), 0);
