@@ -132,4 +132,22 @@ int32_t caltime() {
   return static_cast<int32_t>(day * ul_secsperday + static_cast<int64_t>(sod + sim::floor_guard));
 }
 
+void clockreadonly() {
+  sim::call();
+  world().rec.readonly = true;
+}
+
+// The simulated PC's clock is the world's system clock (UTC, no time zone).
+int64_t systemtimeat(double d_ticks) {
+  sim::call();
+  int64_t day;
+  double sod;
+  sim::pc_now(&day, &sod);
+  const double half = ul_secsperday / 2.0;
+  double back = sod - d_ticks / gd_tickspersec;  // seconds since the PC read d_ticks
+  if (back >= half) back -= ul_secsperday;
+  if (back < -half) back += ul_secsperday;
+  return day * ul_secsperday * int64_t{1000000000} + std::llround((sod - back) * 1e9);
+}
+
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }

@@ -93,6 +93,8 @@ struct options {
   // or without the right to set the clock; 0: none fails.
   int clock_fails_from = 0;
   double call_cost_us = 3.0;  // virtual time taken by every platform call
+  // ntpopen fails, as with no NTP daemon's socket or segment to write to.
+  bool feed_refused = false;
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
   std::vector<std::pair<double, std::string>> script;
@@ -113,6 +115,15 @@ struct clockwrite {
   dosdate d;             // for date
   bool refused = false;  // the service refused it and the clock was left as it was
   bool failed = false;   // the clock could not be written (options.clock_fails_from)
+};
+
+// A sample posted to the NTP daemon's feed: when (virtual seconds from the start), the system
+// time given and the true time given (nanoseconds since 1970; the world's system clock is the
+// simulated PC's).
+struct feedsample {
+  double at_s;
+  int64_t system_ns;
+  int64_t true_ns;
 };
 
 struct asisetvcall {
@@ -141,6 +152,11 @@ struct record {
                                      // port's device was there
   std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
   std::vector<clockwrite> writes;    // every write of the PC clock and date
+  bool readonly = false;             // clockreadonly() was called
+  int feed_opens = 0;                // ntpopen calls that opened the feed
+  std::string feed_target;           // the target the last ntpopen was given
+  std::vector<feedsample> samples;   // every sample posted to the feed
+  bool feed_closed = false;          // ntpclose() was called after an ntpopen
   std::vector<asisetvcall> asisetv;  // every asisetv call
   std::vector<asiopencall> asiopen;  // every asiopen call
   int rx_lost = 0;                   // characters lost because 50 were waiting

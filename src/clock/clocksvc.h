@@ -37,6 +37,17 @@ int setdosdate(const dosdate* d);
 // silently (the clock is left as it was). 0, or -1 when the clock could not be written.
 int setdostime(const dostime* t);
 
+// The measuring runs (/Q, /N) write nothing: after this call the check, made when the port is
+// opened, that the PC clock can be written is left out, and so is the warning about an NTP
+// daemon steering it.
+void clockreadonly();
+
+// The host's system time (CLOCK_REALTIME: nanoseconds since 1970, UTC) at the instant nearest
+// to now (within half a day) at which the PC's tick count read d_ticks (ticks with fraction).
+// Each platform knows how its PC time maps to the host's: the local time of the system clock,
+// the file clock's offset, the simulated PC (which is the world's system clock).
+int64_t systemtimeat(double d_ticks);
+
 // Calendar time: whole seconds from the PC's DOS date and time; used only for differences
 // (with difftime from <ctime>).
 int32_t caltime();

@@ -5,6 +5,7 @@
 
 #include "clock/datespp.h"
 #include "clock/markererror.h"
+#include "clock/measuring.h"
 #include "clock/setting.h"
 #include "control/console.h"
 #include "control/duration.h"
@@ -135,6 +136,16 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   return 0;
 }
 
+// One good pass of a measuring run (/Q, /N): its error in seconds, the PC date's whole days
+// included, is kept (and posted with /N); nothing is written. 1 when the measurement is done.
+int measuredpass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
+  int i_carry = 0;
+  cs.ul_localtime = loctime(ul_extime, i_carry);
+  cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
+  cs.i_loopcount = cs.i_loopcount + 1;
+  return measurepass(cs, d_ticktime, cs.d_retardreqd / gd_tickspersec + cs.d_dayerror);
+}
+
 // 1 when the first good pass has been made.
 int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
 
@@ -143,6 +154,7 @@ int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
 // so that the clock's own step does not count.
 int timedout(const callstate& cs, int32_t t_entry) {
   const int32_t tt = caltime();
+  if (gi_measureonly) return difftime(tt, t_entry) > gi_timeout;  // a measurement always ends
   if (passed(cs)) return difftime(tt, cs.t0) > gi_timeout;
   return gfkbnone() && difftime(tt, t_entry) > gi_timeout;
 }
@@ -162,6 +174,7 @@ void convergenceloop(callstate& cs) {
   for (;;) {
     if (timedout(cs, t_entry)) {
       if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
+      if (gi_measureonly) endmeasurement(cs, 0);
       // without a good pass nothing confirmed the setting: a failure
       if (!passed(cs)) endcall(cs, 1, callend::nopass);
       endcall(cs, 0, callend::timeout);
@@ -171,6 +184,8 @@ void convergenceloop(callstate& cs) {
     uint32_t ul_extime = 0;
     if (gettim(d_ticktime, ul_extime) != 1) {
       checkline(cs);
+    } else if (gi_measureonly) {
+      if (measuredpass(cs, d_ticktime, ul_extime)) endmeasurement(cs, 0);
     } else if (onepass(cs, d_ticktime, ul_extime)) {
       endcall(cs, 0, callend::accuracy);
     }
@@ -178,6 +193,7 @@ void convergenceloop(callstate& cs) {
     delay(500);
     if (escpressed()) {
       conprintf(" User Exit \n");
+      if (gi_measureonly) endmeasurement(cs, 1);
       // before any good pass the error is still the initial setting's, in seconds
       residual(passed(cs) ? cs.d_retardreqd / gd_tickspersec : cs.d_retardreqd);
       endcall(cs, 0, callend::esc);

@@ -16,7 +16,18 @@ uint16_t monthlength(uint16_t m, uint16_t y) {
   return md[m - 1];
 }
 
+// Days from 1 January of year 0 to date s (year 0 counts as a leap year); a month outside 1..12
+// counts as January.
+int32_t daynumber(const dosdate& s) {
+  const int32_t l_year = s.year;
+  int32_t l_days = 365 * l_year + (l_year + 3) / 4;
+  for (uint16_t m = 1; m < s.month && m <= 12; m++) l_days += monthlength(m, s.year);
+  return l_days + s.day - 1;
+}
+
 }  // namespace
+
+int32_t daysbetween(const dosdate& a, const dosdate& b) { return daynumber(a) - daynumber(b); }
 
 void nextday(uint16_t& d, uint16_t& m, uint16_t& y) {
   if (m < 1 || m > 12) return;  // not a date: left as it is

@@ -17,6 +17,9 @@ void stepdosdate(dosdate& s, int i_days);
 // 1 when the two DOS dates are the same day.
 int samedate(const dosdate& a, const dosdate& b);
 
+// Days from date b to date a (a minus b), with the same leap-year rule.
+int32_t daysbetween(const dosdate& a, const dosdate& b);
+
 // Splits seconds into hours (not reduced modulo 24), minutes and seconds.
 void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s);
 

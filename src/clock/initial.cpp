@@ -4,6 +4,7 @@
 
 #include "clock/datespp.h"
 #include "clock/markererror.h"
+#include "clock/measuring.h"
 #include "clock/setting.h"
 #include "control/console.h"
 #include "control/duration.h"
@@ -24,13 +25,18 @@ struct reading {
 };
 
 // A pass that found a midnight too close: abort with /A, else report and test for Esc.
-// i_mode 2: the source's midnight; 3: the local time's. h:m:s is the time shown.
+// i_mode 2: the source's midnight; 3: the local time's; 4: the PC's own, which a measuring run
+// (/Q) waits out instead of moving the clock. h:m:s is the time shown.
 void waitformidnight(callstate& cs, int i_mode, uint32_t ul_secstogo, uint16_t u_hr, uint16_t u_min,
                      uint16_t u_sec) {
   if (gi_dontwait) {
     if (i_mode == 2) {
       conprintf(" Too close before midnight on time source ");
       conprintf(" Time Source is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min},
+                unsigned{u_sec});
+    } else if (i_mode == 4) {
+      conprintf(" Too close before midnight on PC clock ");
+      conprintf(" PC Time is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min},
                 unsigned{u_sec});
     } else {
       conprintf(" Too close before midnight on time setting ");
@@ -83,11 +89,15 @@ void checkwritten(const callstate& cs, int i_result) {
   if (i_result < 0) endcall(cs, 1, callend::clockfail);
 }
 
+// The PC's own seconds of day at the marker, and the seconds left before its midnight.
+uint32_t pcsecsofday(double d_ticktime) {
+  return static_cast<uint32_t>(static_cast<int32_t>(floor(d_ticktime / gd_tickspersec)));
+}
+
 // When the PC's own clock is within gu_beforemidnight of its midnight, moves the tick count
 // to gu_beforemidnight seconds after midnight (date untouched) and returns 1.
 int movepcfrommidnight(callstate& cs, double d_ticktime) {
-  const int32_t l_pcsecs = static_cast<int32_t>(floor(d_ticktime / gd_tickspersec));
-  const uint32_t ul_secstogo = ul_secsperday - 1 - static_cast<uint32_t>(l_pcsecs);
+  const uint32_t ul_secstogo = ul_secsperday - 1 - pcsecsofday(d_ticktime);
   if (gu_beforemidnight <= ul_secstogo) return 0;
   const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
   closestretch(cs);
@@ -97,20 +107,30 @@ int movepcfrommidnight(callstate& cs, double d_ticktime) {
   return 1;
 }
 
-// Sets the PC's DOS date to the source's local date when it differs; returns that date.
-dosdate setdate(callstate& cs, reading& rd, int i_datemode) {
+// The source's local date of the reading: its date stepped by the local time's day carry.
+dosdate sourcedate(reading& rd, int i_datemode) {
   if (i_datemode == 1) nextday(rd.u_date, rd.u_month, rd.u_year);
   if (i_datemode == -1) prevday(rd.u_date, rd.u_month, rd.u_year);
-  dosdate s_dpc;
-  getdosdate(&s_dpc);
   dosdate s_d;
   s_d.year = fullyear(rd.u_year);
   s_d.month = static_cast<uint8_t>(rd.u_month);
   s_d.day = static_cast<uint8_t>(rd.u_date);
+  return s_d;
+}
+
+// Sets the PC's DOS date s_dpc to the source's local date s_d when they differ; a measuring
+// run (/Q) only says so.
+void setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
   if (samedate(s_dpc, s_d)) {
     conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_d.day}, unsigned{s_d.month},
               unsigned{s_d.year});
-    return s_d;
+    return;
+  }
+  if (gi_measureonly) {
+    conprintf(" PC Date is [%02u-%02u-%04u], not [%02u-%02u-%04u] (not set) \n",
+              unsigned{s_dpc.day}, unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day},
+              unsigned{s_d.month}, unsigned{s_d.year});
+    return;
   }
   closestretch(cs);
   const int i_r = setdosdate(&s_d);
@@ -119,7 +139,6 @@ dosdate setdate(callstate& cs, reading& rd, int i_datemode) {
   conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n", unsigned{s_dpc.day},
             unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day}, unsigned{s_d.month},
             unsigned{s_d.year});
-  return s_d;
 }
 
 // Writes the local time of the second group plus one second to the BIOS tick count and the
@@ -165,7 +184,7 @@ void initialsetting(callstate& cs) {
   // The convergence loop's time-out counts from here; the rest of its state starts as declared.
   cs.t0 = caltime();
   for (;;) {
-    if (i_mode == 2 || i_mode == 3) waitformidnight(cs, i_mode, ul_secstogo, u_hr, u_min, u_sec);
+    if (i_mode >= 2) waitformidnight(cs, i_mode, ul_secstogo, u_hr, u_min, u_sec);
     i_mode = 0;
     reading rd;
     readunit(cs, rd);
@@ -179,7 +198,16 @@ void initialsetting(callstate& cs) {
       convert(static_cast<int32_t>(rd.ul_extime), u_hr, u_min, u_sec);
       continue;
     }
-    if (movepcfrommidnight(cs, rd.d_ticktime)) continue;
+    if (gi_measureonly) {  // the PC's own midnight is waited out, not moved away from
+      ul_secstogo = ul_secsperday - 1 - pcsecsofday(rd.d_ticktime);
+      if (gu_beforemidnight > ul_secstogo) {
+        i_mode = 4;
+        convert(static_cast<int32_t>(pcsecsofday(rd.d_ticktime)), u_hr, u_min, u_sec);
+        continue;
+      }
+    } else if (movepcfrommidnight(cs, rd.d_ticktime)) {
+      continue;
+    }
     int i_datemode = 0;
     const uint32_t ul_localtime = loctime(rd.ul_extime, i_datemode);
     const double d_retardreqd = markererror(rd.d_ticktime, ul_localtime, cs.d_loopdelay);
@@ -190,7 +218,18 @@ void initialsetting(callstate& cs) {
       continue;
     }
     cs.d_initialerror = d_retardreqd;
-    const dosdate s_d = setdate(cs, rd, i_datemode);
+    const dosdate s_d = sourcedate(rd, i_datemode);
+    dosdate s_dpc;
+    getdosdate(&s_dpc);
+    setdate(cs, s_dpc, s_d);
+    if (gi_measureonly) {  // nothing is set: the loop's passes measure
+      cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
+      cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
+      cs.ul_localtime = ul_localtime;
+      cs.s_d = s_d;
+      cs.d_retardreqd = d_retardreqd;
+      return;
+    }
     if (fabs(d_retardreqd) < gd_tolerance) withinaccuracy(cs, ul_localtime, d_retardreqd);
     firstsetting(cs, ul_localtime, s_d, d_retardreqd);
     cs.ul_localtime = ul_localtime;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clock/measuring.h"
 #include "control/settings.h"
 
 namespace {
@@ -53,6 +54,10 @@ const char* endword(callend e) {
       return "linegone";
     case callend::nopass:
       return "nopass";
+    case callend::measured:
+      return "measured";
+    case callend::beyond:
+      return "beyond";
   }
   return "?";
 }
@@ -70,10 +75,12 @@ void logcall(const callstate& cs, callend e, float f_duration) {
   const int i_errorknown = !std::isnan(cs.d_initialerror);
   secs(c_corr, sizeof c_corr, cs.i_clockset, -cs.d_initialerror, 1);
   std::snprintf(c_passes, sizeof c_passes, "%d", cs.i_loopcount);
-  // after a good pass the latest error is in ticks; before one, the initial error in seconds
+  // after a good pass the latest error is in ticks (a measurement's is the median, in seconds);
+  // before one, the initial error in seconds
   const int i_passed = cs.i_loopcount > cs.i_loopcountval;
-  secs(c_error, sizeof c_error, i_passed || i_errorknown,
-       i_passed ? cs.d_retardreqd / gd_tickspersec : cs.d_initialerror, 1);
+  const double d_passed = gi_measureonly ? passmedian(cs) : cs.d_retardreqd / gd_tickspersec;
+  secs(c_error, sizeof c_error, i_passed || i_errorknown, i_passed ? d_passed : cs.d_initialerror,
+       1);
   std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
                 c_passes, c_error, endword(e), c_dur);

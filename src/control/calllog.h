@@ -3,7 +3,8 @@
 //  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
 // the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay, the
 // initial correction (positive: the clock was moved forward), the good passes of the
-// convergence loop, the last measured error (positive: the PC fast), how the call ended, and
+// convergence loop, the last measured error (positive: the PC fast; the median of the passes in
+// a measurement, /Q or /N), how the call ended, and
 // the call duration as reported. A value not known in a call is "-".
 #pragma once
 #include <cstddef>
@@ -22,7 +23,9 @@ enum class callend {
   midnight,   // too close before midnight with /A
   clockfail,  // the PC clock could not be written
   linegone,   // the device or the carrier went away
-  nopass,     // unattended, the loop timed out without one good pass
+  nopass,     // unattended (or measuring), the loop timed out without one good pass
+  measured,   // a measurement (/Q, /N) whose median error is within the required accuracy
+  beyond,     // a measurement whose median error is beyond it
 };
 
 // The word for `e`.

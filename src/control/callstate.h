@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "clock/clocksvc.h"
 
@@ -31,4 +32,9 @@ struct callstate {
   int i_delayknown = 0;         // 1 once d_loopdelay is measured
   double d_initialerror = NAN;  // the initial setting's error, seconds (NaN: not measured)
   int i_clockset = 0;           // 1 once the initial setting has set the clock
+
+  // the measuring runs (/Q, /N), which write nothing
+  double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:
+                                     // ahead), added to each pass's error within half a day
+  std::vector<double> d_passerrors;  // every good pass's error, seconds; positive: PC fast
 };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "clock/measuring.h"
 #include "clock/setting.h"
 #include "control/callstate.h"
 #include "control/console.h"
@@ -39,6 +40,7 @@ void zavmain(int argc, char** args) {
   banner();
   parse(argc, args);
   builddialstring();
+  preparemeasuring();
   linksetup(cs);
   statuscheck(cs);
   loopdelay(cs);

@@ -29,6 +29,8 @@ void helpscreen() {
   conprintf("    --help    -> Show this Help Screen (as the only argument) \n");
   conprintf("    --version -> Show the program's version (as the only argument) \n");
   conprintf("    /Mmarker_advance of the time unit (millisec) (default 0) \n");
+  conprintf("    /Q  -> measure the PC clock's error only, set nothing \n");
+  conprintf("    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n");
   conprintf("\n  EXAMPLE : ");
   conprintf("  ZAVTIME /S /PATV0E1Q0DT %s /C2 /T25 /E30 /+1:30 \n", c_examplenumber);
 }

@@ -141,6 +141,24 @@ void readmarkeradvance(const char* c_value) {
   gd_markeradvance = static_cast<double>(l_v) / 1000.0;
 }
 
+// /N: the NTP daemon's feed, which also makes the run a measurement. A single digit names a
+// shared-memory unit, which both daemons number 0 to 3; anything else is a socket's path.
+void readntptarget(const char* c_value) {
+  const size_t u_len = std::strlen(c_value);
+  if (u_len == 1 && std::isdigit(static_cast<unsigned char>(c_value[0])) && c_value[0] > '3') {
+    conprintf(" NTP shared-memory unit must be 0 to 3, not [%s] - Terminating \n", c_value);
+    _asiexit(1);
+  }
+  if (u_len >= sizeof(gc_ntptarget)) {
+    conprintf(" NTP socket path too long (%u characters, at most %u) - Terminating \n",
+              static_cast<unsigned>(u_len), static_cast<unsigned>(sizeof(gc_ntptarget) - 1));
+    _asiexit(1);
+  }
+  std::memcpy(gc_ntptarget, c_value, u_len + 1);
+  gi_ntpfeed = 1;
+  gi_measureonly = 1;
+}
+
 // The code of the first character of c_text that reaches the modem as a control character, or
 // -1. Characters go out cut to 7 bits, so 141 arrives as 13 (CR) just as 13 does: either would
 // end the dial command early and make the rest a second command.
@@ -204,6 +222,12 @@ void readoption(const char* c_arg) {
       break;
     case 'M':
       readmarkeradvance(c_value);
+      break;
+    case 'Q':
+      gi_measureonly = 1;
+      break;
+    case 'N':
+      readntptarget(c_value);
       break;
     case '+':
       readadvance(c_value, 1);

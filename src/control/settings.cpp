@@ -18,6 +18,9 @@ double gd_tolerance = gd_tolerancedef;
 int32_t gl_advancesecs = 0;
 uint16_t gu_beforemidnight = gu_beforemidnightdef;
 double gd_markeradvance = gd_markeradvancedef;
+int gi_measureonly = 0;
+int gi_ntpfeed = 0;
+char gc_ntptarget[108];
 
 void setdefaults() {
   std::strcpy(gc_prefix, gc_defaultprefix);
@@ -32,6 +35,9 @@ void setdefaults() {
   gd_tolerance = gd_tolerancedef;
   gu_beforemidnight = gu_beforemidnightdef;
   gd_markeradvance = gd_markeradvancedef;
+  gi_measureonly = 0;
+  gi_ntpfeed = 0;
+  gc_ntptarget[0] = '\0';
 }
 
 void resetsettings() {

@@ -18,6 +18,9 @@ extern double gd_tolerance;         // required accuracy, seconds (/E)
 extern int32_t gl_advancesecs;      // local time-zone offset, seconds (/+ /-)
 extern uint16_t gu_beforemidnight;  // refuse to set within this many seconds of midnight (/W)
 extern double gd_markeradvance;     // the unit sends its marker this long before its second, s (/M)
+extern int gi_measureonly;          // 1: measure the PC's error, write nothing (/Q; also /N)
+extern int gi_ntpfeed;              // 1: post every measurement to an NTP daemon (/N)
+extern char gc_ntptarget[108];      // /N's value: "" or 0..3 a shared-memory unit, else a socket
 
 constexpr int gi_portdef = 0;
 constexpr int gi_timeoutdef = 50;

@@ -40,6 +40,7 @@ struct Active {
 };
 
 Active g_clock;
+bool g_readonly = false;  // pc_set_readonly(): nothing is written in this run
 HostNowFn g_now = real_now;
 HostStepFn g_step = real_step;
 
@@ -97,7 +98,10 @@ void set_host_hooks(HostNowFn now, HostStepFn step) {
   g_step = step ? step : real_step;
 }
 
-void reload_clock() { g_clock = Active{}; }
+void reload_clock() {
+  g_clock = Active{};
+  g_readonly = false;
+}
 
 long host_gmtoff(int64_t host_ns) {
   time_t secs = static_cast<time_t>(floordiv(host_ns, kNsPerSec));
@@ -133,8 +137,11 @@ bool pc_write(int64_t target_pc, const Reading& r) {
   return true;
 }
 
+void pc_set_readonly() { g_readonly = true; }
+
 bool pc_check_writable() {
   Active& a = active();
+  if (g_readonly) return true;
   if (a.cfg.backend == Backend::kFile) {
     std::string target, err;
     if (!clock_file_target(a.cfg.path, &target, &err)) {

@@ -26,7 +26,8 @@ using HostNowFn = int64_t (*)();
 using HostStepFn = int (*)(int64_t delta_ns);
 void set_host_hooks(HostNowFn now, HostStepFn step);
 
-// Forgets the active backend, so that the next use reads ZAVTIME_CLOCK (and the file) anew.
+// Forgets the active backend, so that the next use reads ZAVTIME_CLOCK (and the file) anew, and
+// that the run writes nothing (pc_set_readonly).
 void reload_clock();
 
 // One reading of the clocks: the host's UTC time and the PC time at the same instant (ns).
@@ -42,6 +43,10 @@ Reading pc_read();
 // Makes the PC read `target_pc` at the instant of reading `r`: the PC clock moves by
 // target_pc - r.pc. False when it could not: the reason is on stderr and the clock unchanged.
 bool pc_write(int64_t target_pc, const Reading& r);
+
+// Nothing will be written in this run (the measuring modes): pc_check_writable then only checks
+// that the clock can be read.
+void pc_set_readonly();
 
 // Before the port is opened: true when the active backend can be written; otherwise prints a
 // clear line on stderr and returns false. On the system backend the right to set the clock is

@@ -39,6 +39,13 @@ int setdostime(const dostime* t) {
 
 int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }
 
+void clockreadonly() { pcclock::pc_set_readonly(); }
+
+int64_t systemtimeat(double d_ticks) {
+  const Reading r = pc_read();
+  return r.host - pcclock::since_tick_ns(d_ticks, r.pc);
+}
+
 namespace {
 
 int64_t monotonic_ns() {

@@ -1,6 +1,8 @@
 // Tick, date and time-of-day arithmetic of the PC clock, on exact integer nanoseconds.
 #include "platform/pcclock_posix.h"
 
+#include <cmath>
+
 namespace pcclock {
 namespace {
 
@@ -48,6 +50,12 @@ dosdate dosdate_of(int64_t pc_ns) {
 }
 
 int32_t caltime_of(int64_t pc_ns) { return static_cast<int32_t>(floordiv(pc_ns, kNsPerSec)); }
+
+int64_t since_tick_ns(double ticks, int64_t now_pc) {
+  const int64_t stamp = std::llround(ticks / gd_tickspersec * 1e9);  // its ns of day
+  const int64_t half = kNsPerDay / 2;
+  return floormod(floormod(now_pc, kNsPerDay) - stamp + half, kNsPerDay) - half;
+}
 
 int64_t host_time_for(int64_t host_now, int64_t now_pc, int64_t target_pc,
                       long (*gmtoff_of)(int64_t host_ns)) {

@@ -41,6 +41,10 @@ dosdate dosdate_of(int64_t pc_ns);
 // Whole seconds of a PC time (floor), as the calendar-time service gives them.
 int32_t caltime_of(int64_t pc_ns);
 
+// How long before PC time `now_pc` its tick count read `ticks` (with fraction), nanoseconds:
+// the instant nearest to now_pc, so within half a day either way (negative: after it).
+int64_t since_tick_ns(double ticks, int64_t now_pc);
+
 // Host time (UTC nanoseconds) at which the host's local time reads `target_pc`, given that at
 // `host_now` it reads `now_pc`: the same shift, corrected when the UTC offset (`gmtoff_of`, in
 // seconds, for a host time) differs at the new instant (a change to or from summer time).

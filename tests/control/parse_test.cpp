@@ -20,6 +20,8 @@ struct snapshot {
   int32_t advancesecs = 0;
   uint16_t beforemidnight = 15;
   double markeradvance = 0.0;
+  int measureonly = 0, ntpfeed = 0;
+  std::string ntptarget;
   bool operator==(const snapshot&) const = default;
 };
 
@@ -29,7 +31,8 @@ void PrintTo(const snapshot& s, std::ostream* os) {
       << " biostime=" << s.biostime << " dontwait=" << s.dontwait << " direct=" << s.direct
       << " timeout=" << s.timeout << " tolerance=" << s.tolerance
       << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight
-      << " markeradvance=" << s.markeradvance << "}";
+      << " markeradvance=" << s.markeradvance << " measureonly=" << s.measureonly
+      << " ntpfeed=" << s.ntpfeed << " ntptarget=" << s.ntptarget << "}";
 }
 
 snapshot takesnapshot() {
@@ -48,6 +51,9 @@ snapshot takesnapshot() {
   s.advancesecs = gl_advancesecs;
   s.beforemidnight = gu_beforemidnight;
   s.markeradvance = gd_markeradvance;
+  s.measureonly = gi_measureonly;
+  s.ntpfeed = gi_ntpfeed;
+  s.ntptarget = gc_ntptarget;
   return s;
 }
 
@@ -117,6 +123,21 @@ const acceptcase acceptcases[] = {
     {{"/M2000", "/M-2000", "0123"}, [](snapshot& s) { s.markeradvance = -2.0; }},
     {{"/M 7", "0123"}, [](snapshot& s) { s.markeradvance = 0.007; }},
     {{"/D", "/M33"}, [](snapshot& s) { s.number = "", s.direct = 1, s.markeradvance = 0.033; }},
+    // measuring: /Q alone; /N feeds a shared-memory unit or a socket (path as typed) and
+    // implies /Q; the last /N counts
+    {{"/q", "0123"}, [](snapshot& s) { s.measureonly = 1; }},
+    {{"/Qx", "0123"}, [](snapshot& s) { s.measureonly = 1; }},
+    {{"/N", "0123"}, [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1; }},
+    {{"/n3", "0123"}, [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "3"; }},
+    {{"/D", "/N/run/Chrony.ZAV.sock"},
+     [](snapshot& s) {
+       s.number = "", s.direct = 1, s.measureonly = 1, s.ntpfeed = 1;
+       s.ntptarget = "/run/Chrony.ZAV.sock";
+     }},
+    {{"/N1", "/N2", "0123"},
+     [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "2"; }},
+    {{"/N" + std::string(107, 'a'), "0123"},
+     [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = std::string(107, 'a'); }},
     // numbers: "-" does not make an option, the last one counts, 31 characters fit
     {{"-0123"}, [](snapshot& s) { s.number = "-0123"; }},
     {{"111", "0123"}, [](snapshot&) {}},
@@ -176,6 +197,8 @@ const std::string help_text =
     "    --help    -> Show this Help Screen (as the only argument) \n"
     "    --version -> Show the program's version (as the only argument) \n"
     "    /Mmarker_advance of the time unit (millisec) (default 0) \n"
+    "    /Q  -> measure the PC clock's error only, set nothing \n"
+    "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n";
 
 const std::string no_number = " No number has been specified - Terminating \n";
@@ -222,6 +245,10 @@ const refusecase refusecases[] = {
     {{"/M-2001", "0123"}, 1, marker_range("-2001")},
     {{"/M99999999999", "0123"}, 1, marker_range("99999999999")},
     {{"/D", "/Mfast"}, 1, marker_range("fast")},
+    {{"/N4", "0123"}, 1, " NTP shared-memory unit must be 0 to 3, not [4] - Terminating \n"},
+    {{"/D", "/N" + std::string(108, 'a')},
+     1,
+     " NTP socket path too long (108 characters, at most 107) - Terminating \n"},
     {{std::string(32, '9')},
      1,
      " Telephone number too long (32 characters, at most 31) - Terminating \n"},

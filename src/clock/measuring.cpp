@@ -1,0 +1,72 @@
+// The measuring runs (/Q, /N): the passes' errors kept, their median and spread, the feed's
+// samples, and the end of the call with its verdict on the median.
+#include "clock/measuring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "clock/datespp.h"
+#include "clock/ntpfeed.h"
+#include "control/calllog.h"
+#include "control/console.h"
+#include "control/settings.h"
+#include "control/tidyup.h"
+#include "link/serialkit.h"
+
+void preparemeasuring() {
+  if (!gi_measureonly) return;
+  clockreadonly();
+  if (gi_ntpfeed && ntpopen(gc_ntptarget) < 0) _asiexit(1);
+}
+
+double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
+  return d_err + static_cast<double>(ul_secsperday) * daysbetween(s_dpc, s_d);
+}
+
+int measurepass(callstate& cs, double d_ticktime, double d_errsecs) {
+  cs.d_passerrors.push_back(d_errsecs);
+  if (gi_verbose) {
+    if (d_errsecs < 0) {
+      conprintf(" PC is slow by %8.4f secs. \n", -d_errsecs);
+    } else {
+      conprintf(" PC is fast by %8.4f secs. \n", d_errsecs);
+    }
+  }
+  if (gi_ntpfeed) {
+    // the marker's arrival in system time, and the true time then
+    const int64_t l_systemns = systemtimeat(d_ticktime);
+    ntppost(l_systemns, l_systemns - std::llround(d_errsecs * 1e9));
+    return 0;
+  }
+  return static_cast<int>(cs.d_passerrors.size()) >= i_measurepasses;
+}
+
+double passmedian(const callstate& cs) {
+  std::vector<double> v = cs.d_passerrors;
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t u_n = v.size();
+  return u_n % 2 == 1 ? v[u_n / 2] : (v[u_n / 2 - 1] + v[u_n / 2]) / 2.0;
+}
+
+double passspread(const callstate& cs) {
+  const std::vector<double>& v = cs.d_passerrors;
+  if (v.empty()) return 0.0;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return *hi - *lo;
+}
+
+void endmeasurement(callstate& cs, int i_esc) {
+  if (gi_ntpfeed) ntpclose();
+  const int i_n = static_cast<int>(cs.d_passerrors.size());
+  if (i_n == 0) endcall(cs, 1, i_esc ? callend::esc : callend::nopass);
+  const double d_median = passmedian(cs);
+  conprintf(" Median of %d passes: PC is %s by %8.4f secs., spread %7.4f secs. \n", i_n,
+            d_median < 0 ? "slow" : "fast", fabs(d_median), passspread(cs));
+  const int i_within = fabs(d_median) <= gd_tolerance;
+  conprintf(" %s the required accuracy of %5.3fs. \n", i_within ? "Within" : "Beyond",
+            gd_tolerance);
+  const callend e_how = i_esc ? callend::esc : i_within ? callend::measured : callend::beyond;
+  endcall(cs, i_within ? 0 : 2, e_how);
+}

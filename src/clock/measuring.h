@@ -1,0 +1,35 @@
+// The measuring runs: /Q makes the convergence loop's passes with nothing written and reports
+// the median and the spread of their errors; /N goes on until the time-out and posts every
+// pass to an NTP daemon as a sample.
+#pragma once
+#include "clock/clocksvc.h"
+#include "control/callstate.h"
+
+// Good passes after which /Q has its measurement (/N goes on until the time-out).
+constexpr int i_measurepasses = 5;
+
+// Before the port is opened, with /Q or /N (nothing without): tells the clock services that
+// nothing is written, and with /N opens the feed; a feed that cannot be opened ends the
+// program through _asiexit(1), the platform having said why.
+void preparemeasuring();
+
+// The PC's whole error at the initial reading, seconds (positive: PC fast): the marker error
+// d_err (seconds, from the time of day alone) plus the days by which the PC's date s_dpc is
+// off from the source's local date s_d.
+double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err);
+
+// Records one good pass's error (seconds, positive: PC fast; the days of cs.d_dayerror
+// included), says it when verbose, and with /N posts it as a sample of the marker that
+// arrived at tick count d_ticktime. 1 when the measurement is complete (/Q: i_measurepasses
+// passes; never with /N), else 0.
+int measurepass(callstate& cs, double d_ticktime, double d_errsecs);
+
+// The median and the spread (largest less smallest) of the passes' errors, seconds; 0 for none.
+double passmedian(const callstate& cs);
+double passspread(const callstate& cs);
+
+// Ends a measuring call: closes the feed, prints the median, the spread and whether the median
+// is within gd_tolerance, and ends through the tidy exit with 0 (within), 2 (beyond) or 1 (no
+// good pass). i_esc: 1 when Esc ended it (the log says "esc"; else its words are "measured",
+// "beyond" or "nopass").
+[[noreturn]] void endmeasurement(callstate& cs, int i_esc);
