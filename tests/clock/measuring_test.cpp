@@ -86,9 +86,21 @@ const char* const within = " Within the required accuracy of 0.500s. \n";
 const char* const beyond = " Beyond the required accuracy of 0.500s. \n";
 
 const qcase qcases[] = {
-    {"fast within the accuracy", {"/Q"}, [](sim::options& o) { o.pc_error_s = 0.2; }, 0,
-     "measured", 5, 0.2, {" PC Date is [23-12-2026] \n", "Entering loop", within}},
-    {"slow beyond it", {"/Q"}, [](sim::options& o) { o.pc_error_s = -3.7; }, 2, "beyond", 5, -3.7,
+    {"fast within the accuracy",
+     {"/Q"},
+     [](sim::options& o) { o.pc_error_s = 0.2; },
+     0,
+     "measured",
+     5,
+     0.2,
+     {" PC Date is [23-12-2026] \n", "Entering loop", within}},
+    {"slow beyond it",
+     {"/Q"},
+     [](sim::options& o) { o.pc_error_s = -3.7; },
+     2,
+     "beyond",
+     5,
+     -3.7,
      {" PC is slow by   3.7", beyond}},
     {"beyond a tighter /E",
      {"/Q", "/E100"},
@@ -200,10 +212,14 @@ TEST(Measuring, QueryWaitsOutThePcsMidnight) {
     int exitcode;
     std::vector<std::string> shown;
   } cases[] = {
-      {"waits", {"/Q"}, 2,
+      {"waits",
+       {"/Q"},
+       2,
        {" seconds before midnight \n", " PC Date is [24-12-2026], not [23-12-2026] (not set) \n",
         " Median of 5 passes: PC is fast by  "}},
-      {"/A gives up", {"/Q", "/A"}, 1,
+      {"/A gives up",
+       {"/Q", "/A"},
+       1,
        {" Too close before midnight on PC clock  PC Time is [23:59:4", "Terminating"}},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Unattended ends of the real zavtime against the real-time line simulator: the Linux words
 // --help and --version, a clock it may not set (a user namespace) or cannot write (a full file
-// system), and a line that goes away under it, with standard input a pipe and a terminal.
+// system), an NTP feed it cannot open, and a line that goes away under it, with standard input
+// a pipe and a terminal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,22 @@ TEST(E2EEnds, UserNamespaceIsRefusedBeforeThePortIsOpened) {
   EXPECT_EQ(r.out.find("Successfully opened port"), std::string::npos);
   ASSERT_TRUE(r.has_error);
   EXPECT_NEAR(r.true_error, 10.0, 0.0015);  // the file clock of zavline untouched as well
+}
+
+// /N names a socket that no chronyd reads: refused with the reason and exit code 1 before the
+// port is opened, so that nothing is dialled.
+TEST(E2EEnds, AnNtpFeedThatCannotBeOpenedIsRefusedBeforeThePort) {
+  support::TempDir dir;
+  const std::string sock = dir.file("chrony.zav.sock");
+  const support::linerun r =
+      support::run_line({"--seed", "3", "--direct"}, {"/D", "/N" + sock}, 30);
+  SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("zavtime: " + sock + ": cannot reach chronyd's SOCK refclock: No such file"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find("Trying to open port"), std::string::npos);
+  EXPECT_EQ(r.pc_sent, "");
+  EXPECT_FALSE(r.lock_left);
 }
 
 // The file clock's folder on a small file system of its own (a private mount namespace):

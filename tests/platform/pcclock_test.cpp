@@ -30,6 +30,28 @@ TEST(PcClockArithmetic, TicksOfTimeOfDay) {
   EXPECT_EQ(ticks_of(-1), 1573039u);  // before 1970 the floor still applies
 }
 
+// How long ago the PC read a tick count with fraction: the nearest instant, so a stamp just
+// before midnight seen just after it lies a moment back, not most of a day ahead.
+TEST(PcClockArithmetic, SinceATickStampIsTheNearestInstant) {
+  const int64_t day = days_from_civil(2026, 12, 23) * kNsPerDay;
+  const struct {
+    int64_t now_of_day;
+    double ticks;
+    int64_t since;
+  } cases[] = {
+      {43200 * kSec, 786520.0, 0},                                            // now
+      {43201 * kSec, 786520.0, kSec},                                         // a second back
+      {43200 * kSec, 786520.0 + 18.206481481481482, -kSec},                   // a second ahead
+      {kSec / 2, ul_ticksperday - 1.8206481481481482, kSec / 2 + kSec / 10},  // over midnight
+      {kNsPerDay - kSec / 10, 1.8206481481481482, -kSec / 5},                 // and the other way
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(static_cast<double>(since_tick_ns(c.ticks, day + c.now_of_day)),
+                static_cast<double>(c.since), 2.0)
+        << c.now_of_day << " " << c.ticks;
+  }
+}
+
 TEST(PcClockArithmetic, TickStartIsTheFirstNanosecondOfTheTick) {
   for (uint32_t t : {0u, 1u, 17u, 18u, 65543u, 786520u, 1573039u}) {
     int64_t start = tick_start_ns(t);
