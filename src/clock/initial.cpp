@@ -89,7 +89,7 @@ void checkwritten(const callstate& cs, int i_result) {
   if (i_result < 0) endcall(cs, 1, callend::clockfail);
 }
 
-// The PC's own seconds of day at the marker, and the seconds left before its midnight.
+// The PC's own seconds of day at the marker (tick count d_ticktime).
 uint32_t pcsecsofday(double d_ticktime) {
   return static_cast<uint32_t>(static_cast<int32_t>(floor(d_ticktime / gd_tickspersec)));
 }
