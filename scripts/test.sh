@@ -10,4 +10,7 @@ dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -DZAV_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The tests in real time mostly sleep (a call at 300 baud takes seconds and a few milliseconds of
+# processor), so all of them run side by side, beyond the processor count; the tests in virtual
+# time keep the processors busy beside them at a lower priority (tests/support/virtual_main.cpp).
+ctest --test-dir "$dir" --output-on-failure -j"$(($(nproc) + 32))"

@@ -9,6 +9,7 @@
 // The runs of one cell follow each other in one world at a time; the cells run in child
 // processes side by side, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,11 +113,17 @@ std::vector<runfigures> runcell(const cell& c) {
   return v;
 }
 
+// The processors this process may run on: its affinity, as taskset sets it.
+size_t processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency();
+  return static_cast<size_t>(CPU_COUNT(&set));
+}
+
 // Runs every cell, in child processes side by side (on half the processors, so that tests in
 // real time beside it keep their timing); the figures in the cells' order.
 std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
-  const size_t workers =
-      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency() / 2, cells.size()));
+  const size_t workers = std::max<size_t>(1, std::min<size_t>(processors() / 2, cells.size()));
   std::vector<pid_t> pids;
   std::vector<int> pipes;
   for (size_t w = 0; w < workers; ++w) {

@@ -639,11 +639,43 @@ const scenario scenarios[] = {
        o.pc_error_s = 9;
      },
      0,
-     {" after dialling ", set, reached},
-     {},
+     {" after dialling ", " Got Status .. OK", set, reached, "Terminating -  Call duration"},
+     {"CONNECTED", "Modem is There"},
      loopdos,
      0.6,
-     [](const sim::record& r) { EXPECT_EQ(r.sent.find("HU"), std::string::npos); }},
+     [](const sim::record& r) {
+       EXPECT_EQ(r.sent.find("HU"), std::string::npos);
+       EXPECT_EQ(r.sent.find("AT"), std::string::npos);
+       EXPECT_EQ(count(r.sent, "S\r"), 1u);
+     }},
+    {"busy, then a connection: the whole call",
+     {},
+     [](sim::options& o) {
+       o.modem.outcomes = {sim::dial::busy, sim::dial::connect};
+       o.modem.result_after_s = 1;
+       o.pc_error_s = 75;
+     },
+     0,
+     {" Press Esc to terminate \n", " CONNECTED", " Got Status .. OK",
+      " Initial correction -00:01:1", reached, "Terminating -  Call duration"},
+     {"TERMINATING AFTER 3 TRIES"},
+     loopdos,
+     0.5,
+     [](const sim::record& r) {
+       EXPECT_EQ(count(r.sent, "ATV1E0Q0DT5551234\r"), 2u);
+       EXPECT_EQ(count(r.sent, "HU\r"), 1u);
+       EXPECT_GT(r.connect_s, 30.0);  // after the busy pause
+       EXPECT_GT(r.drop_s, r.connect_s);
+     }},
+    {"/+1 with the PC on the local time less 10 s: the advance is kept",
+     {"/+1"},
+     [](sim::options& o) { o.pc_error_s = 3590; },
+     0,
+     {" CONNECTED", " Initial correction +00:00:", reached},
+     {},
+     loopdos,
+     0.5,
+     nullptr},
 };
 
 TEST(ClockScenario, WholeRuns) {

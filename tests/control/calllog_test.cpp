@@ -59,6 +59,7 @@ struct logcase {
   const char* name;
   std::vector<std::string> args;
   std::function<void(sim::options&)> world;
+  int exitcode;
   const char *number, *passes, *end;
   bool delay, correction, error;  // shown on the console (else "-")
 };
@@ -67,6 +68,7 @@ const logcase cases[] = {
     {"a call that converges",
      {"01632 960000"},
      [](sim::options& o) { o.pc_error_s = -42.5; },
+     0,
      "01632_960000",
      "2",
      "accuracy",
@@ -79,6 +81,7 @@ const logcase cases[] = {
        o.far = sim::farend::direct;
        o.pc_error_s = 3;
      },
+     0,
      "direct",
      "2",
      "accuracy",
@@ -88,6 +91,7 @@ const logcase cases[] = {
     {"within the accuracy at the first reading",
      {"5551234"},
      [](sim::options& o) { o.pc_error_s = 0.2; },
+     0,
      "5551234",
      "0",
      "accuracy",
@@ -97,6 +101,7 @@ const logcase cases[] = {
     {"no status",
      {"5551234"},
      [](sim::options& o) { o.unit.status = "X\r"; },
+     1,
      "5551234",
      "0",
      "nostatus",
@@ -115,6 +120,7 @@ TEST(CallLog, OneLineWhoseColumnsAgreeWithTheConsole) {
     const sim::record r = sim::run(o, args);
     const std::string& con = r.console;
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + con + r.log);
+    EXPECT_EQ(r.exitcode, c.exitcode);
     const std::vector<std::string> got = columns(r.log);
     ASSERT_EQ(got.size(), 9u);
     EXPECT_EQ(r.log.find('\n', header.size()), r.log.size() - 1);  // one line

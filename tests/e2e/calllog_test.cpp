@@ -1,6 +1,7 @@
-// The call log of the real program, ZAVTIME_LOG: a normal call and a failed one append a line
-// each under one header; two calls on two lines at the same time write one log whose every
-// line is whole.
+// The call log of the real program, ZAVTIME_LOG: two calls on two lines at the same time write
+// one log, one header and a whole line each. (What a line holds for each end of a call is shown
+// in the simulated world, tests/control/calllog_test.cpp; the file's header and appends in
+// tests/platform/calllogfile_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -40,28 +41,6 @@ support::runsetup call(const std::string& log, std::vector<std::string> line) {
   s.env = {{"ZAVTIME_LOG", log}};
   s.limit_s = 120;
   return s;
-}
-
-TEST(E2ECallLog, ANormalAndAFailedCallAppendALineEach) {
-  support::TempDir dir;
-  const std::string log = dir.file("calls.log");
-  const support::linerun ok = support::run_line(call(log, {"--seed", "7", "--pc-error", "-12.5"}));
-  const support::linerun bad = support::run_line(call(log, {"--seed", "7", "--status", "X"}));
-  SCOPED_TRACE("log:\n" + dir.read("calls.log") + "\nfirst:\n" + ok.out + "\nsecond:\n" + bad.out);
-  EXPECT_EQ(ok.code, 0);
-  EXPECT_EQ(bad.code, 1);
-  const std::vector<std::string> l = lines(dir.read("calls.log"));
-  ASSERT_EQ(l.size(), 3u);
-  EXPECT_EQ(l[0].rfind("Date       Time     Number ", 0), 0u);
-  std::string end;
-  ASSERT_TRUE(wholeline(l[1], &end)) << l[1];
-  EXPECT_EQ(end, "accuracy");
-  const std::string shown = "Initial correction +00:00:";  // as the console showed it
-  const size_t at = ok.out.find(shown);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(l[1].find(" +" + ok.out.substr(at + shown.size(), 6) + " "), std::string::npos);
-  ASSERT_TRUE(wholeline(l[2], &end)) << l[2];
-  EXPECT_EQ(end, "nostatus");
 }
 
 TEST(E2ECallLog, TwoCallsAtOnceOnTwoLinesWriteWholeLines) {

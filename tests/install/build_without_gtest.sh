@@ -10,7 +10,9 @@ if cmake -S "$src" -B "$dir.on" "${no_gtest[@]}" >"$dir.on.log" 2>&1; then
   echo "a configure with the tests found GoogleTest although it was disabled"; exit 1
 fi
 rm -rf "$dir.on" "$dir.on.log"
-cmake -S "$src" -B "$dir" -DBUILD_TESTING=OFF "${no_gtest[@]}" >/dev/null
+# Unoptimised, without debug information: it is the configuration that is checked, and this
+# compiles in two thirds of the time (the main build compiles the same code optimised).
+cmake -S "$src" -B "$dir" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None "${no_gtest[@]}" >/dev/null
 # Gently: the real-time end-to-end tests run beside this build.
 nice -n 10 cmake --build "$dir" -j2 >"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
 for prog in zavtime zavline; do

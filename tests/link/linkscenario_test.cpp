@@ -140,6 +140,7 @@ void checkrun(const linkcase& c, bool verbose) {
     EXPECT_EQ(got, want) << r.console;
     EXPECT_EQ(r.sent, c.sent);
     EXPECT_EQ(r.exitcode, c.exitcode);
+    EXPECT_TRUE(r.writes.empty());  // no call, so the PC clock is left alone
     EXPECT_GE(r.end_s, c.min_end_s);
     EXPECT_LE(r.end_s, c.max_end_s);
   }

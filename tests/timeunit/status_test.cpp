@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/callstate.h"
+#include "support/testutil.h"
 #include "timeunit/timeunit.h"
 #include "world.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 const char* const okline = " Checking Status  Got Status .. OK               \n";
 const char* const failline = " Checking Status  No Status Reply from Time Unit : Terminating\n";
+const char* const duration = " Terminating -  Call duration was approximately ";
 
 struct statuscase {
   const char* name;
@@ -33,6 +35,7 @@ const statuscase statuscases[] = {
     {"bare CR", "\r", 0, 0, 1, false, " Status is { } \n"},
     {"silence once, then G", "G\r", 1, 0, 2, true, nullptr},
     {"silence twice", "G\r", 2, 0, 2, false, " Status is { } \n"},
+    {"a unit that never answers", "G\r", 1000, 0, 2, false, " Status is { } \n"},
     {"late reply taken by the second try", "G\r", 0, 3.6, 2, true, nullptr},
 };
 
@@ -51,17 +54,21 @@ TEST(StatusCheck, WholeRuns) {
       ++n_s;
     }
     EXPECT_EQ(n_s, static_cast<size_t>(c.tries));
-    EXPECT_EQ(r.sent.substr(r.sent.size() - 3), "HU\r");  // every end hangs up
+    EXPECT_EQ(r.sent.substr(r.sent.size() - 3), "HU\r");  // every end hangs up, once
+    EXPECT_EQ(support::count(r.sent, "HU\r"), 1u);
     if (c.passes) {
       EXPECT_NE(r.console.find(okline), std::string::npos) << r.console;
       EXPECT_NE(r.console.find(" Measuring Loop Delay "), std::string::npos);
       EXPECT_EQ(r.exitcode, 0);
     } else {
       const std::string want = std::string(failline) + c.shown;
-      EXPECT_NE(r.console.find(want), std::string::npos) << r.console;
+      EXPECT_TRUE(support::inorder(r.console, {" CONNECTED", want, duration})) << r.console;
       EXPECT_EQ(r.console.find(" Measuring Loop Delay "), std::string::npos);
+      EXPECT_EQ(r.console.find("Loopdelay"), std::string::npos);
+      EXPECT_EQ(r.console.find("PC time set"), std::string::npos);
       EXPECT_EQ(r.exitcode, 1);
       EXPECT_EQ(r.sent.find("L\r"), std::string::npos);  // nothing after a failed check
+      EXPECT_TRUE(r.writes.empty());                     // the PC clock left alone
     }
   }
 }
