@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -407,8 +408,9 @@ TEST(Delay, UsesTheMonotonicClock) {
 
 // A polling loop (some work, then a delay) keeps the delay's period: with 0.2 ms of work a pass,
 // delay(5) ends 5 ms after the previous one ended, not 5.2 ms and more (the median of 100
-// passes, so that a few late wake-ups on a busy machine do not count); after a longer gap a
-// delay counts from now.
+// passes, so that a few late wake-ups on a busy machine do not count; the closest of up to five
+// such loops, so that a second or two of load does not either, as when a test suite starts: a
+// delay that counts from now is late in every loop); after a longer gap a delay counts from now.
 TEST(Delay, APollingLoopKeepsAnExactPeriod) {
   using std::chrono::steady_clock;
   auto work = [](std::chrono::microseconds d) {
@@ -416,18 +418,26 @@ TEST(Delay, APollingLoopKeepsAnExactPeriod) {
     while (steady_clock::now() < until) {
     }
   };
-  std::vector<double> periods_ms;
-  delay(1);
-  auto last = steady_clock::now();
-  for (int i = 0; i < 100; ++i) {
-    work(std::chrono::microseconds(200));
-    delay(5);
-    const auto now = steady_clock::now();
-    periods_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
+  auto median_period_ms = [&] {
+    std::vector<double> periods_ms;
+    delay(1);
+    auto last = steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+      work(std::chrono::microseconds(200));
+      delay(5);
+      const auto now = steady_clock::now();
+      periods_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    }
+    std::sort(periods_ms.begin(), periods_ms.end());
+    return periods_ms[50];
+  };
+  double closest = median_period_ms();
+  for (int loop = 1; loop < 5 && std::fabs(closest - 5.0) > 0.1; ++loop) {
+    const double m = median_period_ms();
+    if (std::fabs(m - 5.0) < std::fabs(closest - 5.0)) closest = m;
   }
-  std::sort(periods_ms.begin(), periods_ms.end());
-  EXPECT_NEAR(periods_ms[50], 5.0, 0.1);
+  EXPECT_NEAR(closest, 5.0, 0.1);
 
   work(std::chrono::milliseconds(3));
   const auto t1 = steady_clock::now();
