@@ -196,12 +196,18 @@ TEST_F(ClockBackend, FileThatIsNoRegularFileIsRefused) {
 
 // A signal during a rewrite waits until the temporary file is renamed or removed: a child
 // that rewrites the file without pause is ended at random moments and leaves nothing behind.
+// Each child is ended only once it has rewritten the file, however slowly it starts.
 TEST_F(ClockBackend, SignalDuringARewriteLeavesNoTemporaryFile) {
   for (int i = 0; i < 20; i++) {
+    const std::string before = dir_.exists("pc.offset") ? dir_.read("pc.offset") : "";
     const pid_t child = fork();
     if (child == 0) {
       std::string err;
-      for (int64_t n = 0;; n++) write_offset_file(path(), n, &err);
+      for (int64_t n = (i + 1) * int64_t{1000000000};; n++) write_offset_file(path(), n, &err);
+    }
+    for (int wait = 0;
+         wait < 5000 && (!dir_.exists("pc.offset") || dir_.read("pc.offset") == before); ++wait) {
+      usleep(1000);
     }
     usleep(2000 + 500 * i);
     kill(child, SIGTERM);
