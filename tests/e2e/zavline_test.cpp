@@ -27,11 +27,11 @@ proc start_zavline(const std::vector<std::string>& args) {
   return support::spawn(argv, nullptr);
 }
 
-// Reads `fd` until `want` appears or `ms` pass.
+// Reads `fd` until `want` appears or `ms` pass (all of `ms` when `want` is empty).
 std::string read_until(int fd, const std::string& want, int ms) {
   std::string got;
   const double until = support::mono_s() + ms / 1000.0;
-  while (got.find(want) == std::string::npos && support::mono_s() < until) {
+  while ((want.empty() || got.find(want) == std::string::npos) && support::mono_s() < until) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[256];
@@ -93,8 +93,11 @@ class Served {
     if (fd_ >= 0) close(fd_);
     if (p_.pid > 0) stop();
   }
+  Served(const Served&) = delete;
+  Served& operator=(const Served&) = delete;
   bool open_ok() const { return fd_ >= 0; }
-  // Sends `text`, then reads what comes back until `want` is in it or `ms` pass.
+  // Sends `text`, then reads what comes back until `want` is in it or `ms` pass (empty: all of
+  // `ms`).
   std::string send(const std::string& text, const std::string& want, int ms) {
     if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
     return read_until(fd_, want, ms);
@@ -181,8 +184,7 @@ TEST_P(E2EZavlineServes, WhatItsOptionsSay) {
   ASSERT_TRUE(z.open_ok());
   for (const step& s : c.steps) {
     const std::string want = s.reply;
-    const std::string got =
-        z.send(s.send, want.empty() ? "\x01" : want, want.empty() ? 1000 : 5000);
+    const std::string got = z.send(s.send, want, want.empty() ? 1000 : 5000);
     if (want.empty()) {
       EXPECT_EQ(got, "") << s.send;
     } else {
