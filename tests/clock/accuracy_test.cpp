@@ -120,10 +120,11 @@ size_t processors() {
   return static_cast<size_t>(CPU_COUNT(&set));
 }
 
-// Runs every cell, in child processes side by side (on half the processors, so that tests in
-// real time beside it keep their timing); the figures in the cells' order.
+// Runs every cell, in child processes side by side, one on each processor (at the lower priority
+// of the tests in virtual time, so that tests in real time beside it keep their timing); the
+// figures in the cells' order.
 std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
-  const size_t workers = std::max<size_t>(1, std::min<size_t>(processors() / 2, cells.size()));
+  const size_t workers = std::max<size_t>(1, std::min<size_t>(processors(), cells.size()));
   std::vector<pid_t> pids;
   std::vector<int> pipes;
   for (size_t w = 0; w < workers; ++w) {

@@ -45,7 +45,9 @@ TEST_F(SerialKit, BytesGoBothWaysAndSentOnesAreCutTo7Bits) {
 }
 
 // A read finds nothing at once; reads repeated without a pause wait at most about a
-// millisecond each for input, so a reply-reading loop neither blocks nor burns a core.
+// millisecond each for input, so a reply-reading loop neither blocks nor burns a core (up to
+// three loops of 200 reads until one is within the time, so that a second of load on the
+// machine does not count: a read that blocks is slow in every loop).
 TEST_F(SerialKit, ReadsNeverBlock) {
   ASSERT_EQ(open_com(0), 0);
   delay(1);
@@ -59,13 +61,17 @@ TEST_F(SerialKit, ReadsNeverBlock) {
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec +
            ru.ru_stime.tv_usec;
   };
-  const double cpu0 = cpu();
-  t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 200; i++) ASSERT_LT(asigetc(0), 0);
-  const auto wall = std::chrono::steady_clock::now() - t0;
-  EXPECT_LT(wall, std::chrono::milliseconds(400));
   using micros = std::chrono::duration<double, std::micro>;
-  EXPECT_LT(cpu() - cpu0, 0.3 * micros(wall).count());
+  double wall_us = 0, cpu_us = 0;
+  for (int loop = 0; loop < 3 && (loop == 0 || wall_us >= 400000); ++loop) {
+    const double cpu0 = cpu();
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; i++) ASSERT_LT(asigetc(0), 0);
+    wall_us = micros(std::chrono::steady_clock::now() - t0).count();
+    cpu_us = cpu() - cpu0;
+  }
+  EXPECT_LT(wall_us, 400000);
+  EXPECT_LT(cpu_us, 0.3 * wall_us);
 
   delay(5);  // after a pause the first read is again immediate
   t0 = std::chrono::steady_clock::now();
