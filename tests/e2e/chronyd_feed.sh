@@ -72,7 +72,10 @@ for _ in $(seq 100); do
 done
 
 code=0
-"$build/zavline" --direct --seed 5 --pc-error 0 --unit-offset 0.25 -- "${before[@]}" \
+# The call in a session of its own, as the other end-to-end calls: the kernel shares the
+# processor between sessions first (autogroups), so the tests that ctest starts by the dozen
+# beside it do not delay the loop delay's echo or the stamps.
+setsid -w "$build/zavline" --direct --seed 5 --pc-error 0 --unit-offset 0.25 -- "${before[@]}" \
   "$build/zavtime" /D "${zone[@]}" "$feed" /T6 >"$tmp/call.out" 2>"$tmp/call.err" || code=$?
 chronyc sources >"$tmp/sources" 2>&1 || true
 kill "$cpid"
