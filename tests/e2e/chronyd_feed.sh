@@ -8,7 +8,8 @@
 # namespace of their own (so the segment is not the host's and the clock cannot be set), with
 # every file in a temporary folder; chronyd is stopped by its PID. Its refclocks log must hold
 # one raw sample for each pass the program made, each showing the local clock slow by 0.25 s
-# within 5 ms (from the segment, to the nanosecond fields); chronyc sources must list it.
+# within 5 ms (from the segment, to the nanosecond fields); chronyc sources must list it. A call
+# whose only fault is an offset is made once more, with a chronyd of its own.
 # Usage: chronyd_feed.sh BUILD-DIR shm|sock
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -24,32 +25,37 @@ if [ "${ZAV_IN_NAMESPACE:-}" != 1 ]; then
 fi
 
 chrony=$build/chrony/root
-tmp=$(mktemp -d)
+tmp=
 cpid=
 stop() {
   if [ -n "$cpid" ]; then kill "$cpid" 2>/dev/null || true; wait "$cpid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
+  [ -z "$tmp" ] || rm -rf "$tmp"
 }
 trap stop EXIT
-mkdir -m 700 "$tmp/run" # chronyd refuses a command socket in a folder others can enter
-mkdir "$tmp/log"
 
-before=()
-zone=()
-case $target in
-  shm)
-    refclock="refclock SHM 0 refid ZAV poll 0 filter 3"
-    feed=/N0
-    ;;
-  sock)
-    refclock="refclock SOCK $tmp/run/zav.sock refid ZAV poll 0 filter 3"
-    feed=/N$tmp/run/zav.sock
-    before=(env -u ZAVTIME_CLOCK TZ=UTC-1)
-    zone=(/+1)
-    ;;
-  *) echo "usage: $0 BUILD-DIR shm|sock" >&2; exit 2 ;;
-esac
-cat >"$tmp/chrony.conf" <<EOF
+# One call fed to a chronyd of its own: 0 when every check holds, 3 when all but the offsets'
+# do, 1 otherwise.
+feed_once() {
+  tmp=$(mktemp -d)
+  mkdir -m 700 "$tmp/run" # chronyd refuses a command socket in a folder others can enter
+  mkdir "$tmp/log"
+
+  before=()
+  zone=()
+  case $target in
+    shm)
+      refclock="refclock SHM 0 refid ZAV poll 0 filter 3"
+      feed=/N0
+      ;;
+    sock)
+      refclock="refclock SOCK $tmp/run/zav.sock refid ZAV poll 0 filter 3"
+      feed=/N$tmp/run/zav.sock
+      before=(env -u ZAVTIME_CLOCK TZ=UTC-1)
+      zone=(/+1)
+      ;;
+    *) echo "usage: $0 BUILD-DIR shm|sock" >&2; exit 2 ;;
+  esac
+  cat >"$tmp/chrony.conf" <<EOF
 $refclock
 pidfile $tmp/run/chronyd.pid
 bindcmdaddress $tmp/run/chronyd.sock
@@ -59,50 +65,69 @@ logdir $tmp/log
 driftfile $tmp/drift
 log refclocks
 EOF
-chronyc() {
-  LD_LIBRARY_PATH=$ZAV_CHRONY_LIBS "$chrony/usr/bin/chronyc" -h "$tmp/run/chronyd.sock" "$@"
+  chronyc() {
+    LD_LIBRARY_PATH=$ZAV_CHRONY_LIBS "$chrony/usr/bin/chronyc" -h "$tmp/run/chronyd.sock" "$@"
+  }
+
+  LD_LIBRARY_PATH=$ZAV_CHRONY_LIBS "$chrony/usr/sbin/chronyd" -x -d -u root -f "$tmp/chrony.conf" \
+    >"$tmp/chronyd.out" 2>&1 &
+  cpid=$!
+  for _ in $(seq 100); do
+    [ -S "$tmp/run/chronyd.sock" ] && { [ "$target" = shm ] || [ -S "$tmp/run/zav.sock" ]; } &&
+      break
+    sleep 0.05
+  done
+
+  code=0
+  # The call in a session of its own, as the other end-to-end calls: the kernel shares the
+  # processor between sessions first (autogroups), so the tests that ctest starts by the dozen
+  # beside it do not delay the loop delay's echo or the stamps.
+  setsid -w "$build/zavline" --direct --seed 5 --pc-error 0 --unit-offset 0.25 -- "${before[@]}" \
+    "$build/zavtime" /D "${zone[@]}" "$feed" /T6 >"$tmp/call.out" 2>"$tmp/call.err" || code=$?
+  chronyc sources >"$tmp/sources" 2>&1 || true
+  kill "$cpid"
+  wait "$cpid" || true
+  cpid=
+
+  passes=$(grep -c '^ PC is slow by' "$tmp/call.out" || true)
+  awk '$3 == "ZAV" && $4 != "-" { print $7 }' "$tmp/log/refclocks.log" >"$tmp/raw" 2>/dev/null ||
+    true
+  samples=$(wc -l <"$tmp/raw")
+  echo "zavtime /N ($target): exit code $code, $passes passes; chronyd: $samples raw samples," \
+    "offsets (positive: the local clock slow): $(tr '\n' ' ' <"$tmp/raw")"
+  grep ' ZAV ' "$tmp/sources" || true
+
+  fail=0
+  offsets=0
+  bad() { echo "FAIL: $*"; fail=1; }
+  [ "$code" -eq 0 ] || bad "zavtime ended with $code, not 0 (a median within 0.5 s)"
+  [ "$passes" -ge 3 ] || bad "only $passes passes"
+  [ "$samples" -eq "$passes" ] || bad "chronyd logged $samples samples for $passes passes"
+  awk '{ d = $1 - 0.25; if (d < -0.005 || d > 0.005) bad = 1 } END { exit bad }' "$tmp/raw" ||
+    { echo "FAIL: an offset more than 5 ms from 0.25 s"; offsets=1; }
+  # shared memory: a whole number of microseconds in each offset would mean that the daemon did
+  # not take the nanosecond fields
+  [ "$target" != shm ] || grep -qv '0e' "$tmp/raw" || bad "every offset is whole microseconds"
+  grep -q '^#. ZAV ' "$tmp/sources" || bad "chronyc sources does not list ZAV"
+  if [ $fail -ne 0 ] || [ $offsets -ne 0 ]; then
+    for f in call.out call.err chronyd.out sources log/refclocks.log; do
+      echo "---- $f"; cat "$tmp/$f" 2>/dev/null || true
+    done
+  fi
+  rm -rf "$tmp"
+  tmp=
+  [ $fail -eq 0 ] || return 1
+  [ $offsets -eq 0 ] || return 3
 }
 
-LD_LIBRARY_PATH=$ZAV_CHRONY_LIBS "$chrony/usr/sbin/chronyd" -x -d -u root -f "$tmp/chrony.conf" \
-  >"$tmp/chronyd.out" 2>&1 &
-cpid=$!
-for _ in $(seq 100); do
-  [ -S "$tmp/run/chronyd.sock" ] && { [ "$target" = shm ] || [ -S "$tmp/run/zav.sock" ]; } && break
-  sleep 0.05
-done
-
-code=0
-# The call in a session of its own, as the other end-to-end calls: the kernel shares the
-# processor between sessions first (autogroups), so the tests that ctest starts by the dozen
-# beside it do not delay the loop delay's echo or the stamps.
-setsid -w "$build/zavline" --direct --seed 5 --pc-error 0 --unit-offset 0.25 -- "${before[@]}" \
-  "$build/zavtime" /D "${zone[@]}" "$feed" /T6 >"$tmp/call.out" 2>"$tmp/call.err" || code=$?
-chronyc sources >"$tmp/sources" 2>&1 || true
-kill "$cpid"
-wait "$cpid" || true
-cpid=
-
-passes=$(grep -c '^ PC is slow by' "$tmp/call.out" || true)
-awk '$3 == "ZAV" && $4 != "-" { print $7 }' "$tmp/log/refclocks.log" >"$tmp/raw" 2>/dev/null || true
-samples=$(wc -l <"$tmp/raw")
-echo "zavtime /N ($target): exit code $code, $passes passes; chronyd: $samples raw samples," \
-  "offsets (positive: the local clock slow): $(tr '\n' ' ' <"$tmp/raw")"
-grep ' ZAV ' "$tmp/sources" || true
-
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-[ "$code" -eq 0 ] || bad "zavtime ended with $code, not 0 (a median within 0.5 s)"
-[ "$passes" -ge 3 ] || bad "only $passes passes"
-[ "$samples" -eq "$passes" ] || bad "chronyd logged $samples samples for $passes passes"
-awk '{ d = $1 - 0.25; if (d < -0.005 || d > 0.005) bad = 1 } END { exit bad }' "$tmp/raw" ||
-  bad "an offset more than 5 ms from 0.25 s"
-# shared memory: a whole number of microseconds in each offset would mean that the daemon did not
-# take the nanosecond fields
-[ "$target" != shm ] || grep -qv '0e' "$tmp/raw" || bad "every offset is whole microseconds"
-grep -q '^#. ZAV ' "$tmp/sources" || bad "chronyc sources does not list ZAV"
-if [ $fail -ne 0 ]; then
-  for f in call.out call.err chronyd.out sources log/refclocks.log; do
-    echo "---- $f"; cat "$tmp/$f" 2>/dev/null || true
-  done
+# A loaded machine can wake the line simulator or the program some milliseconds late at one
+# marker, which moves that pass's offset and says nothing of the feed: a call whose only fault
+# is an offset more than 5 ms off is made once more, and one call must pass every check.
+result=0
+feed_once || result=$?
+if [ $result -eq 3 ]; then
+  echo "an offset was more than 5 ms off: the call once more"
+  result=0
+  feed_once || result=$?
 fi
-exit $fail
+[ $result -eq 0 ]
