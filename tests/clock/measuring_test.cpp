@@ -27,6 +27,14 @@ constexpr double day0 = 1797984000.0;  // 23 December 2026, 00:00:00 (naive loca
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
 constexpr double toinitial_s = 17.4;  // from the start to the initial setting's date request
 
+// A whole call with these options to the number 5551234.
+sim::record callwith(const sim::options& o, const std::vector<std::string>& opts) {
+  std::vector<std::string> args{"zavtime"};
+  args.insert(args.end(), opts.begin(), opts.end());
+  args.push_back("5551234");
+  return sim::run(o, args);
+}
+
 // The errors of the passes as the console shows them (positive: fast).
 std::vector<double> passesshown(const std::string& con) {
   std::vector<double> v;
@@ -165,10 +173,7 @@ TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
     o.seed = ++seed;
     o.line_jitter_ms = 2.0;
     c.world(o);
-    std::vector<std::string> args{"zavtime"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back("5551234");
-    const sim::record r = sim::run(o, args);
+    const sim::record r = callwith(o, c.args);
     SCOPED_TRACE(std::string(c.name) + " (seed " + std::to_string(r.seed) + ")\n" + r.console);
     EXPECT_EQ(r.exitcode, c.exitcode);
     EXPECT_TRUE(support::inorder(r.console, c.shown));
@@ -227,10 +232,7 @@ TEST(Measuring, QueryWaitsOutThePcsMidnight) {
     o.seed = 7;
     o.start_epoch = at(23, 58, 30);
     o.pc_error_s = 60.0;  // the PC reads 23:59:47 at the initial setting's first reading
-    std::vector<std::string> args{"zavtime"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back("5551234");
-    const sim::record r = sim::run(o, args);
+    const sim::record r = callwith(o, c.args);
     SCOPED_TRACE(std::string(c.name) + " (seed " + std::to_string(r.seed) + ")\n" + r.console);
     EXPECT_EQ(r.exitcode, c.exitcode);
     EXPECT_TRUE(support::inorder(r.console, c.shown));

@@ -96,16 +96,22 @@ bool drop_cap_sys_time() {
   return syscall(SYS_capset, &head, data) == 0 && !pcclock::has_cap_sys_time();
 }
 
+// Opens COM1, named as a missing device, with the system clock chosen: a refusal for the clock's
+// rights comes before the port is tried. Exits 97 when it returns.
+[[noreturn]] void open_missing_port_with_system_clock() {
+  setenv("ZAVTIME_CLOCK", "system", 1);
+  setenv("ZAVTIME_COM1", "/nonexistent/ttyS0", 1);
+  pcclock::reload_clock();
+  open_com(0);
+  std::_Exit(97);
+}
+
 TEST(CapSysTime, WithoutItTheSystemClockIsRefusedBeforeThePortIsOpened) {
   // COM1 names no device: had the port been tried first, the message would be about it.
   EXPECT_EXIT(
       {
         if (!drop_cap_sys_time()) std::_Exit(98);
-        setenv("ZAVTIME_CLOCK", "system", 1);
-        setenv("ZAVTIME_COM1", "/nonexistent/ttyS0", 1);
-        pcclock::reload_clock();
-        open_com(0);
-        std::_Exit(97);
+        open_missing_port_with_system_clock();
       },
       testing::ExitedWithCode(1),
       "^zavtime: setting the system clock needs the CAP_SYS_TIME capability \\(run as root, "
@@ -129,11 +135,7 @@ TEST(CapSysTime, HeldOnlyInAUserNamespaceIsRefusedBeforeThePortIsOpened) {
       {
         if (unshare(CLONE_NEWUSER) != 0 || !pcclock::has_cap_sys_time()) std::_Exit(98);
         if (pcclock::try_clock_right() != EPERM) std::_Exit(96);
-        setenv("ZAVTIME_CLOCK", "system", 1);
-        setenv("ZAVTIME_COM1", "/nonexistent/ttyS0", 1);
-        pcclock::reload_clock();
-        open_com(0);
-        std::_Exit(97);
+        open_missing_port_with_system_clock();
       },
       testing::ExitedWithCode(1),
       "^zavtime: the system clock cannot be set from here: CAP_SYS_TIME is held only inside a "
