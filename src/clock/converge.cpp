@@ -81,7 +81,17 @@ int writeticks(callstate& cs, uint32_t ul_newtp) {
 void steplocaldate(callstate& cs) {
   stepdosdate(cs.s_d, 1);
   const dosdate s_pc = dateofticks(cs, getticks());
-  if (setdosdate(&s_pc) < 0) endcall(cs, 1, callend::clockfail);
+  checkwritten(cs, setdosdate(&s_pc));
+}
+
+// Prints a good pass's error (seconds; positive: fast) when verbose.
+void sayerror(double d_secs) {
+  if (!gi_verbose) return;
+  if (d_secs < 0) {
+    conprintf(" PC is slow by %8.4f secs. \n", -d_secs);
+  } else {
+    conprintf(" PC is fast by %8.4f secs. \n", d_secs);
+  }
 }
 
 // Prints the residual error (seconds, sign: slow or fast) after the text of an end.
@@ -114,13 +124,7 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   const int32_t l_tvar = static_cast<int32_t>(ul_tp) - l_offseti;
   const uint32_t ul_newtp = l_tvar >= 0 ? static_cast<uint32_t>(l_tvar) : 0;
   const double d_secs = cs.d_retardreqd / gd_tickspersec;
-  if (gi_verbose) {
-    if (cs.d_retardreqd < 0) {
-      conprintf(" PC is slow by %8.4f secs. \n", -d_secs);
-    } else {
-      conprintf(" PC is fast by %8.4f secs. \n", d_secs);
-    }
-  }
+  sayerror(d_secs);
   if (fabs(cs.d_retardreqd) <= gd_tolerance * gd_tickspersec) {
     conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
     residual(d_secs);
@@ -132,7 +136,7 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
-  if (i_r < 0) endcall(cs, 1, callend::clockfail);
+  checkwritten(cs, i_r);
   return 0;
 }
 
@@ -143,7 +147,9 @@ int measuredpass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   cs.ul_localtime = loctime(ul_extime, i_carry);
   cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
   cs.i_loopcount = cs.i_loopcount + 1;
-  return measurepass(cs, d_ticktime, cs.d_retardreqd / gd_tickspersec + cs.d_dayerror);
+  const double d_errsecs = cs.d_retardreqd / gd_tickspersec + cs.d_dayerror;
+  sayerror(d_errsecs);
+  return measurepass(cs, d_ticktime, d_errsecs);
 }
 
 // 1 when the first good pass has been made.

@@ -8,13 +8,12 @@
 
 const uint16_t md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-namespace {
-
-// Days in month m (1..12) of year y; every year divisible by four is a leap year.
 uint16_t monthlength(uint16_t m, uint16_t y) {
   if (m == 2 && y % 4 == 0) return 29;
   return md[m - 1];
 }
+
+namespace {
 
 // Days from 1 January of year 0 to date s (year 0 counts as a leap year); a month outside 1..12
 // counts as January.

@@ -6,6 +6,10 @@
 
 extern const uint16_t md[12];  // month lengths, January first (February 28)
 
+// Days in month m (1..12) of year y (two or four digits); every year divisible by four is a
+// leap year.
+uint16_t monthlength(uint16_t m, uint16_t y);
+
 // The date one day later / earlier, in place. Leap year: every year divisible by four.
 // A month outside 1..12 is not a date: it is left unchanged.
 void nextday(uint16_t& d, uint16_t& m, uint16_t& y);

@@ -83,12 +83,6 @@ int dateisold(const reading& rd) {
   return d_tickdiff / gd_tickspersec > rd.ul_extime;
 }
 
-// After the writes of one clock change, with the stretch open again: a write that failed
-// (i_result < 0) ends the call; the platform has said why on stderr.
-void checkwritten(const callstate& cs, int i_result) {
-  if (i_result < 0) endcall(cs, 1, callend::clockfail);
-}
-
 // The PC's own seconds of day at the marker (tick count d_ticktime).
 uint32_t pcsecsofday(double d_ticktime) {
   return static_cast<uint32_t>(static_cast<int32_t>(floor(d_ticktime / gd_tickspersec)));

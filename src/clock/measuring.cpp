@@ -26,13 +26,6 @@ double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
 
 int measurepass(callstate& cs, double d_ticktime, double d_errsecs) {
   cs.d_passerrors.push_back(d_errsecs);
-  if (gi_verbose) {
-    if (d_errsecs < 0) {
-      conprintf(" PC is slow by %8.4f secs. \n", -d_errsecs);
-    } else {
-      conprintf(" PC is fast by %8.4f secs. \n", d_errsecs);
-    }
-  }
   if (gi_ntpfeed) {
     // the marker's arrival in system time, and the true time then
     const int64_t l_systemns = systemtimeat(d_ticktime);

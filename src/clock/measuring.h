@@ -19,7 +19,7 @@ void preparemeasuring();
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err);
 
 // Records one good pass's error (seconds, positive: PC fast; the days of cs.d_dayerror
-// included), says it when verbose, and with /N posts it as a sample of the marker that
+// included), and with /N posts it as a sample of the marker that
 // arrived at tick count d_ticktime. 1 when the measurement is complete (/Q: i_measurepasses
 // passes; never with /N), else 0.
 int measurepass(callstate& cs, double d_ticktime, double d_errsecs);

@@ -41,6 +41,10 @@ void endcall(const callstate& cs, int i_exitcode, callend e_how) {
   finish(i_exitcode);
 }
 
+void checkwritten(const callstate& cs, int i_result) {
+  if (i_result < 0) endcall(cs, 1, callend::clockfail);
+}
+
 void checkline(const callstate& cs) {
   if (linegone()) endcall(cs, 1, callend::linegone);
 }

@@ -12,6 +12,11 @@
 // line to the call log, once the duration is known, before the final wait. Never returns.
 [[noreturn]] void endcall(const callstate& cs, int i_exitcode, callend e_how);
 
+// After the writes of one clock change, with the stretch open again: a write that failed
+// (i_result < 0) ends the call, endcall with exit code 1 and "clockfail" (the platform has said
+// why on stderr). Returns when the writes were made.
+void checkwritten(const callstate& cs, int i_result);
+
 // When the line is gone, ends the call: endcall with exit code 1 and "linegone" (the kit has
 // said why on stderr). Returns while the line is up.
 void checkline(const callstate& cs);

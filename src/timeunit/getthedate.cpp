@@ -22,7 +22,7 @@ int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16
   const uint16_t u_m = pair(2), u_d = pair(4);
   const uint16_t u_y = pair(0);
   if (u_m < 1 || u_m > 12 || u_d < 1) return 0;
-  if (u_d > md[u_m - 1] + (u_m == 2 && u_y % 4 == 0 ? 1 : 0)) return 0;
+  if (u_d > monthlength(u_m, u_y)) return 0;
   u_year = u_y;
   u_month = u_m;
   u_date = u_d;
