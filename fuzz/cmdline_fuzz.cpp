@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/driver.h"
-#include "control/settings.h"
+#include "driver/driver.h"
 #include "fuzzcheck.h"
+#include "ground/settings.h"
 #include "link/linksetup.h"
 #include "world.h"
 

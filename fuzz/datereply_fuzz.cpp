@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
-#include "timeunit/timeunit.h"
+#include "timesource/unit/unit.h"
 #include "world.h"
 
 namespace {

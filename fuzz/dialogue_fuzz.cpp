@@ -10,8 +10,8 @@
 #include <memory>
 #include <set>
 
-#include "control/callstate.h"
 #include "fuzzcheck.h"
+#include "ground/callstate.h"
 #include "link/dialogue.h"
 #include "link/linksetup.h"
 #include "world.h"

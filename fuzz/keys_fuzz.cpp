@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzzcheck.h"
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/keys_posix.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/calllog.h"
+#include "ground/calllog.h"
 #include "world_state.h"
 
 void logappend(const char* header, const char* line) {

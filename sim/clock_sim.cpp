@@ -3,7 +3,7 @@
 // written. Naive calendar (no time zone) from seconds since 1970. The keys are in keys_sim.cpp.
 #include <cmath>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "world_state.h"
 
 namespace sim {

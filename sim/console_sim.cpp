@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/console.h"
+#include "ground/console.h"
 #include "world_state.h"
 
 using sim::world;

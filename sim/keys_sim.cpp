@@ -1,7 +1,7 @@
 // The one key source behind the serial kit's key calls and the console's in the simulated world:
 // the scripted keys of options.keys, each waiting from its time on, in order.
-#include "clock/clocksvc.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/serialkit.h"
 #include "world_state.h"
 
 namespace sim {

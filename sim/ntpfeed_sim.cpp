@@ -1,5 +1,5 @@
 // The NTP daemon's feed in the simulated world: the samples are kept in the record.
-#include "clock/ntpfeed.h"
+#include "ground/ntpfeed.h"
 #include "world_state.h"
 
 int ntpopen(const char* c_target) {

@@ -1,7 +1,7 @@
 // The serial kit in the simulated world. The PC's transmitter sends one character per 1/30 s;
 // received characters wait in a 50-character buffer that loses what arrives while it is full.
 // The kit's keyboard calls are in keys_sim.cpp.
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "world_state.h"
 
 using sim::world;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 
 namespace sim {
 

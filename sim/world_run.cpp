@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/driver.h"
-#include "control/parse.h"
-#include "control/settings.h"
+#include "driver/driver.h"
+#include "driver/parse.h"
+#include "ground/settings.h"
 #include "world_state.h"
 
 namespace sim {

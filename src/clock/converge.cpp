@@ -3,17 +3,17 @@
 #include <cmath>
 #include <ctime>
 
-#include "clock/datespp.h"
 #include "clock/markererror.h"
 #include "clock/measuring.h"
 #include "clock/setting.h"
-#include "control/console.h"
-#include "control/duration.h"
-#include "control/settings.h"
-#include "control/tidyup.h"
+#include "driver/tidyup.h"
+#include "ground/console.h"
+#include "ground/datespp.h"
+#include "ground/duration.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
 #include "link/dialogue.h"
-#include "link/serialkit.h"
-#include "timeunit/timeunit.h"
+#include "timesource/unit/unit.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Prints the first correction of the PC clock as a signed h:m:s.
 #include <cmath>
 
-#include "clock/datespp.h"
-#include "control/console.h"
+#include "ground/console.h"
+#include "ground/datespp.h"
 
 void displ(double d_r) {
   uint16_t u_h = 0, u_m = 0, u_s = 0;

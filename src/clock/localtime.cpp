@@ -1,6 +1,6 @@
 // Local time of day from the time unit's, and the four-digit year from its two-digit one.
-#include "clock/datespp.h"
-#include "control/settings.h"
+#include "ground/datespp.h"
+#include "ground/settings.h"
 
 uint32_t loctime(uint32_t ul_s, int& i_carry) {
   int32_t l_l = static_cast<int32_t>(ul_s) + gl_advancesecs;

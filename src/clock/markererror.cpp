@@ -1,8 +1,8 @@
 // The PC's error at the on-time marker, from the marker stamp, the loop delay and /M.
 #include "clock/markererror.h"
 
-#include "clock/clockconst.h"
-#include "control/settings.h"
+#include "ground/clockconst.h"
+#include "ground/settings.h"
 
 double onewaydelay(double d_loopdelay) { return d_loopdelay - d_loopdelaybias; }
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "clock/datespp.h"
-#include "clock/ntpfeed.h"
-#include "control/calllog.h"
-#include "control/console.h"
-#include "control/settings.h"
-#include "control/tidyup.h"
-#include "link/serialkit.h"
+#include "driver/tidyup.h"
+#include "ground/calllog.h"
+#include "ground/console.h"
+#include "ground/datespp.h"
+#include "ground/ntpfeed.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
 
 void preparemeasuring() {
   if (!gi_measureonly) return;

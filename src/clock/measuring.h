@@ -2,8 +2,8 @@
 // the median and the spread of their errors; /N goes on until the time-out and posts every
 // pass to an NTP daemon as a sample.
 #pragma once
-#include "clock/clocksvc.h"
-#include "control/callstate.h"
+#include "ground/callstate.h"
+#include "ground/clocksvc.h"
 
 // Good passes after which /Q has its measurement (/N goes on until the time-out).
 constexpr int i_measurepasses = 5;

@@ -1,5 +1,5 @@
 #pragma once
-#include "control/callstate.h"
+#include "ground/callstate.h"
 
 // Initial setting with its midnight guards: reads date and time, sets the PC date when it
 // differs and the PC clock once, then returns for the convergence loop; or ends the call

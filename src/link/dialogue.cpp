@@ -13,10 +13,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "clock/clocksvc.h"
-#include "control/console.h"
-#include "control/settings.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/console.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Port set-up, the modem presence check, dialling with its busy pauses, and the hang-up.
 #include "link/linksetup.h"
 
-#include "clock/clocksvc.h"
-#include "control/console.h"
-#include "control/settings.h"
+#include "ground/clocksvc.h"
+#include "ground/console.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
 #include "link/dialogue.h"
-#include "link/serialkit.h"
 
 namespace {
 

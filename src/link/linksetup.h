@@ -1,5 +1,5 @@
 #pragma once
-#include "control/callstate.h"
+#include "ground/callstate.h"
 
 // The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
 // builddialstring() before the link is set up; dialled and shown by linksetup().

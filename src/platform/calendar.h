@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 
 namespace calendar {
 

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "control/calllog.h"
+#include "ground/calllog.h"
 #include "platform/console_posix.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/capcheck_posix.h"
 #include "platform/console_posix.h"
 #include "platform/ntpcheck_posix.h"

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/pcclock_posix.h"
 #include "platform/serialports_posix.h"

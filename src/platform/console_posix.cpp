@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/console.h"
+#include "ground/console.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/serialports_posix.h"
 #include "platform/terminal_posix.h"
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <deque>
 
-#include "clock/clocksvc.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/serialkit.h"
 #include "platform/terminal_posix.h"
 
 namespace keys {

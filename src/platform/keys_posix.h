@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 
 namespace keys {
 

@@ -1,6 +1,6 @@
 // The program on Linux: the platform is put in place (stdout unbuffered, the exit guard and
 // its signal handlers, the terminal in key mode), then the program runs; it never returns.
-#include "control/driver.h"
+#include "driver/driver.h"
 #include "platform/exitguard_posix.h"
 
 int main(int argc, char** argv) {

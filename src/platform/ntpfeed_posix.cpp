@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "clock/ntpfeed.h"
+#include "ground/ntpfeed.h"
 #include "platform/calendar.h"
 #include "platform/console_posix.h"
 

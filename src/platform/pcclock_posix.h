@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "platform/calendar.h"
 
 namespace pcclock {

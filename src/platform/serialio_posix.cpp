@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/console_posix.h"
 #include "platform/serialports_posix.h"
 #include "platform/serialslot_posix.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/console_posix.h"
 #include "platform/exitguard_posix.h"

@@ -2,8 +2,8 @@
 // ends, the four-digit year, seconds split into h:m:s, and the local time with its day carry.
 #include <gtest/gtest.h>
 
-#include "clock/datespp.h"
-#include "control/settings.h"
+#include "ground/datespp.h"
+#include "ground/settings.h"
 
 namespace {
 

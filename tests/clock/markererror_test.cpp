@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "clock/clockconst.h"
-#include "control/settings.h"
+#include "ground/clockconst.h"
+#include "ground/settings.h"
 #include "world.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "support/testutil.h"
 #include "world.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "clock/clocksvc.h"
 #include "clock/setting.h"
-#include "control/callstate.h"
+#include "ground/callstate.h"
+#include "ground/clocksvc.h"
 #include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"

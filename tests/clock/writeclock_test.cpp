@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "clock/datespp.h"
+#include "ground/datespp.h"
 #include "world.h"
 
 namespace {

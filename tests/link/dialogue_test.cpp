@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "support/simtest.h"
 #include "world.h"
 

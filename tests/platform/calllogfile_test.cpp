@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "control/calllog.h"
+#include "ground/calllog.h"
 #include "support/tempdir.h"
 
 namespace {

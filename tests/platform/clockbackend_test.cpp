@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/offsetfile_posix.h"
 #include "platform/pcclock_posix.h"

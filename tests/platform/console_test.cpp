@@ -1,7 +1,7 @@
 // A message for stderr while the console is in the middle of a line: on a shared screen (stdout
 // and stderr the same pipe, terminal or file) the console line is ended first; on separate ones
 // neither stream is touched.
-#include "control/console.h"
+#include "ground/console.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "clock/clocksvc.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/serialkit.h"
 #include "platform/keys_posix.h"
 
 namespace {

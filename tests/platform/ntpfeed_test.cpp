@@ -1,7 +1,7 @@
 // The NTP daemon's feed on Linux: the shared-memory sample and its count-and-valid protocol,
 // chronyd's SOCK datagram, a socket and a segment opened, posted to and refused. Segments are
 // made only in an IPC namespace of the test's own, never where a host's daemon could read them.
-#include "clock/ntpfeed.h"
+#include "ground/ntpfeed.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

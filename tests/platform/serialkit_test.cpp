@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "platform/uucplock_posix.h"
 #include "support/ptyfixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "world.h"
 
 namespace {

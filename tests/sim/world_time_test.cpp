@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "clock/clocksvc.h"
-#include "control/console.h"
-#include "control/settings.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/console.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
 #include "support/probe.h"
 #include "support/simtest.h"
 #include "world.h"

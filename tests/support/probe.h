@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "clock/clocksvc.h"
-#include "link/serialkit.h"
+#include "ground/clocksvc.h"
+#include "ground/serialkit.h"
 #include "world.h"
 
 namespace support {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/serialkit.h"
+#include "ground/serialkit.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/serialports_posix.h"
 #include "support/tempdir.h"

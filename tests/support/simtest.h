@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock/clocksvc.h"
+#include "ground/clocksvc.h"
 #include "world.h"
 
 namespace support {

@@ -1,0 +1,279 @@
+// The command line: options introduced by "/" with a case-insensitive letter, and the telephone
+// number. Malformed numbers fall back silently; out-of-range values and texts that would not fit
+// end the program at once, before any port is opened.
+#include "driver/parse.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ground/console.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
+
+namespace {
+
+constexpr size_t u_maxtext = sizeof(gc_number) - 1;  // 31 characters of prefix or number
+constexpr size_t u_maxzonepart = 9;                  // characters of an hours or minutes part
+constexpr long l_maxbeforemidnight = 43199;          // /W of half a day or more never ends
+constexpr long l_maxmarkeradvance = 2000;            // /M, milliseconds either way
+constexpr uint32_t u_maxadvancehours = 19;
+constexpr int32_t l_secspermin = 60;
+// No interrupt controller has a line above this; a larger /I value is refused as this one is
+// (and its vector, the line plus 8, cannot overflow).
+constexpr long l_maxirq = 255;
+
+// How an option's value text began.
+enum numread { num_empty, num_none, num_given };
+
+// Reads a signed decimal number at the start of s (leading blanks skipped; it ends at the first
+// character that cannot belong to it). Values beyond the range of an int are clamped to it.
+numread readnum(const char* s, long& l_out) {
+  if (*s == '\0') return num_empty;
+  char* end = nullptr;
+  errno = 0;
+  long l_v = std::strtol(s, &end, 10);
+  if (end == s) return num_none;
+  if (l_v > INT_MAX) l_v = INT_MAX;
+  if (l_v < INT_MIN) l_v = INT_MIN;
+  l_out = l_v;
+  return num_given;
+}
+
+// Reads the unsigned decimal number at the start of the first u_len characters of s; 0 when
+// they hold none. u_len is at most u_maxzonepart, so the value fits.
+uint32_t readzonepart(const char* s, size_t u_len) {
+  size_t u_i = 0;
+  while (u_i < u_len && std::isspace(static_cast<unsigned char>(s[u_i]))) u_i++;
+  if (u_i < u_len && s[u_i] == '+') u_i++;
+  uint32_t u_v = 0;
+  while (u_i < u_len && std::isdigit(static_cast<unsigned char>(s[u_i]))) {
+    u_v = u_v * 10 + static_cast<uint32_t>(s[u_i] - '0');
+    u_i++;
+  }
+  return u_v;
+}
+
+[[noreturn]] void zoneparttoolong(const char* c_value) {
+  conprintf(" Time zone offset [%s] has a part longer than %u characters - Terminating \n", c_value,
+            static_cast<unsigned>(u_maxzonepart));
+  _asiexit(1);
+}
+
+// /+ and /-: hours, or hours:minutes; i_sign is +1 or -1.
+void readadvance(const char* c_value, int i_sign) {
+  const char* c_colon = std::strchr(c_value, ':');
+  size_t u_hourslen = c_colon ? static_cast<size_t>(c_colon - c_value) : std::strlen(c_value);
+  if (u_hourslen > u_maxzonepart) zoneparttoolong(c_value);
+  uint32_t u_hours = readzonepart(c_value, u_hourslen);
+  uint32_t u_minutes = 0;
+  if (c_colon) {
+    size_t u_minuteslen = std::strlen(c_colon + 1);
+    if (u_minuteslen > u_maxzonepart) zoneparttoolong(c_value);
+    u_minutes = readzonepart(c_colon + 1, u_minuteslen);
+    if (u_minutes >= 60) u_minutes = 0;
+  }
+  if (u_hours > u_maxadvancehours) {
+    conprintf(" Time advance too large %8u, Terminating\n", u_hours);
+    _asiexit(1);
+  }
+  int32_t l_minutes = static_cast<int32_t>(u_hours * 60 + u_minutes);
+  gl_advancesecs = i_sign * l_minutes * l_secspermin;
+}
+
+// /C: only the first character of the value counts.
+void readport(const char* c_value) {
+  int i_index = static_cast<unsigned char>(c_value[0]) - '1';
+  if (i_index < 0) i_index = 0;
+  if (i_index > 3) {
+    conprintf(" CANNOT HANDLE PORT NUMBERS GREATER THAN 3 \n");
+    _asiexit(1);
+  }
+  gi_port = i_index;
+}
+
+void readtimeout(const char* c_value) {
+  long l_v = 0;
+  numread r = readnum(c_value, l_v);
+  if (r == num_given) gi_timeout = static_cast<int>(l_v);
+  if (r == num_none) gi_timeout = gi_timeoutdef;
+}
+
+void readirq(const char* c_value) {
+  long l_v = 0;
+  numread r = readnum(c_value, l_v);
+  if (r == num_given) gi_hwirq = static_cast<int>(l_v < l_maxirq ? l_v : l_maxirq);
+  if (r == num_none) gi_hwirq = 0;
+  if (r != num_none) gi_specialirq = 1;
+}
+
+void readtolerance(const char* c_value) {
+  long l_v = 0;
+  numread r = readnum(c_value, l_v);
+  if (r == num_given) gd_tolerance = static_cast<double>(l_v) / 1000.0;
+  if (r == num_none) gd_tolerance = gd_tolerancedef;
+}
+
+void readbeforemidnight(const char* c_value) {
+  long l_v = 0;
+  numread r = readnum(c_value, l_v);
+  if (r == num_none) gu_beforemidnight = gu_beforemidnightdef;
+  if (r != num_given) return;
+  if (l_v < 0 || l_v > l_maxbeforemidnight) {
+    conprintf(" Time before midnight must be 0 to %ld seconds, not %s - Terminating \n",
+              l_maxbeforemidnight, c_value);
+    _asiexit(1);
+  }
+  gu_beforemidnight = static_cast<uint16_t>(l_v);
+}
+
+// /M: milliseconds by which the unit sends its marker before its second; a value without a
+// number at its start, or beyond l_maxmarkeradvance either way, ends the program.
+void readmarkeradvance(const char* c_value) {
+  long l_v = 0;
+  if (readnum(c_value, l_v) != num_given || l_v < -l_maxmarkeradvance || l_v > l_maxmarkeradvance) {
+    conprintf(" Marker advance must be %ld to %ld milliseconds, not [%s] - Terminating \n",
+              -l_maxmarkeradvance, l_maxmarkeradvance, c_value);
+    _asiexit(1);
+  }
+  gd_markeradvance = static_cast<double>(l_v) / 1000.0;
+}
+
+// /N: the NTP daemon's feed, which also makes the run a measurement. A single digit names a
+// shared-memory unit, which both daemons number 0 to 3; anything else is a socket's path.
+void readntptarget(const char* c_value) {
+  const size_t u_len = std::strlen(c_value);
+  if (u_len == 1 && std::isdigit(static_cast<unsigned char>(c_value[0])) && c_value[0] > '3') {
+    conprintf(" NTP shared-memory unit must be 0 to 3, not [%s] - Terminating \n", c_value);
+    _asiexit(1);
+  }
+  if (u_len >= sizeof(gc_ntptarget)) {
+    conprintf(" NTP socket path too long (%u characters, at most %u) - Terminating \n",
+              static_cast<unsigned>(u_len), static_cast<unsigned>(sizeof(gc_ntptarget) - 1));
+    _asiexit(1);
+  }
+  std::memcpy(gc_ntptarget, c_value, u_len + 1);
+  gi_ntpfeed = 1;
+  gi_measureonly = 1;
+}
+
+// The code of the first character of c_text that reaches the modem as a control character, or
+// -1. Characters go out cut to 7 bits, so 141 arrives as 13 (CR) just as 13 does: either would
+// end the dial command early and make the rest a second command.
+int controlchar(const char* c_text) {
+  for (const char* c = c_text; *c; c++) {
+    const int i_sent = static_cast<unsigned char>(*c) & 0x7F;
+    if (i_sent < 32 || i_sent == 127) return static_cast<unsigned char>(*c);
+  }
+  return -1;
+}
+
+// Copies c_text into a 32-character setting, or ends the program when it would not fit or
+// holds a control character.
+void copytext(char* c_to, const char* c_text, const char* c_what) {
+  size_t u_len = std::strlen(c_text);
+  if (u_len > u_maxtext) {
+    conprintf(" %s too long (%u characters, at most %u) - Terminating \n", c_what,
+              static_cast<unsigned>(u_len), static_cast<unsigned>(u_maxtext));
+    _asiexit(1);
+  }
+  if (int i_c = controlchar(c_text); i_c >= 0) {
+    conprintf(" %s holds a control character (code %d) - Terminating \n", c_what, i_c);
+    _asiexit(1);
+  }
+  std::memcpy(c_to, c_text, u_len + 1);
+}
+
+void readoption(const char* c_arg) {
+  int c_letter = std::toupper(static_cast<unsigned char>(c_arg[1]));
+  const char* c_value = c_arg[1] ? c_arg + 2 : c_arg + 1;
+  switch (c_letter) {
+    case 'P':
+      copytext(gc_prefix, c_value, "Modem prefix");
+      break;
+    case 'D':
+      gi_direct = 1;
+      break;
+    case 'C':
+      readport(c_value);
+      break;
+    case 'S':
+      gi_verbose = 0;
+      break;
+    case 'B':
+      gi_biostime = 1;
+      break;
+    case 'A':
+      gi_dontwait = 1;
+      break;
+    case 'T':
+      readtimeout(c_value);
+      break;
+    case 'I':
+      readirq(c_value);
+      break;
+    case 'W':
+      readbeforemidnight(c_value);
+      break;
+    case 'E':
+      readtolerance(c_value);
+      break;
+    case 'M':
+      readmarkeradvance(c_value);
+      break;
+    case 'Q':
+      gi_measureonly = 1;
+      break;
+    case 'N':
+      readntptarget(c_value);
+      break;
+    case '+':
+      readadvance(c_value, 1);
+      break;
+    case '-':
+      readadvance(c_value, -1);
+      break;
+    default:
+      break;  // letters that no option uses are ignored
+  }
+}
+
+}  // namespace
+
+int versionasked(int i_n, char** c_s) { return i_n == 2 && std::strcmp(c_s[1], "--version") == 0; }
+
+void parse(int i_n, char** c_s) {
+  int i_numberfound = 0;
+  setdefaults();
+  if (i_n <= 1) {
+    helpscreen();
+    _asiexit(1);
+  }
+  // A lone "--help", as Linux programs take it; otherwise an argument starting "-" is a number.
+  if (i_n == 2 && std::strcmp(c_s[1], "--help") == 0) {
+    helpscreen();
+    _asiexit(0);
+  }
+  if (i_n == 2 && c_s[1][0] != '\0') {
+    int c_second = std::toupper(static_cast<unsigned char>(c_s[1][1]));
+    if (c_second == '?' || c_second == 'H') {
+      helpscreen();
+      _asiexit(0);
+    }
+  }
+  for (int i = 1; i < i_n; i++) {
+    const char* c_arg = c_s[i];
+    if (c_arg[0] == '/') {
+      readoption(c_arg);
+    } else if (c_arg[0] != '\0') {  // an empty argument is no number to dial
+      copytext(gc_number, c_arg, "Telephone number");
+      i_numberfound = 1;
+    }
+  }
+  if (!gi_direct && !i_numberfound) {
+    conprintf(" No number has been specified - Terminating \n");
+    _asiexit(1);
+  }
+}

@@ -1,0 +1,45 @@
+// The call log: one line for every call that reaches the time unit, written when it ends.
+// Whitespace-separated columns under a header line, so that it reads by eye and plots:
+//  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
+// the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay, the
+// initial correction (positive: the clock was moved forward), the good passes of the
+// convergence loop, the last measured error (positive: the PC fast; the median of the passes in
+// a measurement, /Q or /N), how the call ended, and
+// the call duration as reported. A value not known in a call is "-".
+#pragma once
+#include <cstddef>
+
+#include "ground/callstate.h"
+
+// How a call ended: a word of the log's End column.
+enum class callend {
+  accuracy,   // the required accuracy reached (also at the first reading: no pass then)
+  timeout,    // the convergence loop timed out after a good pass
+  esc,        // Esc pressed in the convergence loop or while waiting for midnight
+  nostatus,   // no good status reply
+  nodelay,    // the loop-delay measurement failed
+  nodate,     // no date reply
+  notime,     // no valid time message in the initial setting
+  midnight,   // too close before midnight with /A
+  clockfail,  // the PC clock could not be written
+  linegone,   // the device or the carrier went away
+  nopass,     // unattended (or measuring), the loop timed out without one good pass
+  measured,   // a measurement (/Q, /N) whose median error is within the required accuracy
+  beyond,     // a measurement whose median error is beyond it
+};
+
+// The word for `e`.
+const char* endword(callend e);
+
+// Writes the line of this call: what cs knows, the end, and the duration reported (seconds).
+void logcall(const callstate& cs, callend e, float f_duration);
+
+// Provided by the platform:
+
+// Appends `line` (one line with its newline) to the call log in one write, starting a new log
+// with `header`. Nothing when no log is asked for; a log that cannot be written gives one
+// warning on stderr and the call goes on.
+void logappend(const char* header, const char* line);
+
+// The UTC date and time now, "YYYY-MM-DD HH:MM:SS", into c_buf (at least 20 characters).
+void logstamp(char* c_buf, size_t u_size);

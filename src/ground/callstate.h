@@ -1,0 +1,40 @@
+// The variables of main() that the phases of one call share. It lives in main(); every phase
+// takes it by reference, so nothing of a run survives in globals.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "ground/clocksvc.h"
+
+struct callstate {
+  // call-duration bookkeeping
+  int32_t tstart = 0;          // calendar time at which the current stretch of call time began
+  float f_connecttime = 0.0f;  // call time of the stretches already closed, seconds
+
+  double d_loopdelay = 0.0;  // one-way loop delay of the line, seconds
+
+  // handed from the initial setting to the convergence loop
+  uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group
+  dosdate s_d{};              // the date last set or confirmed
+  double d_retardreqd = 0.0;  // error of the latest measurement (seconds after the initial
+                              // setting, ticks in the loop); positive: PC fast
+
+  // starting state of the convergence loop, set before the initial setting begins
+  double d_cumerr = 0.0;
+  double d_gain = 0.0;
+  double d_gainfactor = 0.5;
+  int i_loopcount = 0;
+  int i_loopcountval = 0;
+  int32_t t0 = 0;  // start of the convergence loop's time-out
+
+  // what the call log reports of the call
+  int i_delayknown = 0;         // 1 once d_loopdelay is measured
+  double d_initialerror = NAN;  // the initial setting's error, seconds (NaN: not measured)
+  int i_clockset = 0;           // 1 once the initial setting has set the clock
+
+  // the measuring runs (/Q, /N), which write nothing
+  double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:
+                                     // ahead), added to each pass's error within half a day
+  std::vector<double> d_passerrors;  // every good pass's error, seconds; positive: PC fast
+};

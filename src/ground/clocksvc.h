@@ -1,0 +1,62 @@
+// PC clock services: the BIOS tick count, the DOS date and time, the calendar time, millisecond
+// delays and the console key test. Provided by the platform (host clock backends on Linux,
+// the simulated PC clock in the simulated world).
+#pragma once
+#include <cstdint>
+
+#include "ground/clockconst.h"
+
+struct dosdate {
+  uint16_t year;  // four digits
+  uint8_t month;  // 1..12
+  uint8_t day;    // 1..31
+};
+
+struct dostime {
+  uint8_t hour, minute, second, hundredths;
+};
+
+// The BIOS tick count: ticks since the PC's midnight, 0..1573039.
+uint32_t getticks();
+
+// The three writes below fail only when the clock itself cannot be written (no right to set
+// it, a full disk): the platform then says why on stderr and the clock is left as it was.
+
+// Sets the BIOS tick count; counting goes on from it at once. Returns the count passed, or -1
+// when the clock could not be written. A count of a whole day or more is not refused here.
+int32_t setticks(uint32_t ticks);
+
+// Reads the DOS date.
+void getdosdate(dosdate* d);
+
+// Sets the DOS date; a date the service cannot hold is refused silently. 0, or -1 when the
+// clock could not be written.
+int setdosdate(const dosdate* d);
+
+// Sets the DOS time to the hundredth; the tick count follows. An hour of 24 or more is refused
+// silently (the clock is left as it was). 0, or -1 when the clock could not be written.
+int setdostime(const dostime* t);
+
+// The measuring runs (/Q, /N) write nothing: after this call the check, made when the port is
+// opened, that the PC clock can be written is left out, and so is the warning about an NTP
+// daemon steering it.
+void clockreadonly();
+
+// The host's system time (CLOCK_REALTIME: nanoseconds since 1970, UTC) at the instant nearest
+// to now (within half a day) at which the PC's tick count read d_ticks (ticks with fraction).
+// Each platform knows how its PC time maps to the host's: the local time of the system clock,
+// the file clock's offset, the simulated PC (which is the world's system clock).
+int64_t systemtimeat(double d_ticks);
+
+// Calendar time: whole seconds from the PC's DOS date and time; used only for differences
+// (with difftime from <ctime>).
+int32_t caltime();
+
+// Waits `ms` milliseconds, independent of the PC clock. delay(0) returns at once. Delays that
+// follow each other closely (a polling loop) keep an exact period: the loop's own work between
+// them does not lengthen it.
+void delay(unsigned ms);
+
+// Console key test (nonzero when a key waits) and key read (without echo).
+int conkbhit();
+int congetch();

@@ -1,0 +1,43 @@
+// Calendar and time-of-day arithmetic, and writing the DOS time from a tick count.
+#pragma once
+#include <cstdint>
+
+#include "ground/clocksvc.h"
+
+extern const uint16_t md[12];  // month lengths, January first (February 28)
+
+// Days in month m (1..12) of year y (two or four digits); every year divisible by four is a
+// leap year.
+uint16_t monthlength(uint16_t m, uint16_t y);
+
+// The date one day later / earlier, in place. Leap year: every year divisible by four.
+// A month outside 1..12 is not a date: it is left unchanged.
+void nextday(uint16_t& d, uint16_t& m, uint16_t& y);
+void prevday(uint16_t& d, uint16_t& m, uint16_t& y);
+
+// The same on a DOS date (four-digit year): one day later for i_days +1, earlier for -1.
+void stepdosdate(dosdate& s, int i_days);
+
+// 1 when the two DOS dates are the same day.
+int samedate(const dosdate& a, const dosdate& b);
+
+// Days from date b to date a (a minus b), with the same leap-year rule.
+int32_t daysbetween(const dosdate& a, const dosdate& b);
+
+// Splits seconds into hours (not reduced modulo 24), minutes and seconds.
+void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s);
+
+// Local seconds of day (0..86399) from the time unit's seconds of day and gl_advancesecs;
+// i_carry gets the day carry, +1, 0 or -1.
+uint32_t loctime(uint32_t ul_s, int& i_carry);
+
+// Four-digit year from the time unit's two-digit year after stepping (100 -> 2000, -1 -> 1999).
+uint16_t fullyear(uint16_t y);
+
+// Sets the DOS time to the start of tick x, floored to the hundredth. 0, or -1 when the clock
+// could not be written.
+int setdosticks(int32_t x);
+
+// Prints " Initial correction " and the correction d_r (seconds; positive: PC ahead) as
+// -hh:mm:ss.sss or +hh:mm:ss.sss.
+void displ(double d_r);
