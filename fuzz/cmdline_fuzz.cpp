@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/driver.h"
 #include "fuzzcheck.h"
+#include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "link/linksetup.h"
 #include "world.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(
       o,
       [&] {
-        builddialstring();
+        if (builddialstring() < 0) _asiexit(1);  // as the driver ends the program
         check_settings();
         built = true;
       },

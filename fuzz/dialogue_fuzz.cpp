@@ -99,7 +99,7 @@ void dialogue(uint8_t param, const uint8_t* data, size_t size) {
                               kReplies[3], kReplies[4], kReplies[5], kReplies[6], kReplies[7],
                               kReplies[8], kReplies[9], kReplies[10], kReplies[11]);
   });
-  require(result >= 0 && result <= 12, "result 0..12");
+  require(result == i_escaped || (result >= 0 && result <= 12), "result 0..12, or Esc");
   if (result > 0) {
     require(lines_of(arrived(r)).count(kReplies[result - 1]) == 1, "a reply only from its line");
   }
@@ -110,7 +110,8 @@ void linkup(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(scripted(data, size),
                                    [&] {
                                      callstate cs{};
-                                     linksetup(cs);
+                                     const callresult e = linksetup(cs);
+                                     if (e.ends()) _asiexit(e.code);  // as the driver ends it
                                      connected = true;
                                    },
                                    {"zavtime", "0123"});

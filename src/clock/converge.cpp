@@ -1,27 +1,27 @@
-// The convergence loop: one time message a pass, the PC's error in ticks, and a
+// The convergence loop: one marker a pass, the PC's error in ticks, and a
 // proportional-plus-integral correction written at a chosen moment after a tick boundary.
 #include <cmath>
 #include <ctime>
 
+#include "clock/localtime.h"
 #include "clock/markererror.h"
 #include "clock/measuring.h"
 #include "clock/setting.h"
-#include "driver/tidyup.h"
+#include "clock/written.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
 #include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "link/dialogue.h"
-#include "timesource/unit/unit.h"
 
 namespace {
 
 // The PC's error at the marker in ticks (positive: fast), from markererror. A pass whose two
 // sides lie on different days is taken as the equivalent error within half a day, never as a
 // correction of nearly a whole day.
-double passerror(double d_ticktime, uint32_t ul_localtime, double d_loopdelay) {
-  double d_e = markererror(d_ticktime, ul_localtime, d_loopdelay) * gd_tickspersec;
+double passerror(double d_ticktime, uint32_t ul_localtime, double d_linedelay) {
+  double d_e = markererror(d_ticktime, ul_localtime, d_linedelay) * gd_tickspersec;
   const double d_halfday = ul_ticksperday / 2.0;
   if (d_e > d_halfday) d_e -= ul_ticksperday;
   if (d_e < -d_halfday) d_e += ul_ticksperday;
@@ -78,10 +78,10 @@ int writeticks(callstate& cs, uint32_t ul_newtp) {
 // the day that goes with the PC's own tick count. A PC still before its own midnight keeps
 // its day (it moves on at its midnight), rather than reading a day ahead until the next write.
 // A date that cannot be written ends the call.
-void steplocaldate(callstate& cs) {
+callresult steplocaldate(callstate& cs) {
   stepdosdate(cs.s_d, 1);
   const dosdate s_pc = dateofticks(cs, getticks());
-  checkwritten(cs, setdosdate(&s_pc));
+  return written(setdosdate(&s_pc));
 }
 
 // Prints a good pass's error (seconds; positive: fast) when verbose.
@@ -100,14 +100,16 @@ void residual(double d_secs) {
   conprintf(d_secs < 0 ? " slow \n" : " fast \n");
 }
 
-// One pass after a good time message. Returns 1 when the error is within the accuracy
-// (nothing written), else writes the correction and returns 0.
-int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
+// One pass after a good marker. The end accuracy when the error is within it (nothing
+// written), else writes the correction and returns goon (or clockfail).
+callresult onepass(callstate& cs, const marker& m) {
   int i_carry = 0;
   const uint32_t ul_localtimesave = cs.ul_localtime;
-  cs.ul_localtime = loctime(ul_extime, i_carry);
-  if (cs.ul_localtime < ul_localtimesave) steplocaldate(cs);
-  cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
+  cs.ul_localtime = loctime(m.ul_second, i_carry);
+  if (cs.ul_localtime < ul_localtimesave) {
+    if (callresult r = steplocaldate(cs); r.ends()) return r;
+  }
+  cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
   cs.d_cumerr = cs.d_cumerr + cs.d_retardreqd;
   if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts
     cs.d_gain = cs.d_gainfactor;
@@ -128,7 +130,7 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   if (fabs(cs.d_retardreqd) <= gd_tolerance * gd_tickspersec) {
     conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
     residual(d_secs);
-    return 1;
+    return {callend::accuracy, 0};
   }
   const uint16_t u_delaymsec =
       static_cast<uint16_t>(static_cast<int>(floor(d_offsetf / gd_tickspersec * 1000.0)));
@@ -136,20 +138,19 @@ int onepass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
-  checkwritten(cs, i_r);
-  return 0;
+  return written(i_r);
 }
 
 // One good pass of a measuring run (/Q, /N): its error in seconds, the PC date's whole days
 // included, is kept (and posted with /N); nothing is written. 1 when the measurement is done.
-int measuredpass(callstate& cs, double d_ticktime, uint32_t ul_extime) {
+int measuredpass(callstate& cs, const marker& m) {
   int i_carry = 0;
-  cs.ul_localtime = loctime(ul_extime, i_carry);
-  cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, cs.d_loopdelay);
+  cs.ul_localtime = loctime(m.ul_second, i_carry);
+  cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
   cs.i_loopcount = cs.i_loopcount + 1;
   const double d_errsecs = cs.d_retardreqd / gd_tickspersec + cs.d_dayerror;
   sayerror(d_errsecs);
-  return measurepass(cs, d_ticktime, d_errsecs);
+  return measurepass(cs, m.d_ticktime, d_errsecs);
 }
 
 // 1 when the first good pass has been made.
@@ -168,9 +169,39 @@ int timedout(const callstate& cs, int32_t t_entry) {
 // 1 when Esc was pressed; any other key is discarded.
 int escpressed() { return gfkbhit() && getkey() == c_esc; }
 
+// One pass: a marker from src, and with a good one the pass of a setting or of a measurement.
+// goon while the loop goes on.
+callresult looppass(callstate& cs, const timesource& src) {
+  marker m;
+  if (src.nextmarker(m) != marker_good) {
+    if (linegone()) return {callend::linegone, 1};
+    return goon;
+  }
+  if (gi_measureonly) return measuredpass(cs, m) ? endmeasurement(cs, 0) : goon;
+  return onepass(cs, m);
+}
+
+// The loop's time-out: the end it makes.
+callresult timeoutend(callstate& cs) {
+  if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
+  if (gi_measureonly) return endmeasurement(cs, 0);
+  // without a good pass nothing confirmed the setting: a failure
+  if (!passed(cs)) return {callend::nopass, 1};
+  return {callend::timeout, 0};
+}
+
+// Esc in the loop: the end it makes, with the residual error shown.
+callresult escend(callstate& cs) {
+  conprintf(" User Exit \n");
+  if (gi_measureonly) return endmeasurement(cs, 1);
+  // before any good pass the error is still the initial setting's, in seconds
+  residual(passed(cs) ? cs.d_retardreqd / gd_tickspersec : cs.d_retardreqd);
+  return {callend::esc, 0};
+}
+
 }  // namespace
 
-void convergenceloop(callstate& cs) {
+callresult convergenceloop(callstate& cs, const timesource& src) {
   if (gi_verbose) {
     conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
     conprintf(" Press Esc to Terminate \n");
@@ -178,31 +209,9 @@ void convergenceloop(callstate& cs) {
   flush();
   const int32_t t_entry = caltime();
   for (;;) {
-    if (timedout(cs, t_entry)) {
-      if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
-      if (gi_measureonly) endmeasurement(cs, 0);
-      // without a good pass nothing confirmed the setting: a failure
-      if (!passed(cs)) endcall(cs, 1, callend::nopass);
-      endcall(cs, 0, callend::timeout);
-    }
-    putout("T", 1);
-    double d_ticktime = 0.0;
-    uint32_t ul_extime = 0;
-    if (gettim(d_ticktime, ul_extime) != 1) {
-      checkline(cs);
-    } else if (gi_measureonly) {
-      if (measuredpass(cs, d_ticktime, ul_extime)) endmeasurement(cs, 0);
-    } else if (onepass(cs, d_ticktime, ul_extime)) {
-      endcall(cs, 0, callend::accuracy);
-    }
-    flush();
-    delay(500);
-    if (escpressed()) {
-      conprintf(" User Exit \n");
-      if (gi_measureonly) endmeasurement(cs, 1);
-      // before any good pass the error is still the initial setting's, in seconds
-      residual(passed(cs) ? cs.d_retardreqd / gd_tickspersec : cs.d_retardreqd);
-      endcall(cs, 0, callend::esc);
-    }
+    if (timedout(cs, t_entry)) return timeoutend(cs);
+    if (callresult r = looppass(cs, src); r.ends()) return r;
+    src.afterpass();
+    if (escpressed()) return escend(cs);
   }
 }

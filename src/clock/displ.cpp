@@ -1,6 +1,7 @@
 // Prints the first correction of the PC clock as a signed h:m:s.
 #include <cmath>
 
+#include "clock/localtime.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
 

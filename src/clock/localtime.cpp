@@ -1,4 +1,6 @@
 // Local time of day from the time unit's, and the four-digit year from its two-digit one.
+#include "clock/localtime.h"
+
 #include "ground/datespp.h"
 #include "ground/settings.h"
 

@@ -6,18 +6,16 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/tidyup.h"
 #include "ground/calllog.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
 #include "ground/ntpfeed.h"
-#include "ground/serialkit.h"
 #include "ground/settings.h"
 
-void preparemeasuring() {
-  if (!gi_measureonly) return;
+int preparemeasuring() {
+  if (!gi_measureonly) return 0;
   clockreadonly();
-  if (gi_ntpfeed && ntpopen(gc_ntptarget) < 0) _asiexit(1);
+  return gi_ntpfeed && ntpopen(gc_ntptarget) < 0 ? -1 : 0;
 }
 
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
@@ -50,10 +48,19 @@ double passspread(const callstate& cs) {
   return *hi - *lo;
 }
 
-void endmeasurement(callstate& cs, int i_esc) {
+double callerror(const callstate& cs) {
+  // after a good pass the latest error is in ticks (a measurement's is the median, in seconds);
+  // before one, the initial error in seconds
+  if (cs.i_loopcount > cs.i_loopcountval) {
+    return gi_measureonly ? passmedian(cs) : cs.d_retardreqd / gd_tickspersec;
+  }
+  return cs.d_initialerror;
+}
+
+callresult endmeasurement(callstate& cs, int i_esc) {
   if (gi_ntpfeed) ntpclose();
   const int i_n = static_cast<int>(cs.d_passerrors.size());
-  if (i_n == 0) endcall(cs, 1, i_esc ? callend::esc : callend::nopass);
+  if (i_n == 0) return {i_esc ? callend::esc : callend::nopass, 1};
   const double d_median = passmedian(cs);
   conprintf(" Median of %d passes: PC is %s by %8.4f secs., spread %7.4f secs. \n", i_n,
             d_median < 0 ? "slow" : "fast", fabs(d_median), passspread(cs));
@@ -61,5 +68,5 @@ void endmeasurement(callstate& cs, int i_esc) {
   conprintf(" %s the required accuracy of %5.3fs. \n", i_within ? "Within" : "Beyond",
             gd_tolerance);
   const callend e_how = i_esc ? callend::esc : i_within ? callend::measured : callend::beyond;
-  endcall(cs, i_within ? 0 : 2, e_how);
+  return {e_how, i_within ? 0 : 2};
 }

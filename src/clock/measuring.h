@@ -2,6 +2,7 @@
 // the median and the spread of their errors; /N goes on until the time-out and posts every
 // pass to an NTP daemon as a sample.
 #pragma once
+#include "ground/calllog.h"
 #include "ground/callstate.h"
 #include "ground/clocksvc.h"
 
@@ -9,9 +10,9 @@
 constexpr int i_measurepasses = 5;
 
 // Before the port is opened, with /Q or /N (nothing without): tells the clock services that
-// nothing is written, and with /N opens the feed; a feed that cannot be opened ends the
-// program through _asiexit(1), the platform having said why.
-void preparemeasuring();
+// nothing is written, and with /N opens the feed. 0, or -1 when the feed cannot be opened (the
+// platform has said why): the call is not made.
+int preparemeasuring();
 
 // The PC's whole error at the initial reading, seconds (positive: PC fast): the marker error
 // d_err (seconds, from the time of day alone) plus the days by which the PC's date s_dpc is
@@ -28,8 +29,11 @@ int measurepass(callstate& cs, double d_ticktime, double d_errsecs);
 double passmedian(const callstate& cs);
 double passspread(const callstate& cs);
 
-// Ends a measuring call: closes the feed, prints the median, the spread and whether the median
-// is within gd_tolerance, and ends through the tidy exit with 0 (within), 2 (beyond) or 1 (no
-// good pass). i_esc: 1 when Esc ended it (the log says "esc"; else its words are "measured",
-// "beyond" or "nopass").
-[[noreturn]] void endmeasurement(callstate& cs, int i_esc);
+// The end of a measuring call: closes the feed, prints the median, the spread and whether the
+// median is within gd_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass). i_esc: 1
+// when Esc ended it (the end is esc; else measured, beyond or nopass).
+callresult endmeasurement(callstate& cs, int i_esc);
+
+// The error that the call log reports, seconds (positive: PC fast): after a good pass the
+// latest one (a measurement's median), before one the initial setting's; NaN when none.
+double callerror(const callstate& cs);

@@ -1,34 +1,28 @@
 // The program's entry: banner, command line, dial string, then the phases of one call in order.
-// Before the connection every end is an immediate exit (_asiexit); from the status check on,
-// every end goes through tidyup.
+// Each phase returns how the call goes on; this file alone ends it. Before the connection an
+// end is an immediate exit; from the connection on, every end goes through endcall.
 #include "driver/driver.h"
-
-#include <cstring>
 
 #include "clock/measuring.h"
 #include "clock/setting.h"
+#include "driver/ending.h"
 #include "driver/parse.h"
 #include "ground/callstate.h"
-#include "ground/console.h"
 #include "ground/serialkit.h"
-#include "ground/settings.h"
 #include "link/linksetup.h"
-#include "timesource/unit/unit.h"
+#include "timesource/timesource.h"
 
-char gc_totalstr[48];
+namespace {
 
-void builddialstring() {
-  size_t u_prefixlen = std::strlen(gc_prefix);
-  size_t u_numberlen = std::strlen(gc_number);
-  if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
-    conprintf(" Dial string too long (%u characters, at most %u) - Terminating \n",
-              static_cast<unsigned>(u_prefixlen + u_numberlen),
-              static_cast<unsigned>(sizeof(gc_totalstr) - 1));
-    _asiexit(1);
-  }
-  std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
-  std::memcpy(gc_totalstr + u_prefixlen, gc_number, u_numberlen + 1);
+// The connected call's phases in order, until one ends it.
+callresult connectedcall(callstate& cs, const timesource& src) {
+  if (callresult r = src.handshake(cs); r.ends()) return r;
+  if (callresult r = src.delay(cs); r.ends()) return r;
+  if (callresult r = initialsetting(cs, src); r.ends()) return r;
+  return convergenceloop(cs, src);
 }
+
+}  // namespace
 
 void zavmain(int argc, char** args) {
   callstate cs{};
@@ -39,11 +33,9 @@ void zavmain(int argc, char** args) {
   }
   banner();
   parse(argc, args);
-  builddialstring();
-  preparemeasuring();
-  linksetup(cs);
-  statuscheck(cs);
-  loopdelay(cs);
-  initialsetting(cs);
-  convergenceloop(cs);
+  if (builddialstring() < 0 || preparemeasuring() < 0) _asiexit(1);
+  const callresult r_link = linksetup(cs);
+  if (r_link.ends()) _asiexit(r_link.code);  // nothing to hang up, nothing to log
+  const timesource& src = chosensource();
+  endcall(cs, src, connectedcall(cs, src));
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "clock/measuring.h"
 #include "ground/settings.h"
 
 namespace {
@@ -58,11 +57,27 @@ const char* endword(callend e) {
       return "measured";
     case callend::beyond:
       return "beyond";
+    case callend::noport:
+      return "noport";
+    case callend::nomodem:
+      return "nomodem";
+    case callend::busy:
+      return "busy";
+    case callend::nocarrier:
+      return "nocarrier";
+    case callend::nodialtone:
+      return "nodialtone";
+    case callend::noanswer:
+      return "noanswer";
+    case callend::noconnect:
+      return "noconnect";
+    case callend::goon:
+      break;
   }
   return "?";
 }
 
-void logcall(const callstate& cs, callend e, float f_duration) {
+void logcall(const callstate& cs, callend e, float f_duration, double d_error) {
   char c_header[128], c_line[256];
   std::snprintf(c_header, sizeof c_header, c_linefmt, "Date", "Time", "Number", "Delay(s)",
                 "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)");
@@ -72,15 +87,9 @@ void logcall(const callstate& cs, callend e, float f_duration) {
   c_stamp[10] = '\0';  // the date, then the time after it
   numbercolumn(c_number, sizeof c_number);
   secs(c_delay, sizeof c_delay, cs.i_delayknown, cs.d_loopdelay, 0);
-  const int i_errorknown = !std::isnan(cs.d_initialerror);
   secs(c_corr, sizeof c_corr, cs.i_clockset, -cs.d_initialerror, 1);
   std::snprintf(c_passes, sizeof c_passes, "%d", cs.i_loopcount);
-  // after a good pass the latest error is in ticks (a measurement's is the median, in seconds);
-  // before one, the initial error in seconds
-  const int i_passed = cs.i_loopcount > cs.i_loopcountval;
-  const double d_passed = gi_measureonly ? passmedian(cs) : cs.d_retardreqd / gd_tickspersec;
-  secs(c_error, sizeof c_error, i_passed || i_errorknown, i_passed ? d_passed : cs.d_initialerror,
-       1);
+  secs(c_error, sizeof c_error, !std::isnan(d_error), d_error, 1);
   std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
                 c_passes, c_error, endword(e), c_dur);

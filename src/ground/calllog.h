@@ -11,8 +11,9 @@
 
 #include "ground/callstate.h"
 
-// How a call ended: a word of the log's End column.
+// How a phase of a call left it: go on, or a word of the log's End column.
 enum class callend {
+  goon,       // the call goes on to its next phase
   accuracy,   // the required accuracy reached (also at the first reading: no pass then)
   timeout,    // the convergence loop timed out after a good pass
   esc,        // Esc pressed in the convergence loop or while waiting for midnight
@@ -26,13 +27,30 @@ enum class callend {
   nopass,     // unattended (or measuring), the loop timed out without one good pass
   measured,   // a measurement (/Q, /N) whose median error is within the required accuracy
   beyond,     // a measurement whose median error is beyond it
+  // ends before the connection
+  noport,      // the port could not be set up or opened
+  nomodem,     // the modem did not answer "AT"
+  busy,        // the line was busy at every attempt
+  nocarrier,   // the modem reported NO CARRIER
+  nodialtone,  // the modem reported no dial tone
+  noanswer,    // the modem reported NO ANSWER
+  noconnect,   // no result from the modem within the dial's time-out
 };
+
+// What a phase returns to the driver: go on, or end the call with `how` and exit code `code`.
+struct callresult {
+  callend how = callend::goon;
+  int code = 0;
+  bool ends() const { return how != callend::goon; }
+};
+constexpr callresult goon{};
 
 // The word for `e`.
 const char* endword(callend e);
 
-// Writes the line of this call: what cs knows, the end, and the duration reported (seconds).
-void logcall(const callstate& cs, callend e, float f_duration);
+// Writes the line of this call: what cs knows, the end, the duration reported (seconds) and the
+// error last measured (seconds, positive: the PC fast; NaN when none was).
+void logcall(const callstate& cs, callend e, float f_duration, double d_error);
 
 // Provided by the platform:
 

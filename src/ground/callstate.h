@@ -12,7 +12,8 @@ struct callstate {
   int32_t tstart = 0;          // calendar time at which the current stretch of call time began
   float f_connecttime = 0.0f;  // call time of the stretches already closed, seconds
 
-  double d_loopdelay = 0.0;  // one-way loop delay of the line, seconds
+  double d_loopdelay = 0.0;  // one-way loop delay of the line as measured (shown and logged), s
+  double d_linedelay = 0.0;  // how late a marker arrives, seconds: the source's figure
 
   // handed from the initial setting to the convergence loop
   uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group

@@ -27,17 +27,6 @@ int32_t daysbetween(const dosdate& a, const dosdate& b);
 // Splits seconds into hours (not reduced modulo 24), minutes and seconds.
 void convert(int32_t ss, uint16_t& h, uint16_t& m, uint16_t& s);
 
-// Local seconds of day (0..86399) from the time unit's seconds of day and gl_advancesecs;
-// i_carry gets the day carry, +1, 0 or -1.
-uint32_t loctime(uint32_t ul_s, int& i_carry);
-
-// Four-digit year from the time unit's two-digit year after stepping (100 -> 2000, -1 -> 1999).
-uint16_t fullyear(uint16_t y);
-
 // Sets the DOS time to the start of tick x, floored to the hundredth. 0, or -1 when the clock
 // could not be written.
 int setdosticks(int32_t x);
-
-// Prints " Initial correction " and the correction d_r (seconds; positive: PC ahead) as
-// -hh:mm:ss.sss or +hh:mm:ss.sss.
-void displ(double d_r);

@@ -61,11 +61,12 @@ int matchslot(const char* const* c_s, unsigned u_nargs, const char* c_line) {
   return -1;
 }
 
-void checkescape() {
-  if (!conkbhit()) return;
-  if (congetch() != c_esc) return;
+// 1 when Esc was pressed (and said so when verbose); any other key is discarded.
+int escaped() {
+  if (!conkbhit()) return 0;
+  if (congetch() != c_esc) return 0;
   if (gi_verbose) conprintf(" \nUser Exit ");
-  _asiexit(1);
+  return 1;
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
       if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
     }
     if (secondssince(t0) > i_timeout || linegone()) return 0;
-    checkescape();
+    if (escaped()) return i_escaped;
     delay(u_passpausems);
   }
 }

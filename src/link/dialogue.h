@@ -19,6 +19,7 @@ int getstr(char* c_s, int i_size);
 
 // Sends c_outstr (and a CR when i_cr), then waits at most i_timeout seconds for a reply line
 // equal to one of the i_nvars texts that follow (a null text also ends the list).
-// Returns the matched position (1, 2, ...) or 0 on time-out or when the line is gone. Esc ends
-// the program (code 1).
+// Returns the matched position (1, 2, ...), 0 on time-out or when the line is gone, or
+// i_escaped when Esc was pressed (" \nUser Exit " shown when verbose).
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...);
+constexpr int i_escaped = -1;

@@ -1,5 +1,8 @@
-// Port set-up, the modem presence check, dialling with its busy pauses, and the hang-up.
+// The dial string, port set-up, the modem presence check, dialling with its busy pauses, and the
+// hang-up. Every end before the connection is returned to the driver.
 #include "link/linksetup.h"
+
+#include <cstring>
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -21,66 +24,67 @@ constexpr int i_bufsize = 50;
 constexpr int i_attempts = 3;  // dial attempts in all while the line is busy
 constexpr int i_busypausesecs = 30;
 
-void openport() {
+// The port's parameters, then the port opened. goon, or noport with the kit's code.
+callresult openport() {
   if (gi_verbose) conprintf(" Trying to open port ");
   portrow row = portparams();
   if (gi_port == 2 || gi_port == 3 || gi_specialirq) {
     int i_r = asisetv(gi_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0, 0, 0, 0, 0);
     if (i_r != 0) {
       conprintf(" CANNOT SET PORT PARAMETERS \n");
-      _asiexit(i_r);
+      return {callend::noport, i_r};
     }
   }
   int i_r = asiopen(gi_port, 7, i_bufsize, i_bufsize, i_baud, 0, 1, 8, 1, 1);
   if (i_r != 0) {
     if (gi_verbose) conprintf(" ! Cannot Open port %1d !\n", gi_port + 1);
-    _asiexit(i_r);
+    return {callend::noport, i_r};
   }
   if (gi_verbose) conprintf(" Successfully opened port %1d           \n", gi_port + 1);
+  return goon;
 }
 
-// Before the call stands, a line that is gone ends the program at once: the kit has said why,
-// and no reply can come any more.
-void exitiflinegone() {
-  if (linegone()) _asiexit(1);
-}
+// Esc while waiting for the modem ends the call, as does the line gone.
+callresult escaped() { return {callend::esc, 1}; }
 
-void checkmodem() {
-  if (gi_verbose) conprintf(" Connecting to modem ... ");
-  if (putoutandwaitfor("AT", 1, 10, 2, "OK", "0") > 0) {
-    if (gi_verbose) conprintf(" Modem is There [%s]\n", gc_totalstr);
-    return;
-  }
-  exitiflinegone();
-  if (gi_verbose) conprintf(" Modem not Responding: Exiting Program\n");
-  _asiexit(1);
-}
-
-[[noreturn]] void dialfailed(const char* c_message) {
-  exitiflinegone();
+// A dial or modem failure: before the call stands, a line that is gone ends it at once, without
+// the message (the kit has said why, and no reply can come any more).
+callresult failed(callend e, const char* c_message) {
+  if (linegone()) return {callend::linegone, 1};
   if (gi_verbose) conprintf("%s", c_message);
-  _asiexit(1);
+  return {e, 1};
 }
 
-// After a busy result: ends the program on the third one, or waits about 30 s, ending it when
-// Esc is pressed.
-void busypause(int& i_ntry) {
+callresult checkmodem() {
+  if (gi_verbose) conprintf(" Connecting to modem ... ");
+  const int i_r = putoutandwaitfor("AT", 1, 10, 2, "OK", "0");
+  if (i_r == i_escaped) return escaped();
+  if (i_r > 0) {
+    if (gi_verbose) conprintf(" Modem is There [%s]\n", gc_totalstr);
+    return goon;
+  }
+  return failed(callend::nomodem, " Modem not Responding: Exiting Program\n");
+}
+
+// After a busy result: the end on the third one, or a wait of about 30 s that Esc ends.
+callresult busypause(int& i_ntry) {
   i_ntry++;
-  if (i_ntry >= i_attempts) dialfailed(" BUSY : TERMINATING AFTER 3 TRIES \n");
+  if (i_ntry >= i_attempts) return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
   if (gi_verbose) conprintf(" Press Esc to terminate \n");
   for (int i = 0; i < i_busypausesecs; i++) {
     if (gfkbhit() && getkey() == c_esc) {
       conprintf(" User Exit: Terminating \n");
-      _asiexit(1);
+      return escaped();
     }
-    exitiflinegone();
+    if (linegone()) return {callend::linegone, 1};
     delay(1000);
   }
+  return goon;
 }
 
 // Dials until the modem reports a connection; every result other than a busy line ends the
-// program. Sets cs.tstart at the connection.
-void dial(callstate& cs) {
+// call. Sets cs.tstart at the connection.
+callresult dial(callstate& cs) {
   int i_ntry = 0;
   for (;;) {
     flush();
@@ -93,28 +97,46 @@ void dial(callstate& cs) {
       case 3:
         cs.tstart = caltime();
         asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
-        return;
+        return goon;
       case 4:
       case 5:
-        dialfailed(" NO CARRIER - TERMINATING \n");
+        return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");
       case 6:
       case 7:
       case 8:
-        dialfailed(" NO DIAL TONE - TERMINATING \n");
+        return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n");
       case 9:
       case 10:
-        busypause(i_ntry);
+        if (callresult r = busypause(i_ntry); r.ends()) return r;
         break;
       case 11:
       case 12:
-        dialfailed(" NO ANSWER - TERMINATING \n");
+        return failed(callend::noanswer, " NO ANSWER - TERMINATING \n");
+      case i_escaped:
+        return escaped();
       default:
-        dialfailed(" Connection Timed Out - Terminating\n");
+        return failed(callend::noconnect, " Connection Timed Out - Terminating\n");
     }
   }
 }
 
 }  // namespace
+
+char gc_totalstr[48];
+
+int builddialstring() {
+  size_t u_prefixlen = std::strlen(gc_prefix);
+  size_t u_numberlen = std::strlen(gc_number);
+  if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
+    conprintf(" Dial string too long (%u characters, at most %u) - Terminating \n",
+              static_cast<unsigned>(u_prefixlen + u_numberlen),
+              static_cast<unsigned>(sizeof(gc_totalstr) - 1));
+    return -1;
+  }
+  std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
+  std::memcpy(gc_totalstr + u_prefixlen, gc_number, u_numberlen + 1);
+  return 0;
+}
 
 portrow portparams() {
   portrow row = porttable[gi_port];
@@ -125,25 +147,26 @@ portrow portparams() {
   return row;
 }
 
-void linksetup(callstate& cs) {
-  openport();
+callresult linksetup(callstate& cs) {
+  if (callresult r = openport(); r.ends()) return r;
   if (gi_direct) {
     conprintf(" After Modem \n");
-  } else {
-    checkmodem();
+  } else if (callresult r = checkmodem(); r.ends()) {
+    return r;
   }
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
     cs.tstart = caltime();
-    return;
+    return goon;
   }
-  dial(cs);
+  if (callresult r = dial(cs); r.ends()) return r;
   if (gi_verbose) conprintf(" CONNECTED                        \n\n");
+  return goon;
 }
 
-void hangup() {
-  if (gi_direct || linegone()) return;  // a line that is gone needs no hang-up
-  asiwatchcd(gi_port, 0);               // the carrier drops now as it should
-  putoutandwaitfor("HU", 1, 10, 2, "NO CARRIER", "3");
+int hangup(int (*farhangup)()) {
+  if (gi_direct || linegone()) return 0;  // a line that is gone needs no hang-up
+  asiwatchcd(gi_port, 0);                 // the carrier drops now as it should
+  return farhangup();
 }

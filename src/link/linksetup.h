@@ -1,9 +1,14 @@
 #pragma once
+#include "ground/calllog.h"
 #include "ground/callstate.h"
 
 // The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
 // builddialstring() before the link is set up; dialled and shown by linksetup().
 extern char gc_totalstr[48];
+
+// Builds gc_totalstr from gc_prefix and gc_number. 0, or -1 with a message when the text would
+// be more than 47 characters, so that a cut-off number is never dialled.
+int builddialstring();
 
 // One row of the port table.
 struct portrow {
@@ -16,11 +21,13 @@ struct portrow {
 // makes the vector gi_hwirq + 8).
 portrow portparams();
 
-// Opens the port, checks the modem and dials (or, with /D, only opens the port). Returns with
-// the call established, the carrier watched (modem mode) and cs.tstart set, or ends the program
-// through _asiexit (at once, code 1, when the line goes away meanwhile).
-void linksetup(callstate& cs);
+// Opens the port, checks the modem and dials (or, with /D, only opens the port). goon with the
+// call established, the carrier watched (modem mode) and cs.tstart set; or the end before the
+// connection: noport (with the kit's code), nomodem, busy, nocarrier, nodialtone, noanswer,
+// noconnect or esc (code 1), or linegone (code 1, nothing shown: the kit has said why).
+callresult linksetup(callstate& cs);
 
-// Ends the call: stops watching the carrier, sends "HU" and waits up to 10 s for "NO CARRIER"
-// or "3". Nothing in /D or when the line is already gone.
-void hangup();
+// Ends the call: stops watching the carrier and runs the time source's hang-up, farhangup
+// (which waits for the line to drop). Nothing in /D or when the line is already gone. -1 when
+// Esc was pressed meanwhile, else 0.
+int hangup(int (*farhangup)());

@@ -2,6 +2,7 @@
 // ends, the four-digit year, seconds split into h:m:s, and the local time with its day carry.
 #include <gtest/gtest.h>
 
+#include "clock/localtime.h"
 #include "ground/datespp.h"
 #include "ground/settings.h"
 

@@ -9,6 +9,7 @@
 
 #include "ground/clockconst.h"
 #include "ground/settings.h"
+#include "timesource/unit/unit.h"
 #include "world.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(MarkerError, TheMarkerArrivesOneWayDelayAfterTheUnitSentIt) {
     if (c.marker[0] != '\0') args.push_back(c.marker);
     double got = 0;
     sim::runfn(
-        sim::options{}, [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, c.loopdelay_s); },
+        sim::options{},
+        [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, unbiaseddelay(c.loopdelay_s)); },
         args);
     EXPECT_NEAR(got, c.want_s, 1e-9) << c.name;
   }

@@ -12,6 +12,7 @@
 #include "clock/setting.h"
 #include "ground/callstate.h"
 #include "ground/clocksvc.h"
+#include "support/phase.h"
 #include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
@@ -69,12 +70,13 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
                                        [] {
                                          callstate cs;
                                          cs.d_loopdelay = 0.057;
+                                         cs.d_linedelay = unbiaseddelay(cs.d_loopdelay);
                                          cs.ul_localtime = 86390;
                                          cs.s_d = {2026, 12, 23};
                                          cs.d_retardreqd = -0.5;
                                          cs.t0 = caltime();
                                          cs.tstart = cs.t0;
-                                         convergenceloop(cs);
+                                         support::asdriver(cs, convergenceloop(cs, unitsource));
                                        },
                                        {"zavtime", "/D", "/W0", "/E0", "/T3", c_b});
       SCOPED_TRACE(std::string(c_b) + " start " + std::to_string(d_before) +

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "clock/localtime.h"
 #include "ground/datespp.h"
 #include "world.h"
 

@@ -87,14 +87,10 @@ TEST(Putoutandwaitfor, OneLinePerPassInBothOutputModes) {
       }
       EXPECT_EQ(r.console, want);
       EXPECT_EQ(r.sent, "AT\r");
-      if (c.result == -1) {
-        EXPECT_EQ(r.exitcode, 1);
-        EXPECT_NEAR(r.end_s, c.done_s, 0.05);
-      } else {
-        EXPECT_EQ(r.exitcode, -1);
-        EXPECT_EQ(i_result, c.result);
-        EXPECT_NEAR(d_done, c.done_s, 0.05);
-      }
+      // Esc is returned to the caller, which ends the call (i_escaped is -1)
+      EXPECT_EQ(r.exitcode, -1);
+      EXPECT_EQ(i_result, c.result);
+      EXPECT_NEAR(d_done, c.done_s, 0.05);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ground/callstate.h"
+#include "support/phase.h"
 #include "support/simtest.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
@@ -110,8 +111,8 @@ TEST(Measure, FailureInTheThirdRunEndsTheProgram) {
     const sim::record r = sim::runfn(scripted(chained({100, 104, 0})),
                                      [] {
                                        callstate cs;
-                                       loopdelay(cs);
-                                       ADD_FAILURE() << "loopdelay returned";
+                                       support::asdriver(cs, loopdelay(cs));
+                                       ADD_FAILURE() << "loopdelay went on";
                                      },
                                      {"zavtime", "/D", c_mode});
     SCOPED_TRACE(std::string(c_mode) + " seed " + std::to_string(r.seed));

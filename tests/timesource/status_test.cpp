@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ground/callstate.h"
+#include "support/phase.h"
 #include "support/testutil.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
@@ -96,7 +97,7 @@ TEST(StatusCheck, SilenceTwiceTakesTwoLimitsAndOnePause) {
                                      [&] {
                                        callstate cs;
                                        d_start = sim::now_s();
-                                       statuscheck(cs);
+                                       support::asdriver(cs, statuscheck(cs));
                                      },
                                      {"zavtime", "/D"});
     SCOPED_TRACE("seed " + std::to_string(seed));

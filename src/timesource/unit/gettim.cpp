@@ -73,9 +73,11 @@ int layoutok(const char* c_stuff, uint16_t ui_offs) {
 }
 
 // Results of the group checks.
-constexpr int i_groupok = 1;
-constexpr int i_notdigits = 2;  // a field is not two decimal digits
-constexpr int i_notaday = 3;    // hours above 23, or minutes or seconds above 59
+enum groupcheck {
+  group_ok,
+  group_notdigits,  // a field is not two decimal digits
+  group_notaday,    // hours above 23, or minutes or seconds above 59
+};
 
 // Two decimal digits at c: their value, or -1.
 int twodigits(const char* c) {
@@ -88,13 +90,13 @@ int twodigits(const char* c) {
 // Seconds of day of the group at c_group: six decimal digits HHMMSS naming a time of day. One
 // noisy message must not set the clock hours wrong, so a sign, a blank or a field out of range
 // is no group, even where the three would still read as consecutive seconds.
-int groupsecs(const char* c_group, uint32_t& ul_secs) {
+groupcheck groupsecs(const char* c_group, uint32_t& ul_secs) {
   const int i_hrs = twodigits(c_group), i_mins = twodigits(c_group + 2);
   const int i_secs = twodigits(c_group + 4);
-  if (i_hrs < 0 || i_mins < 0 || i_secs < 0) return i_notdigits;
-  if (i_hrs > 23 || i_mins > 59 || i_secs > 59) return i_notaday;
+  if (i_hrs < 0 || i_mins < 0 || i_secs < 0) return group_notdigits;
+  if (i_hrs > 23 || i_mins > 59 || i_secs > 59) return group_notaday;
   ul_secs = static_cast<uint32_t>(i_secs + 60 * i_mins + 3600 * i_hrs);
-  return i_groupok;
+  return group_ok;
 }
 
 // 1 when b follows a, 00:00:00 following 23:59:59.
@@ -106,9 +108,9 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   capture cp;
   uint32_t ul_totsecs[3] = {0, 0, 0};
 
-  if (capturemessage(cp) == 0) return 0;
+  if (capturemessage(cp) == 0) return marker_none;
   const uint16_t ui_offs = (cp.c_stuff[0] == '\r') ? 1 : 0;
-  const int i_stat = layoutok(cp.c_stuff, ui_offs);
+  const int i_stat = layoutok(cp.c_stuff, ui_offs) ? marker_good : marker_none;
 
   const int m = ui_offs + 13;  // the on-time marker
   const double d_a1 = cp.u_counts[m];
@@ -116,14 +118,16 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   // u_countmax is 0 only when the count read 0 throughout; the fraction is then 0.
   d_ticktime = static_cast<double>(cp.ul_times[m]) + (d_a2 > 0.0 ? d_a1 / d_a2 : 0.0);
 
-  int i_groups = i_groupok;
+  groupcheck e_groups = group_ok;
   for (int i = 0; i < 3; ++i) {
-    const int i_r = groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]);
-    if (i_r == i_notdigits) return 2;
-    if (i_r == i_notaday) i_groups = i_notaday;
+    const groupcheck e_r = groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]);
+    if (e_r == group_notdigits) return marker_notdigits;
+    if (e_r == group_notaday) e_groups = group_notaday;
   }
-  if (i_groups != i_groupok) return 3;
-  if (!follows(ul_totsecs[1], ul_totsecs[2]) || !follows(ul_totsecs[0], ul_totsecs[1])) return 3;
+  if (e_groups != group_ok) return marker_notatime;
+  if (!follows(ul_totsecs[1], ul_totsecs[2]) || !follows(ul_totsecs[0], ul_totsecs[1])) {
+    return marker_notatime;
+  }
   l_extime = ul_totsecs[1];
   return i_stat;
 }

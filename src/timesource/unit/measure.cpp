@@ -1,7 +1,6 @@
-// Loop-delay measurement: a "$" echoed by the time unit, timed in polls of a nominal 5 ms.
+// Loop-delay measurement: a "$" echoed by the time unit, timed in polls of a nominal u_pollms.
 #include <ctime>
 
-#include "driver/tidyup.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/serialkit.h"
@@ -27,7 +26,7 @@ int measure(double& d_d) {
       i_stat = 1;
       break;
     }
-    delay(5);
+    delay(u_pollms);
     u_count = static_cast<uint16_t>(u_count + 1);
     i_n = i_n + 1;
     if (i_n == 400) {
@@ -39,12 +38,14 @@ int measure(double& d_d) {
       }
     }
   }
-  d_d = u_count / 200.0;  // every poll counts as 5 ms
-  d_d = d_d / 2.0;        // out and back
+  d_d = u_count / (1000.0 / u_pollms);  // every poll counts as a whole one
+  d_d = d_d / 2.0;                      // out and back
   return i_stat;
 }
 
-void loopdelay(callstate& cs) {
+double unbiaseddelay(double d_loopdelay) { return d_loopdelay - d_loopdelaybias; }
+
+callresult loopdelay(callstate& cs) {
   double d_looptime = 0.0;
 
   if (gi_verbose) conprintf(" Measuring Loop Delay ");
@@ -52,13 +53,15 @@ void loopdelay(callstate& cs) {
   for (uint16_t u_k = 0; u_k < 3; ++u_k) {
     if (gi_verbose) conprintf("#");
     if (measure(d_looptime) != 0) {
-      checkline(cs);
+      if (linegone()) return {callend::linegone, 1};
       conprintf("\n Connection lost while measuring loop time \n");
-      endcall(cs, 1, callend::nodelay);
+      return {callend::nodelay, 1};
     }
     cs.d_loopdelay = cs.d_loopdelay + d_looptime;
   }
   cs.d_loopdelay = cs.d_loopdelay / 3.0;
+  cs.d_linedelay = unbiaseddelay(cs.d_loopdelay);
   cs.i_delayknown = 1;
   if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", cs.d_loopdelay);
+  return goon;
 }

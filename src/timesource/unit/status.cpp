@@ -1,7 +1,6 @@
 // The status check: "S" CR, answered by one character; "G" or "P" lets the call go on.
 #include <cstring>
 
-#include "driver/tidyup.h"
 #include "ground/console.h"
 #include "ground/settings.h"
 #include "link/dialogue.h"
@@ -30,19 +29,19 @@ int askstatus(char* c_st) {
 
 }  // namespace
 
-void statuscheck(callstate& cs) {
+callresult statuscheck(callstate&) {
   char c_st[2] = " ";  // not reset between tries: a bare CR leaves the blank
 
   flush();  // input is discarded once, before the first try only
   if (gi_verbose) conprintf(" Checking Status ");
   if (askstatus(c_st) == 1) {
     if (gi_verbose) conprintf(" Got Status .. OK               \n");
-    return;
+    return goon;
   }
-  checkline(cs);
+  if (linegone()) return {callend::linegone, 1};
   if (gi_verbose) {
     conprintf(" No Status Reply from Time Unit : Terminating\n");
     conprintf(" Status is {%s} \n", c_st);
   }
-  endcall(cs, 1, callend::nostatus);
+  return {callend::nostatus, 1};
 }

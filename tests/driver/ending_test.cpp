@@ -1,6 +1,6 @@
 // The tidy exit: the call-duration line, its 7-second allowance, the bracketing of the program's
 // own clock changes, the 2000 ms wait, and the exit code handed through.
-#include "driver/tidyup.h"
+#include "driver/ending.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "ground/datespp.h"
 #include "ground/duration.h"
 #include "ground/serialkit.h"
+#include "timesource/unit/unit.h"
 #include "world.h"
 
 namespace {
@@ -57,7 +58,7 @@ const durationcase durationcases[] = {
     {"date three days on, unbracketed", [] { movedate(3); }, false, 27 + 3 * ul_secsperday},
 };
 
-TEST(Tidyup, DurationCountsRealTimeOnlyPlusSevenSeconds) {
+TEST(Ending, DurationCountsRealTimeOnlyPlusSevenSeconds) {
   for (const durationcase& c : durationcases) {
     sim::options o;
     o.far = sim::farend::direct;
@@ -72,7 +73,7 @@ TEST(Tidyup, DurationCountsRealTimeOnlyPlusSevenSeconds) {
                                  if (c.bracketed) openstretch(cs);
                                  delay(15000);
                                  d_tidyat = sim::now_s();
-                                 tidyup(cs.tstart, cs.f_connecttime, 0);
+                                 endcall(cs, unitsource, {callend::accuracy, 0});
                                },
                                {"zavtime", "/D", "/S"});
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(o.seed));
@@ -83,10 +84,16 @@ TEST(Tidyup, DurationCountsRealTimeOnlyPlusSevenSeconds) {
   }
 }
 
-TEST(Tidyup, HandsTheExitCodeThroughAndRightAlignsTheDuration) {
+TEST(Ending, HandsTheExitCodeThroughAndRightAlignsTheDuration) {
   sim::options o;
   o.far = sim::farend::direct;
-  sim::record r = sim::runfn(o, [] { tidyup(caltime() - 123456, 0.0f, 1); }, {"zavtime", "/D"});
+  sim::record r = sim::runfn(o,
+                             [] {
+                               callstate cs;
+                               cs.tstart = caltime() - 123456;
+                               endcall(cs, unitsource, {callend::nostatus, 1});
+                             },
+                             {"zavtime", "/D"});
   SCOPED_TRACE("seed " + std::to_string(o.seed));
   EXPECT_EQ(r.exitcode, 1);
   EXPECT_EQ(r.console, "\n Terminating -  Call duration was approximately 123463 seconds\n\n");
@@ -94,12 +101,18 @@ TEST(Tidyup, HandsTheExitCodeThroughAndRightAlignsTheDuration) {
 
 // The hang-up wait of the tidy exit: a line that never reports NO CARRIER is given up after
 // more than 10 s; Esc during that wait ends the program at once with code 1 and no duration.
-TEST(Tidyup, HangUpWaitEndsByTimeOutOrByEsc) {
+TEST(Ending, HangUpWaitEndsByTimeOutOrByEsc) {
   for (bool esc : {false, true}) {
     sim::options o;
     o.far = sim::farend::script;
     if (esc) o.keys = {{4.5, 27}};
-    sim::record r = sim::runfn(o, [] { tidyup(caltime(), 0.0f, 0); }, {"zavtime", "0123"});
+    sim::record r = sim::runfn(o,
+                               [] {
+                                 callstate cs;
+                                 cs.tstart = caltime();
+                                 endcall(cs, unitsource, {callend::accuracy, 0});
+                               },
+                               {"zavtime", "0123"});
     SCOPED_TRACE(std::string(esc ? "Esc" : "time-out") + " seed " + std::to_string(o.seed));
     EXPECT_EQ(r.sent, "HU\r");
     if (esc) {
