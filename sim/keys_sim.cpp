@@ -25,8 +25,6 @@ int key_take() {
 
 int gfkbhit() { return sim::key_waiting(); }
 int getkey() { return sim::key_take(); }
-int conkbhit() { return sim::key_waiting(); }
-int congetch() { return sim::key_take(); }
 int gfkbnone() {
   sim::call();
   return sim::world().o.unattended ? 1 : 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "ground/zoneadvance.h"
+
 namespace linesim {
 namespace {
 
@@ -254,13 +256,10 @@ long zone_advance_s(const std::vector<std::string>& args) {
   long advance = 0;
   for (const std::string& a : args) {
     if (a.size() < 2 || a[0] != '/' || (a[1] != '+' && a[1] != '-')) continue;
-    const int sign = a[1] == '+' ? 1 : -1;
-    const std::string v = a.substr(2);
-    const size_t colon = v.find(':');
-    const long hours = std::atol(v.substr(0, colon).c_str());
-    long minutes = colon == std::string::npos ? 0 : std::atol(v.substr(colon + 1).c_str());
-    if (minutes < 0 || minutes >= 60) minutes = 0;
-    advance = hours < 0 || hours > 19 ? 0 : sign * (hours * 3600 + minutes * 60);
+    int32_t secs = 0;
+    uint32_t hours = 0;
+    const bool ok = readzoneadvance(a.c_str() + 2, a[1] == '+' ? 1 : -1, secs, hours) == zone_ok;
+    advance = ok ? secs : 0;  // the program refuses any other value
   }
   return advance;
 }

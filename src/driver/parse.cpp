@@ -10,17 +10,16 @@
 #include <cstring>
 
 #include "ground/console.h"
+#include "ground/ntpfeed.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/zoneadvance.h"
 
 namespace {
 
 constexpr size_t u_maxtext = sizeof(gc_number) - 1;  // 31 characters of prefix or number
-constexpr size_t u_maxzonepart = 9;                  // characters of an hours or minutes part
 constexpr long l_maxbeforemidnight = 43199;          // /W of half a day or more never ends
 constexpr long l_maxmarkeradvance = 2000;            // /M, milliseconds either way
-constexpr uint32_t u_maxadvancehours = 19;
-constexpr int32_t l_secspermin = 60;
 // No interrupt controller has a line above this; a larger /I value is refused as this one is
 // (and its vector, the line plus 8, cannot overflow).
 constexpr long l_maxirq = 255;
@@ -42,45 +41,21 @@ numread readnum(const char* s, long& l_out) {
   return num_given;
 }
 
-// Reads the unsigned decimal number at the start of the first u_len characters of s; 0 when
-// they hold none. u_len is at most u_maxzonepart, so the value fits.
-uint32_t readzonepart(const char* s, size_t u_len) {
-  size_t u_i = 0;
-  while (u_i < u_len && std::isspace(static_cast<unsigned char>(s[u_i]))) u_i++;
-  if (u_i < u_len && s[u_i] == '+') u_i++;
-  uint32_t u_v = 0;
-  while (u_i < u_len && std::isdigit(static_cast<unsigned char>(s[u_i]))) {
-    u_v = u_v * 10 + static_cast<uint32_t>(s[u_i] - '0');
-    u_i++;
-  }
-  return u_v;
-}
-
-[[noreturn]] void zoneparttoolong(const char* c_value) {
-  conprintf(" Time zone offset [%s] has a part longer than %u characters - Terminating \n", c_value,
-            static_cast<unsigned>(u_maxzonepart));
-  _asiexit(1);
-}
-
 // /+ and /-: hours, or hours:minutes; i_sign is +1 or -1.
 void readadvance(const char* c_value, int i_sign) {
-  const char* c_colon = std::strchr(c_value, ':');
-  size_t u_hourslen = c_colon ? static_cast<size_t>(c_colon - c_value) : std::strlen(c_value);
-  if (u_hourslen > u_maxzonepart) zoneparttoolong(c_value);
-  uint32_t u_hours = readzonepart(c_value, u_hourslen);
-  uint32_t u_minutes = 0;
-  if (c_colon) {
-    size_t u_minuteslen = std::strlen(c_colon + 1);
-    if (u_minuteslen > u_maxzonepart) zoneparttoolong(c_value);
-    u_minutes = readzonepart(c_colon + 1, u_minuteslen);
-    if (u_minutes >= 60) u_minutes = 0;
+  int32_t l_secs = 0;
+  uint32_t u_hours = 0;
+  switch (readzoneadvance(c_value, i_sign, l_secs, u_hours)) {
+    case zone_parttoolong:
+      conprintf(" Time zone offset [%s] has a part longer than %u characters - Terminating \n",
+                c_value, static_cast<unsigned>(u_maxzonepart));
+      _asiexit(1);
+    case zone_toolarge:
+      conprintf(" Time advance too large %8u, Terminating\n", u_hours);
+      _asiexit(1);
+    case zone_ok:
+      gl_advancesecs = l_secs;
   }
-  if (u_hours > u_maxadvancehours) {
-    conprintf(" Time advance too large %8u, Terminating\n", u_hours);
-    _asiexit(1);
-  }
-  int32_t l_minutes = static_cast<int32_t>(u_hours * 60 + u_minutes);
-  gl_advancesecs = i_sign * l_minutes * l_secspermin;
 }
 
 // /C: only the first character of the value counts.
@@ -145,7 +120,7 @@ void readmarkeradvance(const char* c_value) {
 // shared-memory unit, which both daemons number 0 to 3; anything else is a socket's path.
 void readntptarget(const char* c_value) {
   const size_t u_len = std::strlen(c_value);
-  if (u_len == 1 && std::isdigit(static_cast<unsigned char>(c_value[0])) && c_value[0] > '3') {
+  if (ntpshmunit(c_value) == ntp_badunit) {
     conprintf(" NTP shared-memory unit must be 0 to 3, not [%s] - Terminating \n", c_value);
     _asiexit(1);
   }

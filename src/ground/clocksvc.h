@@ -1,5 +1,5 @@
-// PC clock services: the BIOS tick count, the DOS date and time, the calendar time, millisecond
-// delays and the console key test. Provided by the platform (host clock backends on Linux,
+// PC clock services: the BIOS tick count, the DOS date and time, the calendar time and
+// millisecond delays. Provided by the platform (host clock backends on Linux,
 // the simulated PC clock in the simulated world).
 #pragma once
 #include <cstdint>
@@ -56,7 +56,3 @@ int32_t caltime();
 // follow each other closely (a polling loop) keep an exact period: the loop's own work between
 // them does not lengthen it.
 void delay(unsigned ms);
-
-// Console key test (nonzero when a key waits) and key read (without echo).
-int conkbhit();
-int congetch();

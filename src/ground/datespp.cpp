@@ -6,7 +6,9 @@
 
 #include "ground/clocksvc.h"
 
-const uint16_t md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+namespace {
+const uint16_t md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // February 28
+}  // namespace
 
 uint16_t monthlength(uint16_t m, uint16_t y) {
   if (m == 2 && y % 4 == 0) return 29;

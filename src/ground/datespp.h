@@ -4,8 +4,6 @@
 
 #include "ground/clocksvc.h"
 
-extern const uint16_t md[12];  // month lengths, January first (February 28)
-
 // Days in month m (1..12) of year y (two or four digits); every year divisible by four is a
 // leap year.
 uint16_t monthlength(uint16_t m, uint16_t y);

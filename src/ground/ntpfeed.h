@@ -5,6 +5,16 @@
 #pragma once
 #include <cstdint>
 
+// What a /N value names: the shared-memory unit 0..3 ("" is 0), ntp_badunit for a single digit
+// above 3 (no daemon numbers a unit so), or ntp_socket for the path of a socket.
+constexpr int ntp_socket = -1;
+constexpr int ntp_badunit = -2;
+inline int ntpshmunit(const char* c_target) {
+  if (c_target[0] == '\0') return 0;
+  if (c_target[1] != '\0' || c_target[0] < '0' || c_target[0] > '9') return ntp_socket;
+  return c_target[0] <= '3' ? c_target[0] - '0' : ntp_badunit;
+}
+
 // Opens the target, before the port is opened: "" or "0".."3" the shared-memory segment of that
 // unit (key 0x4e545030 + unit), attached when it exists and created with mode 0600 when not;
 // anything else the path of chronyd's SOCK socket, which chronyd must have made. 0 when open;

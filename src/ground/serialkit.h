@@ -43,7 +43,7 @@ int gfkbhit();
 // (arrows, function keys) a value whose low byte is 0.
 int getkey();
 
-constexpr int c_esc = 27;  // the Esc key's code, from getkey and congetch
+constexpr int c_esc = 27;  // the Esc key's code, from getkey
 
 // Nonzero when the run is unattended: the keys do not come from a terminal (standard input is
 // a pipe, a file or nothing) or their input has ended, so no one can press Esc.

@@ -4,8 +4,7 @@
 #include <cstring>
 
 char gc_number[32];
-char gc_prefix[32] = "ATV1E0Q0DT";
-const char* const gc_defaultprefix = "ATV1E0Q0DT";
+char gc_prefix[32];  // gc_defaultprefix from setdefaults() on
 int gi_port = gi_portdef;
 int gi_hwirq = 0;
 int gi_specialirq = 0;

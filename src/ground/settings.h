@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-extern const char* const gc_defaultprefix;  // "ATV1E0Q0DT"
+constexpr char gc_defaultprefix[] = "ATV1E0Q0DT";  // the modem prefix without /P
 
 extern char gc_number[32];          // telephone number as typed (at most 31 characters)
 extern char gc_prefix[32];          // modem command prefix (at most 31 characters)

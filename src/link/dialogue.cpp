@@ -63,8 +63,8 @@ int matchslot(const char* const* c_s, unsigned u_nargs, const char* c_line) {
 
 // 1 when Esc was pressed (and said so when verbose); any other key is discarded.
 int escaped() {
-  if (!conkbhit()) return 0;
-  if (congetch() != c_esc) return 0;
+  if (!gfkbhit()) return 0;
+  if (getkey() != c_esc) return 0;
   if (gi_verbose) conprintf(" \nUser Exit ");
   return 1;
 }

@@ -118,5 +118,3 @@ void use_key_fd(int fd) {
 int gfkbhit() { return keys::hit(); }
 int getkey() { return keys::get(); }
 int gfkbnone() { return keys::none(); }
-int conkbhit() { return keys::hit(); }
-int congetch() { return keys::get(); }

@@ -44,13 +44,6 @@ feed g_feed;
 
 void fence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
-// The unit of a shared-memory target ("" is 0), or -1 for a socket's path.
-int shm_unit(const char* target) {
-  if (target[0] == '\0') return 0;
-  if (target[1] == '\0' && target[0] >= '0' && target[0] <= '3') return target[0] - '0';
-  return -1;
-}
-
 const char* shm_note(int e) {
   switch (e) {
     case EACCES:
@@ -154,7 +147,7 @@ using ntpfeed::g_feed;
 
 int ntpopen(const char* c_target) {
   ntpclose();
-  const int unit = ntpfeed::shm_unit(c_target);
+  const int unit = ntpshmunit(c_target);
   return unit >= 0 ? ntpfeed::open_shm(unit) : ntpfeed::open_sock(c_target);
 }
 

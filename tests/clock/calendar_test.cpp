@@ -47,7 +47,7 @@ TEST(Calendar, LeapFebruaryStaysTwentyNineDaysOnRepeatedCalls) {
     nextday(d, m, y);
     EXPECT_EQ(d, 29);
   }
-  EXPECT_EQ(md[1], 28);  // the table itself never changes
+  EXPECT_EQ(monthlength(2, 2023), 28);  // the table itself never changes
 }
 
 TEST(Calendar, MonthOutsideTheYearIsLeftAlone) {

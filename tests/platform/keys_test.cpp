@@ -113,9 +113,9 @@ TEST_F(KeySource, ArrowIsOneKeyAndLettersFollow) {
   feed("\x1b[Aq");
   ASSERT_NE(gfkbhit(), 0);
   EXPECT_EQ(getkey(), 0x4800);
-  ASSERT_NE(conkbhit(), 0);  // the console's key calls share the source
-  EXPECT_EQ(congetch(), 'q');
-  EXPECT_EQ(conkbhit(), 0);
+  ASSERT_NE(gfkbhit(), 0);
+  EXPECT_EQ(getkey(), 'q');
+  EXPECT_EQ(gfkbhit(), 0);
 }
 
 TEST_F(KeySource, SequenceSplitAcrossWritesIsStillOneKey) {

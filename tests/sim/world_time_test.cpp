@@ -92,18 +92,18 @@ TEST(WorldTime, NulIsReadAsZeroAndAnEmptyBufferAsNegative) {
   EXPECT_LT(d, 0);
 }
 
-TEST(WorldTime, KeysWaitFromTheirTimesOnBothKeyPaths) {
+TEST(WorldTime, KeysWaitFromTheirTimes) {
   sim::options o;
   o.keys = {{1.0, 'x'}, {1.0, 0x4800}, {2.0, 27}};
   int before = -1, k1 = 0, after = 0, k2 = 0, k3 = 0, none = -1, end = -1;
   double t_blocked = 0;
   sim::runfn(o, [&] {
     delay(999);
-    before = gfkbhit() | conkbhit();
+    before = gfkbhit();
     delay(1);
     after = gfkbhit();
     k1 = getkey();
-    k2 = congetch();
+    k2 = getkey();
     k3 = getkey();  // waits for the key at 2.0 s, as a key read blocks
     t_blocked = sim::now_s();
     none = gfkbhit();
