@@ -12,6 +12,7 @@
 
 #include "fuzzcheck.h"
 #include "ground/callstate.h"
+#include "ground/serialkit.h"
 #include "link/dialogue.h"
 #include "link/linksetup.h"
 #include "world.h"
