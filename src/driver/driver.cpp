@@ -7,10 +7,10 @@
 #include "clock/setting.h"
 #include "driver/ending.h"
 #include "driver/parse.h"
+#include "driver/sources.h"
 #include "ground/callstate.h"
 #include "ground/serialkit.h"
 #include "link/linksetup.h"
-#include "timesource/timesource.h"
 
 namespace {
 

@@ -54,6 +54,3 @@ struct timesource {
   // waiting for the line to drop. -1 when Esc was pressed meanwhile, else 0.
   int (*hangup)();
 };
-
-// The source that this call uses, chosen from the settings.
-const timesource& chosensource();
