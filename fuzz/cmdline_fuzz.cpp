@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(
       o,
       [&] {
-        if (builddialstring() < 0) _asiexit(1);  // as the driver ends the program
+        if (builddialstring(gc_number) < 0) _asiexit(1);  // as the driver ends the program
         check_settings();
         built = true;
       },

@@ -27,3 +27,13 @@ void conprintf(const char* fmt, ...) {
   big.resize(static_cast<size_t>(n));
   world().rec.console += big;
 }
+
+void conerror(const char* fmt, ...) {
+  sim::call();
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  world().rec.errors += "zavtime: " + std::string(buf) + "\n";
+}

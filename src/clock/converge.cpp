@@ -110,6 +110,7 @@ callresult onepass(callstate& cs, const marker& m) {
     if (callresult r = steplocaldate(cs); r.ends()) return r;
   }
   cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
+  cs.d_lasterror = cs.d_retardreqd / gd_tickspersec;
   cs.d_cumerr = cs.d_cumerr + cs.d_retardreqd;
   if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts
     cs.d_gain = cs.d_gainfactor;
@@ -138,6 +139,7 @@ callresult onepass(callstate& cs, const marker& m) {
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
+  cs.d_lasterror = NAN;
   return written(i_r);
 }
 

@@ -68,6 +68,7 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
   closestretch(cs);
   const int32_t l_tvar = setticks(ul_tp);
   openstretch(cs);
+  cs.d_lasterror = NAN;
   i_moved = 1;
   return written(l_tvar < 0 ? -1 : 0);
 }
@@ -123,6 +124,7 @@ callresult firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d
     i_r = setdosdate(&s_next);
   }
   openstretch(cs);
+  cs.d_lasterror = NAN;
   if (callresult r = written(i_r); r.ends()) return r;
   cs.i_clockset = 1;
   convert(static_cast<int32_t>((ul_localtime + 1) % ul_secsperday), u_hr, u_min, u_sec);
@@ -189,6 +191,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       continue;
     }
     cs.d_initialerror = d_retardreqd;
+    cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);

@@ -49,12 +49,9 @@ double passspread(const callstate& cs) {
 }
 
 double callerror(const callstate& cs) {
-  // after a good pass the latest error is in ticks (a measurement's is the median, in seconds);
-  // before one, the initial error in seconds
-  if (cs.i_loopcount > cs.i_loopcountval) {
-    return gi_measureonly ? passmedian(cs) : cs.d_retardreqd / gd_tickspersec;
-  }
-  return cs.d_initialerror;
+  // a measurement's error is the median of its passes
+  if (gi_measureonly && !cs.d_passerrors.empty()) return passmedian(cs);
+  return cs.d_lasterror;
 }
 
 callresult endmeasurement(callstate& cs, int i_esc) {

@@ -34,6 +34,6 @@ double passspread(const callstate& cs);
 // when Esc ended it (the end is esc; else measured, beyond or nopass).
 callresult endmeasurement(callstate& cs, int i_esc);
 
-// The error that the call log reports, seconds (positive: PC fast): after a good pass the
-// latest one (a measurement's median), before one the initial setting's; NaN when none.
+// The error that the call log reports, seconds (positive: PC fast): the one measured after the
+// last write of the clock (a measurement's median of its passes); NaN when none was.
 double callerror(const callstate& cs);

@@ -1,11 +1,14 @@
-// The tidy end of every call that was connected.
+// The ends of a call, and the one line on stderr that says why a call failed.
 #include "driver/ending.h"
+
+#include <cmath>
 
 #include "clock/measuring.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/duration.h"
 #include "ground/serialkit.h"
+#include "ground/settings.h"
 #include "link/linksetup.h"
 
 namespace {
@@ -21,12 +24,72 @@ float reportduration(int32_t t0, float f_connecttime) {
   return f_connecttime;
 }
 
+// With /S the console leaves most of the story out: a failure says why on stderr.
+[[noreturn]] void exitwith(callresult r) {
+  if (!gi_verbose && r.code != 0) {
+    conerror("the call failed: %s (%s, exit code %d)", endreason(r.how), endword(r.how), r.code);
+  }
+  _asiexit(r.code);
+}
+
 }  // namespace
+
+const char* endreason(callend e) {
+  switch (e) {
+    case callend::nostatus:
+      return "the time source gave no good status";
+    case callend::nodelay:
+      return "the line's delay could not be measured";
+    case callend::nodate:
+      return "no date came from the time source";
+    case callend::notime:
+      return "no valid time message came from the time source";
+    case callend::midnight:
+      return "too close before midnight (/A)";
+    case callend::clockfail:
+      return "the PC clock could not be written";
+    case callend::linegone:
+      return "the line or the device went away";
+    case callend::nopass:
+      return "no good pass before the loop's time-out";
+    case callend::beyond:
+      return "the measured error is beyond the required accuracy";
+    case callend::noport:
+      return "the port could not be opened";
+    case callend::nomodem:
+      return "the modem did not answer";
+    case callend::busy:
+      return "the line was busy at every try";
+    case callend::nocarrier:
+      return "the modem found no carrier";
+    case callend::nodialtone:
+      return "the modem found no dial tone";
+    case callend::noanswer:
+      return "no one answered";
+    case callend::noconnect:
+      return "no connection within the dial's time-out";
+    case callend::esc:
+      return "ended by Esc";
+    case callend::goon:
+    case callend::accuracy:
+    case callend::timeout:
+    case callend::measured:
+      break;
+  }
+  return "it ended";
+}
 
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   if (hangup(src.hangup) < 0) _asiexit(1);
   const float f_duration = reportduration(cs.tstart, cs.f_connecttime);
-  logcall(cs, r.how, f_duration, callerror(cs));
+  logcall(cs, r, f_duration, callerror(cs));
   delay(u_finalwaitms);
-  _asiexit(r.code);
+  exitwith(r);
 }
+
+void endunconnected(const callstate& cs, callresult r) {
+  logcall(cs, r, -1.0f, NAN);
+  exitwith(r);
+}
+
+int giveup(const timesource& src) { return hangup(src.hangup); }

@@ -1,5 +1,6 @@
-// The one tidy end of a call once it is connected: hang up, report the duration, write the call
-// log's line, then exit.
+// The ends of a call: the one tidy end once it is connected (hang up, report the duration, write
+// the call log's line, exit), and the end of a call that opened the port but never connected.
+// With /S a failed call also says why on stderr, once, so that a journal always holds the reason.
 #pragma once
 #include "ground/calllog.h"
 #include "ground/callstate.h"
@@ -10,3 +11,13 @@
 // 2000 ms, then _asiexit(r.code). Esc during the hang-up ends at once with code 1, nothing
 // reported or logged. Never returns.
 [[noreturn]] void endcall(const callstate& cs, const timesource& src, callresult r);
+
+// A call that opened the port and ended before the connection: the call log's line (no
+// duration), then _asiexit(r.code). Never returns.
+[[noreturn]] void endunconnected(const callstate& cs, callresult r);
+
+// Hangs up a connected call that is given up for the next number; -1 when Esc was pressed.
+int giveup(const timesource& src);
+
+// What the reason line says for an end, e.g. "the line was busy at every try".
+const char* endreason(callend e);

@@ -31,6 +31,11 @@ void helpscreen() {
   conprintf("    /Mmarker_advance of the time unit (millisec) (default 0) \n");
   conprintf("    /Q  -> measure the PC clock's error only, set nothing \n");
   conprintf("    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n");
+  conprintf("    /D  -> direct: the time source wired to the port, no modem, no number \n");
+  conprintf("    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n");
   conprintf("\n  EXAMPLE : ");
   conprintf("  ZAVTIME /S /PATV0E1Q0DT %s /C2 /T25 /E30 /+1:30 \n", c_examplenumber);
+  conprintf(
+      "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK "
+      "(system or file:PATH), ZAVTIME_LOG (the call log) \n");
 }

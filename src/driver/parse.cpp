@@ -41,6 +41,22 @@ numread readnum(const char* s, long& l_out) {
   return num_given;
 }
 
+// The options added beyond the first ones take whole decimal numbers only: 1 when all of s (after
+// leading blanks) is one, with l_out its value; "33.9", "1e3" and "0x10" are none.
+int readwhole(const char* s, long& l_out) {
+  char* end = nullptr;
+  if (readnum(s, l_out) != num_given) return 0;
+  std::strtol(s, &end, 10);
+  return *end == '\0';
+}
+
+// /T and /E: a number of zero or more, or a value without a number (the default); a negative or
+// empty value ends the program.
+void refusenegative(const char* c_what, const char* c_value) {
+  conprintf(" %s must be a number of 0 or more, not [%s] - Terminating \n", c_what, c_value);
+  _asiexit(1);
+}
+
 // /+ and /-: hours, or hours:minutes; i_sign is +1 or -1.
 void readadvance(const char* c_value, int i_sign) {
   int32_t l_secs = 0;
@@ -72,6 +88,7 @@ void readport(const char* c_value) {
 void readtimeout(const char* c_value) {
   long l_v = 0;
   numread r = readnum(c_value, l_v);
+  if (r == num_empty || (r == num_given && l_v < 0)) refusenegative("Loop time-out", c_value);
   if (r == num_given) gi_timeout = static_cast<int>(l_v);
   if (r == num_none) gi_timeout = gi_timeoutdef;
 }
@@ -87,6 +104,7 @@ void readirq(const char* c_value) {
 void readtolerance(const char* c_value) {
   long l_v = 0;
   numread r = readnum(c_value, l_v);
+  if (r == num_empty || (r == num_given && l_v < 0)) refusenegative("Accuracy", c_value);
   if (r == num_given) gd_tolerance = static_cast<double>(l_v) / 1000.0;
   if (r == num_none) gd_tolerance = gd_tolerancedef;
 }
@@ -104,11 +122,11 @@ void readbeforemidnight(const char* c_value) {
   gu_beforemidnight = static_cast<uint16_t>(l_v);
 }
 
-// /M: milliseconds by which the unit sends its marker before its second; a value without a
-// number at its start, or beyond l_maxmarkeradvance either way, ends the program.
+// /M: milliseconds by which the unit sends its marker before its second; a value that is not a
+// whole number, or beyond l_maxmarkeradvance either way, ends the program.
 void readmarkeradvance(const char* c_value) {
   long l_v = 0;
-  if (readnum(c_value, l_v) != num_given || l_v < -l_maxmarkeradvance || l_v > l_maxmarkeradvance) {
+  if (!readwhole(c_value, l_v) || l_v < -l_maxmarkeradvance || l_v > l_maxmarkeradvance) {
     conprintf(" Marker advance must be %ld to %ld milliseconds, not [%s] - Terminating \n",
               -l_maxmarkeradvance, l_maxmarkeradvance, c_value);
     _asiexit(1);
@@ -117,16 +135,25 @@ void readmarkeradvance(const char* c_value) {
 }
 
 // /N: the NTP daemon's feed, which also makes the run a measurement. A single digit names a
-// shared-memory unit, which both daemons number 0 to 3; anything else is a socket's path.
+// shared-memory unit, which both daemons number 0 to 3; a socket's path holds a "/". Any other
+// value (another number, a bare name) is refused.
 void readntptarget(const char* c_value) {
   const size_t u_len = std::strlen(c_value);
-  if (ntpshmunit(c_value) == ntp_badunit) {
+  const int i_unit = ntpshmunit(c_value);
+  if (i_unit == ntp_badunit) {
     conprintf(" NTP shared-memory unit must be 0 to 3, not [%s] - Terminating \n", c_value);
     _asiexit(1);
   }
   if (u_len >= sizeof(gc_ntptarget)) {
     conprintf(" NTP socket path too long (%u characters, at most %u) - Terminating \n",
               static_cast<unsigned>(u_len), static_cast<unsigned>(sizeof(gc_ntptarget) - 1));
+    _asiexit(1);
+  }
+  if (i_unit == ntp_socket && std::strchr(c_value, '/') == nullptr) {
+    conprintf(
+        " NTP target must be a unit 0 to 3 or a socket's path with a /, not [%s] - "
+        "Terminating \n",
+        c_value);
     _asiexit(1);
   }
   std::memcpy(gc_ntptarget, c_value, u_len + 1);
@@ -159,6 +186,20 @@ void copytext(char* c_to, const char* c_text, const char* c_what) {
     _asiexit(1);
   }
   std::memcpy(c_to, c_text, u_len + 1);
+}
+
+// /F: one more number to try when a call fails; at most i_maxfallbacks, none empty.
+void readfallback(const char* c_value) {
+  if (c_value[0] == '\0') {
+    conprintf(" Fallback number is empty - Terminating \n");
+    _asiexit(1);
+  }
+  if (gi_nfallbacks == i_maxfallbacks) {
+    conprintf(" Too many fallback numbers (at most %d) - Terminating \n", i_maxfallbacks);
+    _asiexit(1);
+  }
+  copytext(gc_fallback[gi_nfallbacks], c_value, "Fallback number");
+  gi_nfallbacks++;
 }
 
 void readoption(const char* c_arg) {
@@ -203,6 +244,9 @@ void readoption(const char* c_arg) {
       break;
     case 'N':
       readntptarget(c_value);
+      break;
+    case 'F':
+      readfallback(c_value);
       break;
     case '+':
       readadvance(c_value, 1);

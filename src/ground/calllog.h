@@ -1,11 +1,12 @@
-// The call log: one line for every call that reaches the time unit, written when it ends.
+// The call log: one line for every call that opened the port, written when it ends.
 // Whitespace-separated columns under a header line, so that it reads by eye and plots:
 //  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
-// the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay, the
-// initial correction (positive: the clock was moved forward), the good passes of the
-// convergence loop, the last measured error (positive: the PC fast; the median of the passes in
-// a measurement, /Q or /N), how the call ended, and
-// the call duration as reported. A value not known in a call is "-".
+//  Exit
+// the UTC date and time of the end, the number dialled last ("direct" with /D), the loop delay,
+// the initial correction (positive: the clock was moved forward), the good passes of the
+// convergence loop, the error measured after the last write of the clock (positive: the PC
+// fast; the median of the passes in a measurement, /Q or /N), how the call ended, the call
+// duration as reported, and the exit code. A value not known in a call is "-".
 #pragma once
 #include <cstddef>
 
@@ -48,9 +49,10 @@ constexpr callresult goon{};
 // The word for `e`.
 const char* endword(callend e);
 
-// Writes the line of this call: what cs knows, the end, the duration reported (seconds) and the
-// error last measured (seconds, positive: the PC fast; NaN when none was).
-void logcall(const callstate& cs, callend e, float f_duration, double d_error);
+// Writes the line of this call: what cs knows, how it ended (the end word and the exit code), the
+// duration reported (seconds; negative: none, before the connection) and the error measured
+// after the last write of the clock (seconds, positive: the PC fast; NaN when none was).
+void logcall(const callstate& cs, callresult r, float f_duration, double d_error);
 
 // Provided by the platform:
 

@@ -30,9 +30,11 @@ struct callstate {
   int32_t t0 = 0;  // start of the convergence loop's time-out
 
   // what the call log reports of the call
-  int i_delayknown = 0;         // 1 once d_loopdelay is measured
-  double d_initialerror = NAN;  // the initial setting's error, seconds (NaN: not measured)
-  int i_clockset = 0;           // 1 once the initial setting has set the clock
+  const char* c_number = nullptr;  // the number dialled last (null: gc_number)
+  double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds
+  int i_delayknown = 0;            // 1 once d_loopdelay is measured
+  double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)
+  int i_clockset = 0;              // 1 once the initial setting has set the clock
 
   // the measuring runs (/Q, /N), which write nothing
   double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:

@@ -3,3 +3,7 @@
 #pragma once
 
 void conprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A message of the program on stderr: "zavtime: ", the text and a newline, on a line of its own
+// also when the console is in the middle of one.
+void conerror(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

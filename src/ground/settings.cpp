@@ -20,6 +20,8 @@ double gd_markeradvance = gd_markeradvancedef;
 int gi_measureonly = 0;
 int gi_ntpfeed = 0;
 char gc_ntptarget[108];
+char gc_fallback[i_maxfallbacks][32];
+int gi_nfallbacks = 0;
 
 void setdefaults() {
   std::strcpy(gc_prefix, gc_defaultprefix);
@@ -37,6 +39,7 @@ void setdefaults() {
   gi_measureonly = 0;
   gi_ntpfeed = 0;
   gc_ntptarget[0] = '\0';
+  gi_nfallbacks = 0;
 }
 
 void resetsettings() {

@@ -21,6 +21,9 @@ extern double gd_markeradvance;     // the unit sends its marker this long befor
 extern int gi_measureonly;          // 1: measure the PC's error, write nothing (/Q; also /N)
 extern int gi_ntpfeed;              // 1: post every measurement to an NTP daemon (/N)
 extern char gc_ntptarget[108];      // /N's value: "" or 0..3 a shared-memory unit, else a socket
+constexpr int i_maxfallbacks = 8;
+extern char gc_fallback[i_maxfallbacks][32];  // /F: numbers tried in turn after gc_number fails
+extern int gi_nfallbacks;                     // how many /F were given
 
 constexpr int gi_portdef = 0;
 constexpr int gi_timeoutdef = 50;

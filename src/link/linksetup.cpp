@@ -124,9 +124,9 @@ callresult dial(callstate& cs) {
 
 char gc_totalstr[48];
 
-int builddialstring() {
+int builddialstring(const char* c_number) {
   size_t u_prefixlen = std::strlen(gc_prefix);
-  size_t u_numberlen = std::strlen(gc_number);
+  size_t u_numberlen = std::strlen(c_number);
   if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
     conprintf(" Dial string too long (%u characters, at most %u) - Terminating \n",
               static_cast<unsigned>(u_prefixlen + u_numberlen),
@@ -134,7 +134,7 @@ int builddialstring() {
     return -1;
   }
   std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
-  std::memcpy(gc_totalstr + u_prefixlen, gc_number, u_numberlen + 1);
+  std::memcpy(gc_totalstr + u_prefixlen, c_number, u_numberlen + 1);
   return 0;
 }
 
@@ -147,13 +147,18 @@ portrow portparams() {
   return row;
 }
 
-callresult linksetup(callstate& cs) {
+callresult openlink(int& i_opened) {
+  i_opened = 0;
   if (callresult r = openport(); r.ends()) return r;
+  i_opened = 1;
   if (gi_direct) {
     conprintf(" After Modem \n");
-  } else if (callresult r = checkmodem(); r.ends()) {
-    return r;
+    return goon;
   }
+  return checkmodem();
+}
+
+callresult dialnumber(callstate& cs) {
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
@@ -163,6 +168,12 @@ callresult linksetup(callstate& cs) {
   if (callresult r = dial(cs); r.ends()) return r;
   if (gi_verbose) conprintf(" CONNECTED                        \n\n");
   return goon;
+}
+
+callresult linksetup(callstate& cs) {
+  int i_opened = 0;
+  if (callresult r = openlink(i_opened); r.ends()) return r;
+  return dialnumber(cs);
 }
 
 int hangup(int (*farhangup)()) {

@@ -6,9 +6,9 @@
 // builddialstring() before the link is set up; dialled and shown by linksetup().
 extern char gc_totalstr[48];
 
-// Builds gc_totalstr from gc_prefix and gc_number. 0, or -1 with a message when the text would
+// Builds gc_totalstr from gc_prefix and c_number. 0, or -1 with a message when the text would
 // be more than 47 characters, so that a cut-off number is never dialled.
-int builddialstring();
+int builddialstring(const char* c_number);
 
 // One row of the port table.
 struct portrow {
@@ -21,10 +21,21 @@ struct portrow {
 // makes the vector gi_hwirq + 8).
 portrow portparams();
 
-// Opens the port, checks the modem and dials (or, with /D, only opens the port). goon with the
-// call established, the carrier watched (modem mode) and cs.tstart set; or the end before the
-// connection: noport (with the kit's code), nomodem, busy, nocarrier, nodialtone, noanswer,
-// noconnect or esc (code 1), or linegone (code 1, nothing shown: the kit has said why).
+// Opens the port and checks the modem (with /D only opens the port); i_opened is 1 once the port
+// is open. goon, or the end before the connection: noport (with the kit's code), nomodem, esc or
+// linegone (code 1).
+callresult openlink(int& i_opened);
+
+// Dials gc_totalstr until the modem reports a connection (with /D only marks the call's
+// start). goon with the carrier watched and cs.tstart set; or busy, nocarrier, nodialtone,
+// noanswer, noconnect, esc or linegone (code 1).
+callresult dialnumber(callstate& cs);
+
+// openlink, then dialnumber: opens the port, checks the modem and dials (or, with /D, only opens
+// the port). goon with the call established, the carrier watched (modem mode) and cs.tstart set; or
+// the end before the connection: noport (with the kit's code), nomodem, busy, nocarrier,
+// nodialtone, noanswer, noconnect or esc (code 1), or linegone (code 1, nothing shown: the kit has
+// said why).
 callresult linksetup(callstate& cs);
 
 // Ends the call: stops watching the carrier and runs the time source's hang-up, farhangup

@@ -51,11 +51,9 @@ void conprintf(const char* fmt, ...) {
   g_midline = text.back() != '\n';
 }
 
-void errline(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  const std::string text = format(fmt, ap);
-  va_end(ap);
+namespace {
+
+void errtext(const std::string& text) {
   if (g_midline && shared_screen()) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -63,4 +61,22 @@ void errline(const char* fmt, ...) {
   }
   std::fprintf(stderr, "zavtime: %s\n", text.c_str());
   std::fflush(stderr);
+}
+
+}  // namespace
+
+void errline(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const std::string text = format(fmt, ap);
+  va_end(ap);
+  errtext(text);
+}
+
+void conerror(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const std::string text = format(fmt, ap);
+  va_end(ap);
+  errtext(text);
 }

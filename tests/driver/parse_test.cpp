@@ -97,14 +97,12 @@ const acceptcase acceptcases[] = {
     // accuracy in milliseconds
     {{"/E30", "0123"}, [](snapshot& s) { s.tolerance = 0.03; }},
     {{"/E30", "/Ex", "0123"}, [](snapshot&) {}},
-    {{"/E30", "/E", "0123"}, [](snapshot& s) { s.tolerance = 0.03; }},
-    {{"/E-20", "0123"}, [](snapshot& s) { s.tolerance = -0.02; }},
+    {{"/E0", "0123"}, [](snapshot& s) { s.tolerance = 0.0; }},
     // loop time-out
     {{"/T25s", "0123"}, [](snapshot& s) { s.timeout = 25; }},
     {{"/T 25", "0123"}, [](snapshot& s) { s.timeout = 25; }},
-    {{"/T25", "/T", "0123"}, [](snapshot& s) { s.timeout = 25; }},
     {{"/T25", "/Tx", "0123"}, [](snapshot&) {}},
-    {{"/T-3", "0123"}, [](snapshot& s) { s.timeout = -3; }},
+    {{"/T0", "0123"}, [](snapshot& s) { s.timeout = 0; }},
     // interrupt line
     {{"/I5", "0123"}, [](snapshot& s) { s.hwirq = 5, s.specialirq = 1; }},
     {{"/I0", "0123"}, [](snapshot& s) { s.specialirq = 1; }},
@@ -119,7 +117,7 @@ const acceptcase acceptcases[] = {
     {{"/W40", "/W", "0123"}, [](snapshot& s) { s.beforemidnight = 40; }},
     // marker advance in milliseconds, read like /E; the last one counts; fine with /D
     {{"/M33", "0123"}, [](snapshot& s) { s.markeradvance = 0.033; }},
-    {{"/m-12ms", "0123"}, [](snapshot& s) { s.markeradvance = -0.012; }},
+    {{"/m-12", "0123"}, [](snapshot& s) { s.markeradvance = -0.012; }},
     {{"/M2000", "/M-2000", "0123"}, [](snapshot& s) { s.markeradvance = -2.0; }},
     {{"/M 7", "0123"}, [](snapshot& s) { s.markeradvance = 0.007; }},
     {{"/D", "/M33"}, [](snapshot& s) { s.number = "", s.direct = 1, s.markeradvance = 0.033; }},
@@ -136,8 +134,10 @@ const acceptcase acceptcases[] = {
      }},
     {{"/N1", "/N2", "0123"},
      [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "2"; }},
-    {{"/N" + std::string(107, 'a'), "0123"},
-     [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = std::string(107, 'a'); }},
+    {{"/N/" + std::string(106, 'a'), "0123"},
+     [](snapshot& s) {
+       s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "/" + std::string(106, 'a');
+     }},
     // numbers: "-" does not make an option, the last one counts, 31 characters fit
     {{"-0123"}, [](snapshot& s) { s.number = "-0123"; }},
     {{"111", "0123"}, [](snapshot&) {}},
@@ -199,7 +199,11 @@ const std::string help_text =
     "    /Mmarker_advance of the time unit (millisec) (default 0) \n"
     "    /Q  -> measure the PC clock's error only, set nothing \n"
     "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
-    "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n";
+    "    /D  -> direct: the time source wired to the port, no modem, no number \n"
+    "    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n"
+    "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
+    "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
+    "file:PATH), ZAVTIME_LOG (the call log) \n";
 
 const std::string no_number = " No number has been specified - Terminating \n";
 std::string marker_range(const std::string& value) {
@@ -245,6 +249,41 @@ const refusecase refusecases[] = {
     {{"/M-2001", "0123"}, 1, marker_range("-2001")},
     {{"/M99999999999", "0123"}, 1, marker_range("99999999999")},
     {{"/D", "/Mfast"}, 1, marker_range("fast")},
+    // the added options take whole numbers only
+    {{"/M33.9", "0123"}, 1, marker_range("33.9")},
+    {{"/M1e3", "0123"}, 1, marker_range("1e3")},
+    {{"/M0x10", "0123"}, 1, marker_range("0x10")},
+    {{"/m-12ms", "0123"}, 1, marker_range("-12ms")},
+    // the loop's time-out and the accuracy: none negative or empty
+    {{"/T-3", "0123"},
+     1,
+     " Loop time-out must be a number of 0 or more, not [-3] - Terminating \n"},
+    {{"/T25", "/T", "0123"},
+     1,
+     " Loop time-out must be a number of 0 or more, not [] - Terminating \n"},
+    {{"/E-20", "0123"}, 1, " Accuracy must be a number of 0 or more, not [-20] - Terminating \n"},
+    {{"/E30", "/E", "0123"}, 1, " Accuracy must be a number of 0 or more, not [] - Terminating \n"},
+    // /N: a unit 0 to 3 or a socket's path
+    {{"/N12", "0123"},
+     1,
+     " NTP target must be a unit 0 to 3 or a socket's path with a /, not [12] - Terminating \n"},
+    {{"/N1.5", "0123"},
+     1,
+     " NTP target must be a unit 0 to 3 or a socket's path with a /, not [1.5] - Terminating \n"},
+    // fallback numbers: limits as for the number
+    {{"/F", "0123"}, 1, " Fallback number is empty - Terminating \n"},
+    {{"/F" + std::string(32, '9'), "0123"},
+     1,
+     " Fallback number too long (32 characters, at most 31) - Terminating \n"},
+    {{"/F12\r3", "0123"},
+     1,
+     " Fallback number holds a control character (code 13) - Terminating \n"},
+    {{"/PATV1E0Q0DT" + std::string(21, '0'), "/F" + std::string(17, '9'), "0123"},
+     1,
+     " Dial string too long (48 characters, at most 47) - Terminating \n"},
+    {{"/F1", "/F2", "/F3", "/F4", "/F5", "/F6", "/F7", "/F8", "/F9", "0123"},
+     1,
+     " Too many fallback numbers (at most 8) - Terminating \n"},
     {{"/N4", "0123"}, 1, " NTP shared-memory unit must be 0 to 3, not [4] - Terminating \n"},
     {{"/D", "/N" + std::string(108, 'a')},
      1,

@@ -1,6 +1,6 @@
 // The call log of the real program, ZAVTIME_LOG: two calls on two lines at the same time write
 // one log, one header and a whole line each. (What a line holds for each end of a call is shown
-// in the simulated world, tests/control/calllog_test.cpp; the file's header and appends in
+// in the simulated world, tests/ground/calllog_test.cpp; the file's header and appends in
 // tests/platform/calllogfile_test.cpp.)
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ std::vector<std::string> lines(const std::string& text) {
 bool wholeline(const std::string& line, std::string* end) {
   static const std::regex kLine(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S+ +(\d+\.\d{3}|-) +([+-]\d+\.\d{3}|-) +\d+ +)"
-      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+)");
+      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+ +\d+)");
   std::smatch m;
   if (!std::regex_match(line, m, kLine)) return false;
   *end = m[4];

@@ -114,7 +114,8 @@ TEST(LineGone, EndsWithinSecondsWithCode1) {
       EXPECT_NE(r.log.find(" linegone "), std::string::npos) << r.log;
     } else {
       EXPECT_LT(r.end_s - gone, 1.5);  // at the next pass of the modem wait
-      EXPECT_EQ(r.log, "");            // the call was never made
+      // the port was opened: a line without a duration
+      EXPECT_NE(r.log.find(" linegone       -    1\n"), std::string::npos) << r.log;
     }
   }
 }
