@@ -21,8 +21,9 @@ enum class refusal {
   framing,    // a fixed character ('-', ' ', ':') wrong, or a control character in the text
   not_digit,  // a character that is no digit in a digit field
   range,      // a field out of its range (month 13, hour 24, second 61, a day the month lacks)
-  zone,       // the hour mark A/B against the zone name, or local minus UTC no quarter hour
-  local_utc,  // the local date and time do not follow from the UTC fields and the zone
+  zone,       // the hour mark A (summer) or B (standard) against the zone name
+  local_utc,  // local minus UTC is not the named zone's offset (for a name we do not know:
+              // not a whole quarter hour within 14 h)
   calendar,   // weekday, calendar week or day of the year wrong for the local date
   mjd,        // the MJD is not the UTC date's
   marker,     // column 77 is neither '*' nor '#'
