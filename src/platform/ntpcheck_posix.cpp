@@ -199,12 +199,13 @@ bool disciplined(const kernelclock& k) {
 
 std::string ntp_warning(const kernelclock& k, const char* daemon, bool ours) {
   const std::string undo = " and may undo this setting";
-  if (!k.known) {
-    if (daemon == nullptr) return "";
-    return std::string("warning: ") + daemon + " runs; it may steer the system clock" + undo;
-  }
+  const std::string runs =
+      daemon ? std::string("warning: ") + daemon + " runs; it may steer the system clock" + undo
+             : "";
+  if (!k.known) return runs;
   if (!disciplined(k)) return "";
-  if (ours && daemon == nullptr && k.offset == 0 && k.adjtime_left == 0) return "";
+  // Only this program marked the clock since its last call: a daemon found has not steered it.
+  if (ours && k.offset == 0 && k.adjtime_left == 0) return runs;
   if (daemon) return std::string("warning: ") + daemon + " is steering the system clock" + undo;
   return "warning: the kernel reports the system clock as steered (synchronized or slewing)" + undo;
 }

@@ -65,8 +65,8 @@ bool disciplined(const kernelclock& k);
 // The warning to print before the system clock is set, or "" for none. `daemon` is a running
 // NTP daemon's name or nullptr. A daemon that leaves the clock alone (chronyd -x) is no reason
 // to warn; when the kernel state cannot be read, a running daemon is. `ours` (mark_is_ours):
-// a synchronised flag with no offset being slewed and no daemon found is this program's own
-// mark from an earlier call, and no reason to warn either.
+// a synchronised flag with no offset being slewed is this program's own mark from an earlier
+// call, no reason to warn either; a daemon found then is said to run, not to steer.
 std::string ntp_warning(const kernelclock& k, const char* daemon, bool ours);
 
 // The name of an NTP daemon that runs (chronyd, ntpd, systemd-timesyncd), or nullptr. Looks at

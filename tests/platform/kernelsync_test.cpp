@@ -2,6 +2,7 @@
 // or sets the host's kernel clock. And the record of the mark, which tells the program's own
 // flag from an NTP daemon's at the next call.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/timex.h>
 #include <time.h>
 
@@ -151,6 +152,21 @@ TEST_F(KernelSync, UnwritableRecordIsSaidAndTheMarkStands) {
   EXPECT_EQ(synced(0.02, 1),
             "zavtime: " + mark_ + ": cannot record the clock's mark: Not a directory\n");
   EXPECT_FALSE(g_kernel.status & STA_UNSYNC);
+}
+
+// The real adjtimex, from a user namespace, where the kernel refuses CAP_SYS_TIME for the host's
+// clock: the refusal is said and nothing is recorded. The child goes on only once it is inside
+// the namespace, so the host's clock is never told anything.
+TEST_F(KernelSync, RefusedByTheRealKernelInAUserNamespace) {
+  set_kernel_hooks(nullptr, mark_.c_str());
+  use("system");
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWUSER) != 0) std::_Exit(3);
+        std::_Exit(clocksynced(0.05) == 0 && !dir_.exists("run/synced") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0),
+      "^zavtime: cannot mark the system clock synchronised: Operation not permitted\n$");
 }
 
 TEST_F(KernelSync, RecordReadsBackOrIsNone) {

@@ -46,7 +46,8 @@ TEST(NtpCheck, FindsADaemonByNameOrLivePidFile) {
 
 // The warning follows the kernel's clock discipline; a daemon found is named, and one that
 // leaves the clock alone (as chronyd -x does) is no reason to warn; nor is this program's own
-// mark from an earlier call, unless a daemon runs or an offset is being slewed.
+// mark from an earlier call, unless an offset is being slewed; a daemon found then runs but has
+// not steered the clock.
 TEST(NtpCheck, WarnsWhenTheKernelClockIsSteered) {
   using pcclock::kernelclock;
   const std::string undo = " and may undo this setting";
@@ -90,7 +91,7 @@ TEST(NtpCheck, WarnsWhenTheKernelClockIsSteered) {
        {true, false, 0, 0},
        "chronyd",
        true,
-       "warning: chronyd is steering the system clock" + undo},
+       "warning: chronyd runs; it may steer the system clock" + undo},
       {"our mark, an offset slewed",
        {true, false, 800, 0},
        nullptr,
