@@ -8,7 +8,9 @@ scripts/deps.sh
 scripts/format.sh
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -DZAV_WERROR=ON "$@" >/dev/null
+# Testing on whatever the folder held before (an install's configure with BUILD_TESTING=OFF
+# would leave the tests of an earlier build to run), also against the arguments.
+cmake -S . -B "$dir" -DZAV_WERROR=ON "$@" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 # The tests in real time mostly sleep (a call at 300 baud takes seconds and a few milliseconds of
 # processor), so all of them run side by side, beyond the processor count; the tests in virtual

@@ -137,6 +137,14 @@ void clockreadonly() {
   world().rec.readonly = true;
 }
 
+// The simulated PC's clock is the world's system clock, so the world's host is always told.
+int clocksynced(double d_accuracy_s) {
+  sim::call();
+  world().rec.synced = true;
+  world().rec.synced_accuracy_s = d_accuracy_s;
+  return 1;
+}
+
 // The simulated PC's clock is the world's system clock (UTC, no time zone).
 int64_t systemtimeat(double d_ticks) {
   sim::call();

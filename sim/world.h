@@ -153,6 +153,8 @@ struct record {
   std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
   std::vector<clockwrite> writes;    // every write of the PC clock and date
   bool readonly = false;             // clockreadonly() was called
+  bool synced = false;               // clocksynced() was called: the host marked synchronised
+  double synced_accuracy_s = 0.0;    // the accuracy that the last clocksynced() gave
   int feed_opens = 0;                // ntpopen calls that opened the feed
   std::string feed_target;           // the target the last ntpopen was given
   std::vector<feedsample> samples;   // every sample posted to the feed

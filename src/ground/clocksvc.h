@@ -42,6 +42,11 @@ int setdostime(const dostime* t);
 // daemon steering it.
 void clockreadonly();
 
+// After a good setting of the clock: tells the host that the clock is synchronised to within
+// d_accuracy_s, so that it copies it to the hardware clock. 1 when told, 0 when the clock is not
+// the host's (file clock) or it could not be told (said on stderr).
+int clocksynced(double d_accuracy_s);
+
 // The host's system time (CLOCK_REALTIME: nanoseconds since 1970, UTC) at the instant nearest
 // to now (within half a day) at which the PC's tick count read d_ticks (ticks with fraction).
 // Each platform knows how its PC time maps to the host's: the local time of the system clock,

@@ -4,7 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +33,12 @@ int real_step(int64_t delta_ns) {
   timespec ts{static_cast<time_t>(floordiv(t, kNsPerSec)),
               static_cast<long>(floormod(t, kNsPerSec))};
   return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+}
+
+double monotonic_s() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Active {
@@ -139,6 +147,26 @@ bool pc_write(int64_t target_pc, const Reading& r) {
 
 void pc_set_readonly() { g_readonly = true; }
 
+bool pc_mark_synced(double accuracy_s) {
+  if (active().cfg.backend == Backend::kFile || g_readonly) return false;
+  const double us = std::round(std::max(accuracy_s, 0.0) * 1e6);
+  if (!(us < static_cast<double>(kKernelPhaseLimitUs))) {
+    errline(
+        "the system clock is not marked synchronised: an accuracy of %.3f s is beyond the "
+        "16 s the kernel keeps as synchronised",
+        accuracy_s);
+    return false;
+  }
+  syncmark m;
+  if (int e = mark_kernel_synced(static_cast<long>(us), monotonic_s(), &m); e != 0) {
+    errline("cannot mark the system clock synchronised: %s", std::strerror(e));
+    return false;
+  }
+  std::string err;
+  if (!write_syncmark(m, &err)) errline("%s", err.c_str());
+  return true;
+}
+
 bool pc_check_writable() {
   Active& a = active();
   if (g_readonly) return true;
@@ -167,8 +195,10 @@ bool pc_check_writable() {
         "namespace (a container); run on the host, or use ZAVTIME_CLOCK=file:PATH");
     return false;
   }
-  const std::string warning =
-      ntp_warning(read_kernel_clock(), ntp_daemon_running("/proc", nullptr));
+  const kernelclock k = read_kernel_clock();
+  syncmark m;
+  const bool ours = read_syncmark(&m) && mark_is_ours(k, m, monotonic_s());
+  const std::string warning = ntp_warning(k, ntp_daemon_running("/proc", nullptr), ours);
   if (!warning.empty()) errline("%s", warning.c_str());
   return true;
 }

@@ -54,6 +54,13 @@ void pc_set_readonly();
 // warning says when the kernel's clock is being steered.
 bool pc_check_writable();
 
+// After a good setting: tells the kernel that the system clock is synchronised to within
+// accuracy_s, so that its 11-minute update copies it to the hardware clock, and records the mark
+// (ntpcheck_posix.h) so that the next call does not take it for an NTP daemon's. False without a
+// word on the file backend or in a run that writes nothing; false with the reason on stderr when
+// the kernel could not be told (a failed record is said, but the kernel was told: true).
+bool pc_mark_synced(double accuracy_s);
+
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
 long host_gmtoff(int64_t host_ns);
 

@@ -11,7 +11,7 @@ check() { # root, install prefix as the unit must name it
   done
   for f in share/man/man1/zavtime.1 share/man/man1/zavline.1 lib/systemd/system/zavtime.service \
            lib/systemd/system/zavtime.timer share/doc/zavtime/zavtime.default \
-           share/doc/zavtime/zavtime-ntp.conf; do
+           share/doc/zavtime/zavtime-ntp.conf share/doc/zavtime/zavtime.rules; do
     [ -f "$root/$f" ] || { echo "missing: $root/$f"; fail=1; }
   done
   local exec

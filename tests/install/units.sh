@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The installed systemd units: systemd-analyze verify accepts them (when systemd's tools are
-# there), also the service with the NTP feed's drop-in beside it as an administrator puts it, and
-# they hold the keys a daily unattended call needs. Usage: units.sh PREFIX
+# there), also the service with the NTP feed's drop-in beside it as an administrator puts it;
+# both are hardened (an exposure of 2.0 at most) with a system-call filter that keeps the calls
+# the program makes; and they hold the keys a daily unattended call needs, retries and the
+# device's wait among them. Usage: units.sh PREFIX
 set -euo pipefail
 dir=$1/lib/systemd/system
 service=$dir/zavtime.service timer=$dir/zavtime.timer
-dropin=$1/share/doc/zavtime/zavtime-ntp.conf
+docs=$1/share/doc/zavtime
+dropin=$docs/zavtime-ntp.conf rules=$docs/zavtime.rules default=$docs/zavtime.default
 fail=0
 if command -v systemd-analyze >/dev/null; then
   # verify also opens the pages that Documentation= names: those of this install.
@@ -22,20 +25,56 @@ if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify "$units/zavtime.service" 2>&1) || [ -n "$out" ]; then
     echo "systemd-analyze verify, with the drop-in:"; echo "$out"; fail=1
   fi
+  # The threshold is in tenths of the exposure that the table shows (1.6 today, 6.2 before
+  # the hardening).
+  for unit in "$service" "$units/zavtime.service"; do
+    systemd-analyze security --offline=yes --threshold=20 --no-pager "$unit" >"$units/security" ||
+      { echo "exposure above 2.0 for $unit:"; tail -1 "$units/security"; fail=1; }
+  done
+  # The filter's groups hold what the program calls: the serial port, the lock files, the
+  # right to set the clock and its trial, the NTP feed's shared memory and socket.
+  members() { # group...: its system calls, the groups within it opened
+    local line
+    systemd-analyze syscall-filter "$@" | while read -r line; do
+      case $line in "@"*) [ "$line" = "$1" ] || members "$line" ;; "#"*|"") ;; *) echo "$line" ;; esac
+    done
+  }
+  allowed=$( (members @system-service; members @clock) | sort -u)
+  for call in ioctl flock kill capget clock_settime adjtimex shmget shmat shmdt socket connect \
+              sendto rename; do
+    grep -qx "$call" <<<"$allowed" || { echo "SystemCallFilter leaves out $call"; fail=1; }
+  done
 else
   echo "systemd-analyze not found: checking the keys only"
 fi
 has() { # file key=value
   grep -qxF "$2" "$1" || { echo "$(basename "$1") lacks $2"; fail=1; }
 }
+lacks() { # file key=value that would break the call
+  ! grep -qxF "$2" "$1" || { echo "$(basename "$1") has $2"; fail=1; }
+}
 for kv in Type=oneshot StandardInput=null EnvironmentFile=/etc/default/zavtime \
           SupplementaryGroups=dialout AmbientCapabilities=CAP_SYS_TIME \
-          CapabilityBoundingSet=CAP_SYS_TIME; do
+          CapabilityBoundingSet=CAP_SYS_TIME Restart=on-failure RestartSec=10min \
+          StartLimitIntervalSec=2h StartLimitBurst=4 "RestartPreventExitStatus=3 252 253" \
+          BindsTo=dev-zavmodem.device After=dev-zavmodem.device \
+          LogsDirectory=zavtime RuntimeDirectory=zavtime RuntimeDirectoryPreserve=yes \
+          "ReadWritePaths=-/run/lock -/var/lock" NoNewPrivileges=yes PrivateNetwork=yes \
+          RestrictAddressFamilies=AF_UNIX DevicePolicy=closed "DeviceAllow=char-ttyS rw" \
+          "DeviceAllow=char-ttyUSB rw" "DeviceAllow=char-ttyACM rw" \
+          "SystemCallFilter=@system-service @clock" ProtectSystem=strict ProtectHome=yes; do
   has "$service" "$kv"
 done
-# The feed's call sets no clock: it runs as root without CAP_SYS_TIME.
+# Setting the clock, the serial port, the feed's shared memory, a right that must hold on the
+# host, the search for a running NTP daemon in /proc.
+for kv in ProtectClock=yes PrivateDevices=yes PrivateIPC=yes PrivateUsers=yes \
+          ProtectProc=invisible ProcSubset=pid; do
+  lacks "$service" "$kv"
+done
+# The feed's call sets no clock: it runs as root without CAP_SYS_TIME, and the clock's calls
+# are refused.
 for kv in DynamicUser=no User=root AmbientCapabilities= CapabilityBoundingSet= \
-          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_IPC_OWNER"; do
+          "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_IPC_OWNER" ProtectClock=yes; do
   has "$dropin" "$kv"
 done
 for kv in OnCalendar=daily RandomizedDelaySec=1h Persistent=true WantedBy=timers.target; do
@@ -44,4 +83,14 @@ done
 # The service must not be given a right beyond setting the clock.
 caps=$(grep -E '^(AmbientCapabilities|CapabilityBoundingSet)=' "$service" | cut -d= -f2 | sort -u)
 [ "$caps" = CAP_SYS_TIME ] || { echo "capabilities beyond CAP_SYS_TIME: $caps"; fail=1; }
+# The udev rule's link, the device the service waits for and the environment file's port are
+# one name, on every rule that makes the link.
+links=$(grep -v '^#' "$rules" | grep -oE 'SYMLINK\+="[^"]+"' | sort -u)
+[ "$links" = 'SYMLINK+="zavmodem"' ] || { echo "zavtime.rules makes $links, not zavmodem"; fail=1; }
+while read -r rule; do
+  for key in 'SUBSYSTEM=="tty"' 'TAG+="systemd"' 'ENV{ID_MM_DEVICE_IGNORE}="1"'; do
+    grep -qF "$key" <<<"$rule" || { echo "a rule of zavtime.rules lacks $key: $rule"; fail=1; }
+  done
+done < <(grep 'SYMLINK+=' "$rules" | sed 's/^#//')
+has "$default" ZAVTIME_COM1=/dev/zavmodem
 exit $fail

@@ -45,7 +45,9 @@ TEST(NtpCheck, FindsADaemonByNameOrLivePidFile) {
 }
 
 // The warning follows the kernel's clock discipline; a daemon found is named, and one that
-// leaves the clock alone (as chronyd -x does) is no reason to warn.
+// leaves the clock alone (as chronyd -x does) is no reason to warn; nor is this program's own
+// mark from an earlier call, unless an offset is being slewed; a daemon found then runs but has
+// not steered the clock.
 TEST(NtpCheck, WarnsWhenTheKernelClockIsSteered) {
   using pcclock::kernelclock;
   const std::string undo = " and may undo this setting";
@@ -53,29 +55,52 @@ TEST(NtpCheck, WarnsWhenTheKernelClockIsSteered) {
     const char* name;
     kernelclock k;
     const char* daemon;
+    bool ours;
     std::string warning;
   } cases[] = {
-      {"free running, no daemon", {true, true, 0, 0}, nullptr, ""},
-      {"free running, chronyd -x", {true, true, 0, 0}, "chronyd", ""},
+      {"free running, no daemon", {true, true, 0, 0}, nullptr, false, ""},
+      {"free running, chronyd -x", {true, true, 0, 0}, "chronyd", false, ""},
       {"synchronized by chronyd",
        {true, false, 0, 0},
        "chronyd",
+       false,
        "warning: chronyd is steering the system clock" + undo},
       {"slewing by the kernel PLL",
        {true, true, 1200, 0},
        "ntpd",
+       false,
        "warning: ntpd is steering the system clock" + undo},
       {"an adjtime slew left, no daemon found",
        {true, true, 0, -350},
        nullptr,
+       false,
        "warning: the kernel reports the system clock as steered (synchronized or slewing)" + undo},
       {"kernel state unknown, a daemon runs",
        {false, true, 0, 0},
        "systemd-timesyncd",
+       false,
        "warning: systemd-timesyncd runs; it may steer the system clock" + undo},
-      {"kernel state unknown, no daemon", {false, true, 0, 0}, nullptr, ""},
+      {"kernel state unknown, no daemon", {false, true, 0, 0}, nullptr, false, ""},
+      {"synchronized by our mark, no daemon", {true, false, 0, 0}, nullptr, true, ""},
+      {"synchronized, not our mark",
+       {true, false, 0, 0},
+       nullptr,
+       false,
+       "warning: the kernel reports the system clock as steered (synchronized or slewing)" + undo},
+      {"our mark, but chronyd runs",
+       {true, false, 0, 0},
+       "chronyd",
+       true,
+       "warning: chronyd runs; it may steer the system clock" + undo},
+      {"our mark, an offset slewed",
+       {true, false, 800, 0},
+       nullptr,
+       true,
+       "warning: the kernel reports the system clock as steered (synchronized or slewing)" + undo},
   };
-  for (const auto& c : cases) EXPECT_EQ(pcclock::ntp_warning(c.k, c.daemon), c.warning) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pcclock::ntp_warning(c.k, c.daemon, c.ours), c.warning) << c.name;
+  }
   EXPECT_TRUE(pcclock::read_kernel_clock().known);  // reading needs no privilege
 }
 
