@@ -140,6 +140,7 @@ void clockreadonly() {
 // The simulated PC's clock is the world's system clock, so the world's host is always told.
 int clocksynced(double d_accuracy_s) {
   sim::call();
+  if (!world().o.system_clock || world().rec.readonly) return 0;
   world().rec.synced = true;
   world().rec.synced_accuracy_s = d_accuracy_s;
   return 1;

@@ -91,7 +91,10 @@ void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
       noise(to_pc);
     } else if (mt <= qt) {
       scratch_.clear();
+      const bool was_online = modem_.online();
       modem_.on_timer(mt, scratch_);
+      // a new connection after the unit dropped the line: the unit answers a new call
+      if (!was_online && modem_.online() && unit_.dropped_at() >= 0) unit_.answer();
       for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
     } else {
       const event e = q_.top();

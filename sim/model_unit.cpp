@@ -84,6 +84,12 @@ void time_unit::drop(usec t) {
   if (dropped_at_ < 0) dropped_at_ = t;
 }
 
+void time_unit::answer() {
+  dropped_at_ = -1;
+  line_.clear();
+  loop_armed_ = false;
+}
+
 void time_unit::request(usec t, std::vector<timed_byte>& out) {
   if (line_ == "S") {
     if (++status_asked_ > o_.status_silences) {

@@ -23,6 +23,9 @@ class time_unit {
   // The line is gone from t on: nothing more is answered, and nothing sent after t arrives.
   void drop(usec t);
   usec dropped_at() const { return dropped_at_; }  // -1: never
+  // A new call reaches the unit after it dropped the line: it answers as at the start, its
+  // request counts (status silences, faults) going on.
+  void answer();
 
   // The unit's clock at model time t: whole seconds since 1970 and the fraction of the second.
   void clock_at(usec t, int64_t* secs, double* frac) const;

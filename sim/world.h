@@ -93,6 +93,9 @@ struct options {
   // or without the right to set the clock; 0: none fails.
   int clock_fails_from = 0;
   double call_cost_us = 3.0;  // virtual time taken by every platform call
+  // The PC clock stands for the host's system clock (as ZAVTIME_CLOCK=system): clocksynced tells
+  // the simulated kernel and returns 1. false: a clock like the file clock, which it leaves alone.
+  bool system_clock = false;
   // ntpopen fails, as with no NTP daemon's socket or segment to write to.
   bool feed_refused = false;
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start

@@ -11,6 +11,7 @@
 #include "driver/parse.h"
 #include "driver/sources.h"
 #include "ground/callstate.h"
+#include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
@@ -24,6 +25,18 @@ callresult connectedcall(callstate& cs, const timesource& src) {
   if (callresult r = src.delay(cs); r.ends()) return r;
   if (callresult r = initialsetting(cs, src); r.ends()) return r;
   return convergenceloop(cs, src);
+}
+
+// After a good setting of the clock, the host is told that its clock is synchronised, so that it
+// copies it to the hardware clock; a measurement writes nothing and tells nothing.
+void marksynced(callresult r) {
+  if (r.how != callend::accuracy || gi_measureonly) return;
+  if (clocksynced(gd_tolerance)) {
+    conprintf(
+        " System clock marked synchronised (within %5.3fs.): the kernel copies it to the "
+        "hardware clock \n",
+        gd_tolerance);
+  }
 }
 
 // 1 when an end may be mended by another number: it came before a good time.
@@ -79,6 +92,7 @@ void zavmain(int argc, char** args) {
     callresult r = dialnumber(cs);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
+    marksynced(r);
     if (i_try + 1 == i_tries || !nexttry(r.how)) {
       if (i_connected) endcall(cs, src, r);
       endunconnected(cs, r);
