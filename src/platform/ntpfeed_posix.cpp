@@ -16,11 +16,12 @@
 #include "ground/ntpfeed.h"
 #include "platform/calendar.h"
 #include "platform/console_posix.h"
+#include "platform/monoclock_posix.h"
 
 namespace ntpfeed {
 namespace {
 
-constexpr int64_t kNsPerSec = 1000000000;
+using mono::kNsPerSec;
 
 struct split {
   time_t sec;
