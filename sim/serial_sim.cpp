@@ -89,7 +89,6 @@ int asigetc(int port) {
 int asiwaitc(int, int64_t l_deadline_ns) {
   sim::call();
   sim::world_state& w = world();
-  if (w.open_port < 0) return -1;
   const sim::usec deadline = sim::ceil_us(l_deadline_ns);
   for (;;) {
     if (sim::device_gone(w)) return asigone;
