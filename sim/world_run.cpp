@@ -152,8 +152,11 @@ void sync() {
 
 void pass(usec us) {
   world_state& w = world();
+  if (us > w.limit - w.now) {  // a long wait ends the run at the limit, not at its own end
+    w.now = w.limit == never ? never : w.limit + 1;
+    throw world_limit{};
+  }
   w.now += us;
-  if (w.now > w.limit) throw world_limit{};
   sync();
 }
 

@@ -63,7 +63,8 @@ inline world_state& world() { return g_world != nullptr ? *g_world : idle_world(
 
 // Every platform call but delay() costs the call's virtual time, then brings the world up to now.
 void call();
-// Advances virtual time by us and brings the world up to the new now.
+// Advances virtual time by us and brings the world up to the new now; past the limit, stops the
+// run (world_limit) just after it.
 void pass(usec us);
 // Processes every line event due up to now (lazily, only when something is due).
 void sync();

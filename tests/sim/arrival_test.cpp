@@ -109,6 +109,23 @@ TEST(Arrival, AWaitJumpsToTheArrivalTheDeadlineOrTheLinesEnd) {
   EXPECT_NE(r.errors.find("the device went away"), std::string::npos) << r.errors;
 }
 
+// A wait or a sleep far beyond the run's limit stops the run at the limit, as a delay does.
+TEST(Arrival, AWaitBeyondTheLimitStopsTheRunThere) {
+  sim::options o = scripted({});
+  o.limit_s = 10;
+  for (bool sleep : {false, true}) {
+    const sim::record r = sim::runfn(o, [&] {
+      if (sleep) {
+        sleepuntil(3600 * s_ns);
+      } else {
+        asiwaitc(0, 3600 * s_ns);
+      }
+    });
+    EXPECT_TRUE(r.limit_hit) << sleep;
+    EXPECT_NEAR(r.end_s, 10.0, 1e-5) << sleep;
+  }
+}
+
 // sleepuntil lands on its deadline's microsecond (rounded up); one already past costs only the
 // call. monotonicns reads virtual time in nanoseconds.
 TEST(Arrival, SleepUntilLandsOnItsDeadline) {
