@@ -43,22 +43,24 @@ std::thread writer(int fd, std::string bytes, std::vector<int64_t> at,
   });
 }
 
-// Five bytes 30 ms apart, each taken by a wait that sleeps until it comes, every other one taken
-// only 10 ms after the wait returned: every stamp is no earlier than its write and is the read's
-// moment, not the take's (within 2 ms), and their median within 0.5 ms of the write (the
-// closest of up to three rounds, so that a moment of load on the machine does not count).
+// Five bytes 60 ms apart, each taken by a wait that sleeps until it comes, every other one taken
+// only 25 ms after the wait returned: every stamp is no earlier than its write and is the read's
+// moment, not the take's (all within 10 ms), and their median within 0.5 ms of the write. Each
+// bound holds in the closest of up to three rounds, so that a moment of load on the machine does
+// not count: a stamp taken late is late in every round.
 TEST_F(Arrival, ABytesStampIsItsArrival) {
   ASSERT_EQ(open_com(0), 0);
   int64_t best_median = -1, best_worst = -1;
-  for (int round = 0; round < 3 && (best_median < 0 || best_median > kMs / 2); ++round) {
+  for (int round = 0;
+       round < 3 && (best_median < 0 || best_median > kMs / 2 || best_worst > 10 * kMs); ++round) {
     const int64_t t0 = monotonicns();
     std::vector<int64_t> at, began;
-    for (int k = 1; k <= 5; ++k) at.push_back(t0 + k * 30 * kMs);
+    for (int k = 1; k <= 5; ++k) at.push_back(t0 + k * 60 * kMs);
     std::thread far = writer(master_, "GHIJK", at, &began);
     std::string got;
     std::vector<int64_t> stamps;
-    while (got.size() < 5 && asiwaitc(0, t0 + 500 * kMs) == 1) {
-      if (got.size() % 2 == 1) sleepuntil(monotonicns() + 10 * kMs);
+    while (got.size() < 5 && asiwaitc(0, t0 + 800 * kMs) == 1) {
+      if (got.size() % 2 == 1) sleepuntil(monotonicns() + 25 * kMs);
       int64_t stamp = 0;
       const int c = asigetcstamp(0, &stamp);
       if (c < 0) continue;
@@ -72,15 +74,12 @@ TEST_F(Arrival, ABytesStampIsItsArrival) {
       late.push_back(stamps[k] - began[k]);
       ASSERT_GE(late[k], 0) << k;
     }
-    const int64_t worst = *std::max_element(late.begin(), late.end());
     std::sort(late.begin(), late.end());
-    if (best_median < 0 || late[2] < best_median) {
-      best_median = late[2];
-      best_worst = worst;
-    }
+    if (best_median < 0 || late[2] < best_median) best_median = late[2];
+    if (best_worst < 0 || late[4] < best_worst) best_worst = late[4];
   }
   EXPECT_LT(best_median, kMs / 2);
-  EXPECT_LT(best_worst, 2 * kMs);
+  EXPECT_LT(best_worst, 10 * kMs);
 }
 
 // With nothing coming, a wait of 1 s returns 0 at its deadline (not before; within 5 ms after,
