@@ -15,7 +15,7 @@ void logappend(const char* header, const char* line) {
 void logstamp(char* c_buf, size_t u_size) {
   sim::call();
   const sim::world_state& w = sim::world();
-  const double t = w.o.start_epoch + static_cast<double>(w.now) * 1e-6;
+  const double t = w.o.start_epoch + sim::us_secs(w.now);
   const int64_t secs = static_cast<int64_t>(std::floor(t));
   const int64_t day = sim::floordiv(secs, 86400);
   const int64_t sod = secs - day * 86400;

@@ -16,7 +16,7 @@ constexpr double floor_guard = 1e-7;
 // refuses is refused first), which the world says as the real platform does, on its stderr.
 bool record_write(clockwrite cw) {
   world_state& w = world();
-  cw.at_s = static_cast<double>(w.now) * 1e-6;
+  cw.at_s = us_secs(w.now);
   const int n = static_cast<int>(w.rec.writes.size()) + 1;
   cw.failed = !cw.refused && w.o.clock_fails_from > 0 && n >= w.o.clock_fails_from;
   w.rec.writes.push_back(cw);
@@ -28,7 +28,7 @@ bool record_write(clockwrite cw) {
 
 void pc_now(int64_t* day, double* sod) {
   world_state& w = world();
-  double s = w.pc_sod + static_cast<double>(w.now - w.pc_base_t) * 1e-6 * w.pc_rate;
+  double s = w.pc_sod + us_secs(w.now - w.pc_base_t) * w.pc_rate;
   if (s >= 0.0 && s < ul_secsperday) {  // the same day: the common case, without a division
     *day = w.pc_day;
     *sod = s;
@@ -39,10 +39,22 @@ void pc_now(int64_t* day, double* sod) {
   *sod = s - carry * ul_secsperday;
 }
 
-double pc_ticks_at(usec t) {
+namespace {
+
+// The tick count with fraction `us` microseconds (with fraction) after the latest write.
+double ticks_after_base(double us) {
   const world_state& w = world();
-  const double s = w.pc_sod + static_cast<double>(t - w.pc_base_t) * 1e-6 * w.pc_rate;
+  const double s = w.pc_sod + us * (1.0 / us_per_sec) * w.pc_rate;
   return (s - std::floor(s / ul_secsperday) * ul_secsperday) * gd_tickspersec;
+}
+
+}  // namespace
+
+double pc_ticks_at(usec t) { return ticks_after_base(static_cast<double>(t - world().pc_base_t)); }
+
+double pc_ticks_at_ns(int64_t ns) {
+  const int64_t rel = ns - world().pc_base_t * ns_per_us;
+  return ticks_after_base(static_cast<double>(rel) / ns_per_us);
 }
 
 void pc_set(int64_t day, double sod) {
@@ -156,7 +168,30 @@ int64_t systemtimeat(double d_ticks) {
   double back = sod - d_ticks / gd_tickspersec;  // seconds since the PC read d_ticks
   if (back >= half) back -= ul_secsperday;
   if (back < -half) back += ul_secsperday;
-  return day * ul_secsperday * int64_t{1000000000} + std::llround((sod - back) * 1e9);
+  constexpr int64_t ns_per_sec = sim::us_per_sec * sim::ns_per_us;
+  return day * ul_secsperday * ns_per_sec + std::llround((sod - back) * ns_per_sec);
 }
 
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }
+
+// Virtual time is the world's monotonic clock, from 0 at the start of the run.
+int64_t monotonicns() {
+  sim::call();
+  return world().now * sim::ns_per_us;
+}
+
+double ticksatmono(int64_t l_ns) {
+  sim::call();
+  return sim::pc_ticks_at_ns(l_ns);
+}
+
+// Lands on the deadline's microsecond, rounded up so the clock reads the deadline or later.
+void sleepuntil(int64_t l_ns) {
+  const sim::usec until = sim::ceil_us(l_ns);
+  const sim::usec now = world().now;
+  if (until > now) {
+    sim::pass(until - now);
+  } else {
+    sim::call();
+  }
+}

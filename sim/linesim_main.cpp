@@ -22,6 +22,7 @@
 #include "linesim_options.h"
 #include "linesim_report.h"
 #include "linesim_serve.h"
+#include "platform/monoclock_posix.h"
 
 namespace {
 
@@ -106,14 +107,8 @@ struct command_usage {
   double wall_s = 0.0;
 };
 
-double mono_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 double secs_of(const timeval& tv) {
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+  return static_cast<double>(tv.tv_sec) + sim::us_secs(tv.tv_usec);
 }
 
 // Reaps the command (blocking or not); true when it was reaped, with its status and usage.
@@ -125,7 +120,7 @@ bool reap(pid_t pid, int options, int* status, command_usage* usage, double star
   if (r != pid) return false;
   usage->known = true;
   usage->cpu_s = secs_of(ru.ru_utime) + secs_of(ru.ru_stime);
-  usage->wall_s = mono_s() - started;
+  usage->wall_s = mono::now_s() - started;
   return true;
 }
 
@@ -260,7 +255,7 @@ int main(int argc, char** argv) {
         "  (serving until interrupted)");
     serve_until_done(server, 0);
   } else {
-    const double started = mono_s();
+    const double started = mono::now_s();
     const pid_t pid = start_command(o, p.slave, clock.path);
     if (pid < 0) {
       say(std::string("cannot start the command: ") + std::strerror(errno));

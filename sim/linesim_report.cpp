@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model_base.h"
+#include "platform/monoclock_posix.h"
 #include "platform/offsetfile_posix.h"
 
 namespace linesim {
@@ -17,13 +19,13 @@ std::string secs(double s, int decimals) {
 }  // namespace
 
 bool write_clock_file(const std::string& path, double offset_s, std::string* err) {
-  return pcclock::write_offset_file(path, std::llround(offset_s * 1e9), err);
+  return pcclock::write_offset_file(path, std::llround(offset_s * mono::kNsPerSec), err);
 }
 
 bool read_clock_file(const std::string& path, double* offset_s, std::string* err) {
   int64_t ns = 0;
   if (!pcclock::read_offset_file(path, &ns, err)) return false;
-  *offset_s = static_cast<double>(ns) * 1e-9;
+  *offset_s = static_cast<double>(ns) / mono::kNsPerSec;
   return true;
 }
 
@@ -43,15 +45,15 @@ std::string signed_secs(double s) { return plain_secs(s) + (s >= 0 ? " (fast)" :
 std::string duration_line(const call_summary& s) {
   if (s.direct) {
     if (s.first_byte < 0) return "call: the PC sent nothing on the line";
-    return "call lasted " + secs(static_cast<double>(s.ended_at - s.first_byte) * 1e-6, 1) +
+    return "call lasted " + secs(sim::us_secs(s.ended_at - s.first_byte), 1) +
            " s (direct: from the PC's first byte to the command's end)";
   }
   if (s.connected_at < 0) return "call: no connection was made";
   if (s.dropped_at < 0) {
-    return "call lasted " + secs(static_cast<double>(s.ended_at - s.connected_at) * 1e-6, 1) +
+    return "call lasted " + secs(sim::us_secs(s.ended_at - s.connected_at), 1) +
            " s (CONNECT to the command's end; the line was never dropped)";
   }
-  return "call lasted " + secs(static_cast<double>(s.dropped_at - s.connected_at) * 1e-6, 1) +
+  return "call lasted " + secs(sim::us_secs(s.dropped_at - s.connected_at), 1) +
          " s (CONNECT to line drop)";
 }
 

@@ -11,13 +11,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/monoclock_posix.h"
+
 namespace linesim {
 namespace {
 
-long long clock_ns(clockid_t id) {
+double realtime_s() {
   timespec ts;
-  clock_gettime(id, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / mono::kNsPerSec;
 }
 
 std::string failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -65,15 +67,15 @@ void close_pty(pty* p) {
 
 line_server::line_server(sim::line_config c, uint64_t seed, int master)
     : cfg_([&] {
-        c.epoch_at_zero = static_cast<double>(clock_ns(CLOCK_REALTIME)) * 1e-9;
+        c.epoch_at_zero = realtime_s();
         return c;
       }()),
       rng_(seed),
       model_(cfg_, rng_),
       master_(master),
-      zero_ns_(clock_ns(CLOCK_MONOTONIC)) {}
+      zero_ns_(mono::now_ns()) {}
 
-sim::usec line_server::now() const { return (clock_ns(CLOCK_MONOTONIC) - zero_ns_) / 1000; }
+sim::usec line_server::now() const { return (mono::now_ns() - zero_ns_) / sim::ns_per_us; }
 
 // Takes what the PC wrote; each byte leaves its port one character time after the one before.
 void line_server::read_master() {
@@ -125,7 +127,7 @@ void line_server::trace(sim::usec at, const char* dir, uint8_t c) {
   } else {
     std::snprintf(shown, sizeof shown, "\\x%02x", c);
   }
-  std::fprintf(trace_, "%.6f %s %s\n", static_cast<double>(at) * 1e-6, dir, shown);
+  std::fprintf(trace_, "%.6f %s %s\n", sim::us_secs(at), dir, shown);
   std::fflush(trace_);
 }
 
@@ -153,7 +155,7 @@ void line_server::close_master() {
   close(master_);
   master_ = -1;
   if (trace_ != nullptr) {
-    std::fprintf(trace_, "%.6f closed\n", static_cast<double>(now()) * 1e-6);
+    std::fprintf(trace_, "%.6f closed\n", sim::us_secs(now()));
     std::fflush(trace_);
   }
 }
@@ -196,8 +198,8 @@ int line_server::serve(int wake_fd) {
     timespec* timeout = nullptr;
     if (next != sim::never) {
       const sim::usec us = std::max<sim::usec>(0, next - now());
-      wait.tv_sec = static_cast<time_t>(us / 1000000);
-      wait.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+      wait.tv_sec = static_cast<time_t>(us / sim::us_per_sec);
+      wait.tv_nsec = static_cast<long>(us % sim::us_per_sec) * sim::ns_per_us;
       timeout = &wait;
     }
     const int r = ppoll(p, 2, timeout, nullptr);

@@ -2,6 +2,7 @@
 // character time at 300 baud, one direction of a serial line, seeded draws and the naive calendar.
 // Model time is whatever the driver counts (virtual or monotonic), in whole microseconds.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -13,10 +14,19 @@ namespace sim {
 using usec = int64_t;
 constexpr usec never = std::numeric_limits<usec>::max();
 
+// The microseconds in a second (model time's unit) and the nanoseconds in a microsecond (for
+// the platform's clocks in nanoseconds).
+constexpr usec us_per_sec = 1000000;
+constexpr int64_t ns_per_us = 1000;
+
+// Seconds as model time, rounded to the microsecond; and model time in seconds.
+inline usec secs_us(double s) { return static_cast<usec>(std::llround(s * us_per_sec)); }
+constexpr double us_secs(usec t) { return static_cast<double>(t) * (1.0 / us_per_sec); }
+
 // The time that n back-to-back characters of 10 bits take at 300 baud (n/30 s), rounded to the
 // microsecond; negative n gives the negative of that.
 constexpr usec chars_us(int64_t n) {
-  return n >= 0 ? (n * 1000000 + 15) / 30 : -((-n * 1000000 + 15) / 30);
+  return n >= 0 ? (n * us_per_sec + 15) / 30 : -((-n * us_per_sec + 15) / 30);
 }
 constexpr usec char_us = chars_us(1);
 

@@ -8,10 +8,10 @@ namespace sim {
 line_model::line_model(const line_config& c, std::mt19937_64& rng)
     : c_(c), rng_(rng), modem_(c.modem), unit_(c.unit, c.epoch_at_zero) {
   if (c.far != farend::script && c.unit.drops_line_at_s >= 0) {
-    drop_at_ = std::llround(c.unit.drops_line_at_s * 1e6);
+    drop_at_ = secs_us(c.unit.drops_line_at_s);
   }
   if (c.far != farend::script && c.unit.noise_cps > 0) {
-    noise_period_ = std::max<usec>(1, std::llround(1e6 / c.unit.noise_cps));
+    noise_period_ = std::max<usec>(1, std::llround(us_per_sec / c.unit.noise_cps));
     next_noise_ = noise_period_;
   }
 }

@@ -57,8 +57,6 @@ int code_of(dial d) {
   return -1;
 }
 
-usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
-
 }  // namespace
 
 hayes_modem::hayes_modem(const modemopts& o) : o_(o) {}

@@ -6,8 +6,6 @@
 namespace sim {
 namespace {
 
-usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
-
 std::string group(int64_t secs) {
   const int64_t sod = floormod(secs, ul_secsperday);
   char b[16];
@@ -57,7 +55,7 @@ time_unit::time_unit(const unitopts& o, double epoch_at_zero) : o_(o) {
 }
 
 void time_unit::clock_at(usec t, int64_t* secs, double* frac) const {
-  const double s = clock_f_ + static_cast<double>(t) * 1e-6;
+  const double s = clock_f_ + us_secs(t);
   const double w = std::floor(s);
   *secs = clock_i_ + static_cast<int64_t>(w);
   *frac = s - w;
@@ -122,7 +120,7 @@ void time_unit::send_text(usec ready, const std::string& s, std::vector<timed_by
 
 // Model time at which the second clock_i_ + rel begins on the unit's clock.
 usec time_unit::second_starts(int64_t rel) const {
-  return static_cast<usec>(std::llround((static_cast<double>(rel) - clock_f_) * 1e6));
+  return static_cast<usec>(std::llround((static_cast<double>(rel) - clock_f_) * us_per_sec));
 }
 
 std::string time_unit::time_message(int64_t secs) const {
@@ -140,7 +138,7 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   const usec advance = secs_us(o_.marker_advance_s);
   const int before = o_.marker == markeredge::start_bit ? m : m + 1;  // characters before the edge
   auto start_for = [&](int64_t rel) { return second_starts(rel) - advance - chars_us(before); };
-  int64_t rel = static_cast<int64_t>(std::ceil(static_cast<double>(ready) * 1e-6 + clock_f_));
+  int64_t rel = static_cast<int64_t>(std::ceil(us_secs(ready) + clock_f_));
   while (start_for(rel) < ready) ++rel;
   while (start_for(rel - 1) >= ready) --rel;
   std::string msg = time_message(clock_i_ + rel);

@@ -18,7 +18,7 @@ int ntppost(int64_t l_systemns, int64_t l_truens) {
   sim::call();
   sim::world_state& w = sim::world();
   if (w.rec.feed_opens == 0 || w.rec.feed_closed) return -1;
-  w.rec.samples.push_back({static_cast<double>(w.now) * 1e-6, l_systemns, l_truens});
+  w.rec.samples.push_back({sim::us_secs(w.now), l_systemns, l_truens});
   return 0;
 }
 

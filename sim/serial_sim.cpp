@@ -1,6 +1,8 @@
 // The serial kit in the simulated world. The PC's transmitter sends one character per 1/30 s;
 // received characters wait in a 50-character buffer that loses what arrives while it is full.
 // The kit's keyboard calls are in keys_sim.cpp.
+#include <algorithm>
+
 #include "ground/serialkit.h"
 #include "world_state.h"
 
@@ -63,7 +65,7 @@ int asiputc(int, int c) {
   return 0;
 }
 
-int asigetc(int) {
+int asigetcstamp(int, int64_t* l_ns) {
   sim::call();
   sim::world_state& w = world();
   if (sim::device_gone(w)) return asigone;
@@ -71,9 +73,32 @@ int asigetc(int) {
     sim::check_carrier(w);
     return w.line_gone ? asigone : -1;
   }
-  const int c = w.rx.front();
+  const sim::timed_byte b = w.rx.front();
   w.rx.pop_front();
-  return c;
+  *l_ns = b.at * sim::ns_per_us;
+  return b.c;
+}
+
+int asigetc(int port) {
+  int64_t at;
+  return asigetcstamp(port, &at);
+}
+
+// Virtual time jumps from one line event to the next (the last one the deadline, or the
+// device's going) until a character is in the buffer.
+int asiwaitc(int, int64_t l_deadline_ns) {
+  sim::call();
+  sim::world_state& w = world();
+  const sim::usec deadline = sim::ceil_us(l_deadline_ns);
+  for (;;) {
+    if (sim::device_gone(w)) return asigone;
+    if (!w.rx.empty()) return 1;
+    if (w.line_gone != 0) return asigone;
+    if (w.now >= deadline) break;
+    sim::pass(std::min({w.next_due, deadline, w.device_gone}) - w.now);
+  }
+  sim::check_carrier(w);
+  return w.line_gone ? asigone : 0;
 }
 
 int asiline(int) {

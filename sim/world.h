@@ -181,7 +181,10 @@ struct record {
 // unit, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n
 // characters that the far end starts at t is in the PC's buffer complete at t + n/30 s (plus the
 // line delay from the unit). Time: delay(ms) advances exactly ms; every other platform call
-// costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0.
+// costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0. The monotonic
+// clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment its
+// stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
+// deadline, rounded up to the microsecond).
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);

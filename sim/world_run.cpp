@@ -12,8 +12,6 @@ world_state* g_world = nullptr;
 
 namespace {
 
-usec secs_us(double s) { return static_cast<usec>(std::llround(s * 1e6)); }
-
 void make_world(world_state& w, const options& o) {
   w.o = o;
   w.rec.seed = o.seed;
@@ -66,10 +64,10 @@ double true_error(const world_state& w) {
 }
 
 void finish(world_state& w) {
-  w.rec.end_s = static_cast<double>(w.now) * 1e-6;
+  w.rec.end_s = us_secs(w.now);
   const usec c = w.far->connected_at(), d = w.far->dropped_at();
-  w.rec.connect_s = c < 0 ? -1.0 : static_cast<double>(c) * 1e-6;
-  w.rec.drop_s = d < 0 ? -1.0 : static_cast<double>(d) * 1e-6;
+  w.rec.connect_s = c < 0 ? -1.0 : us_secs(c);
+  w.rec.drop_s = d < 0 ? -1.0 : us_secs(d);
   w.rec.true_error_s = true_error(w);
 }
 
@@ -113,10 +111,9 @@ void receive(world_state& w, const timed_byte& b) {
   if (lost) {
     ++w.rec.rx_lost;
   } else {
-    w.rx.push_back(b.c);
+    w.rx.push_back(b);
   }
-  w.rec.received.push_back(
-      {static_cast<double>(b.at) * 1e-6, pc_ticks_at(b.at), static_cast<char>(b.c), lost});
+  w.rec.received.push_back({us_secs(b.at), pc_ticks_at(b.at), static_cast<char>(b.c), lost});
 }
 
 }  // namespace
@@ -155,8 +152,11 @@ void sync() {
 
 void pass(usec us) {
   world_state& w = world();
+  if (us > w.limit - w.now) {  // a long wait ends the run at the limit, not at its own end
+    w.now = w.limit == never ? never : w.limit + 1;
+    throw world_limit{};
+  }
   w.now += us;
-  if (w.now > w.limit) throw world_limit{};
   sync();
 }
 
@@ -180,7 +180,7 @@ record runfn(const options& o, const std::function<void()>& body,
   });
 }
 
-double now_s() { return static_cast<double>(world().now) * 1e-6; }
+double now_s() { return us_secs(world().now); }
 
 double pcticks_exact() { return pc_ticks_at(world().now); }
 

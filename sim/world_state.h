@@ -38,7 +38,7 @@ struct world_state {
   std::deque<timed_byte> tx_flight;  // bytes on their way out, by the end of their stop bit
   std::vector<timed_byte> script;    // scripted arrivals, in time order
   size_t script_next = 0;
-  std::deque<uint8_t> rx;            // the kit's receive buffer
+  std::deque<timed_byte> rx;         // the kit's receive buffer, with each byte's arrival
   std::vector<timed_byte> arrivals;  // scratch for the far end's output
   usec next_due = 0;                 // nothing happens on the line before this
 
@@ -63,15 +63,22 @@ inline world_state& world() { return g_world != nullptr ? *g_world : idle_world(
 
 // Every platform call but delay() costs the call's virtual time, then brings the world up to now.
 void call();
-// Advances virtual time by us and brings the world up to the new now.
+// Advances virtual time by us and brings the world up to the new now; past the limit, stops the
+// run (world_limit) just after it.
 void pass(usec us);
 // Processes every line event due up to now (lazily, only when something is due).
 void sync();
+// The first microsecond of virtual time at or after `ns` nanoseconds.
+inline usec ceil_us(int64_t ns) {
+  return floordiv(ns, ns_per_us) + (floormod(ns, ns_per_us) != 0 ? 1 : 0);
+}
 
 // The PC clock now: day number and seconds of day (0 <= sod < ul_secsperday).
 void pc_now(int64_t* day, double* sod);
-// The PC's tick count with fraction at t, no earlier than the latest write of the PC clock.
+// The PC's tick count with fraction at t, no earlier than the latest write of the PC clock; and
+// the same at a moment in nanoseconds of virtual time (exact to the nanosecond).
 double pc_ticks_at(usec t);
+double pc_ticks_at_ns(int64_t ns);
 // Sets the PC clock to read day and sod now.
 void pc_set(int64_t day, double sod);
 

@@ -61,3 +61,15 @@ int32_t caltime();
 // follow each other closely (a polling loop) keep an exact period: the loop's own work between
 // them does not lengthen it.
 void delay(unsigned ms);
+
+// The monotonic clock now, nanoseconds: the clock of delay(), sleepuntil() and the serial kit's
+// arrival stamps (asigetcstamp). Only differences mean anything.
+int64_t monotonicns();
+
+// The PC's tick count with fraction (0 <= ticks < 1573040) at monotonic instant l_ns, a recent
+// past (or near future) instant, within seconds: the PC clock as it is set now, carried to that
+// instant (a write of the clock in between is not undone). Wraps at midnight as the count does.
+double ticksatmono(int64_t l_ns);
+
+// Sleeps until the monotonic clock reads l_ns; an instant already past returns at once.
+void sleepuntil(int64_t l_ns);

@@ -1,6 +1,7 @@
 // The serial kit: interrupt-driven buffered serial I/O and keyboard polling. The program uses
 // these calls only; the platform (termios on Linux, or the simulated world) provides them.
 #pragma once
+#include <cstdint>
 
 // Records UART base, vector, interrupt-controller base and IRQ line for the next open of `port`.
 // 0 when accepted, nonzero when refused (an IRQ line outside 0..7).
@@ -21,6 +22,21 @@ int asiputc(int port, int c);
 // none can come any more because the line is gone (see asiline), else -1. Never blocks.
 int asigetc(int port);
 constexpr int asigone = -2;
+
+// As asigetc; when a character is returned, *l_ns gets its arrival on the monotonic clock
+// (monotonicns, nanoseconds): on the real port the moment the read that took it from the device
+// returned, shared by the bytes read together (the device is read when the kit's buffer is
+// empty, at once when asiwaitc wakes: a caller that waits there and takes what waits before
+// anything slow gets each byte's own moment); in the simulated world the moment its stop bit
+// ended.
+int asigetcstamp(int port, int64_t* l_ns);
+
+// Blocks until a character waits (1), the monotonic clock reaches l_deadline_ns (0; the real
+// platform may return up to a thousandth of the wait late, poll's slack), or the line is gone
+// (asigone; -1 when the port is not open). Keys are not watched, and a carrier that drops while
+// watched is found only at the deadline: keep deadlines short. Queued characters go on being
+// sent meanwhile. In the simulated world virtual time jumps to the next arrival or the deadline.
+int asiwaitc(int port, int64_t l_deadline_ns);
 
 // The state of the line on `port`: 0 up; 1 the device went away (hung up, a read or write
 // error, end of file); 2 the carrier (DCD) dropped while watched (asiwatchcd); -1 the port is not

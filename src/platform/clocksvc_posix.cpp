@@ -1,11 +1,9 @@
-// The PC clock services over the active backend, and delays on the monotonic clock.
-#include <time.h>
-
-#include <cerrno>
+// The PC clock services over the active backend, and delays and sleeps on the monotonic clock.
 #include <cstdint>
 
 #include "ground/clocksvc.h"
 #include "platform/clockbackend_posix.h"
+#include "platform/monoclock_posix.h"
 #include "platform/pcclock_posix.h"
 #include "platform/serialports_posix.h"
 
@@ -50,15 +48,33 @@ int64_t systemtimeat(double d_ticks) {
 
 namespace {
 
-int64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // A delay that starts less than this long after the previous one ended belongs to a paced loop.
 constexpr int64_t l_chainns = 1000000;
+constexpr int64_t l_nsperms = mono::kNsPerSec / 1000;
 int64_t g_lastdeadline = 0;  // monotonic ns at which the latest delay was due to end; 0: none
+
+// One reading of the PC clock paired with the monotonic clock: the PC time and the monotonic
+// instant halfway between the clock reads around it. The tightest pair of three is kept, so a
+// preemption between the reads does not count.
+struct Paired {
+  int64_t pc;
+  int64_t mono;
+};
+
+Paired paired_reading() {
+  Paired best{0, 0};
+  int64_t best_spread = -1;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t before = mono::now_ns();
+    const Reading r = pc_read();
+    const int64_t after = mono::now_ns();
+    if (best_spread < 0 || after - before < best_spread) {
+      best_spread = after - before;
+      best = {r.pc, before + (after - before) / 2};
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -69,14 +85,23 @@ int64_t g_lastdeadline = 0;  // monotonic ns at which the latest delay was due t
 void delay(unsigned ms) {
   serial::pause_taken();
   if (ms == 0) return;
-  const int64_t now = monotonic_ns();
+  const int64_t now = mono::now_ns();
   const int64_t since = now - g_lastdeadline;
   const int64_t from =
       g_lastdeadline != 0 && since >= 0 && since < l_chainns ? g_lastdeadline : now;
-  const int64_t until_ns = from + static_cast<int64_t>(ms) * 1000000;
+  const int64_t until_ns = from + static_cast<int64_t>(ms) * l_nsperms;
   g_lastdeadline = until_ns;
-  timespec until{static_cast<time_t>(until_ns / 1000000000),
-                 static_cast<long>(until_ns % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  mono::sleep_until(until_ns);
+}
+
+int64_t monotonicns() { return mono::now_ns(); }
+
+double ticksatmono(int64_t l_ns) {
+  const Paired p = paired_reading();
+  return pcclock::ticks_exact_of(p.pc - (p.mono - l_ns));
+}
+
+void sleepuntil(int64_t l_ns) {
+  serial::pause_taken();
+  mono::sleep_until(l_ns);
 }

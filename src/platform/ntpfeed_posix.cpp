@@ -16,11 +16,12 @@
 #include "ground/ntpfeed.h"
 #include "platform/calendar.h"
 #include "platform/console_posix.h"
+#include "platform/monoclock_posix.h"
 
 namespace ntpfeed {
 namespace {
 
-constexpr int64_t kNsPerSec = 1000000000;
+using mono::kNsPerSec;
 
 struct split {
   time_t sec;
@@ -136,7 +137,7 @@ sockSample sock_sample(int64_t system_ns, int64_t true_ns) {
   s.tv.tv_usec = static_cast<suseconds_t>(rcv.nsec / 1000);
   // from the time value as sent, so that the microseconds cut off are not lost
   const int64_t sent_ns = static_cast<int64_t>(rcv.sec) * kNsPerSec + s.tv.tv_usec * 1000;
-  s.offset = static_cast<double>(true_ns - sent_ns) * 1e-9;
+  s.offset = static_cast<double>(true_ns - sent_ns) / kNsPerSec;
   s.magic = kSockMagic;
   return s;
 }

@@ -18,6 +18,11 @@ uint32_t ticks_of(int64_t pc_ns) {
   return static_cast<uint32_t>(ns_of_day * kTickNum / (kTickDen * kNsPerSec));
 }
 
+double ticks_exact_of(int64_t pc_ns) {
+  const int64_t ns_of_day = floormod(pc_ns, kNsPerDay);
+  return static_cast<double>(ns_of_day) * kTickNum / (static_cast<double>(kTickDen) * kNsPerSec);
+}
+
 int64_t tick_start_ns(uint32_t ticks) {
   int64_t den = kTickNum;
   int64_t num = static_cast<int64_t>(ticks) * kTickDen * kNsPerSec;
@@ -52,7 +57,7 @@ dosdate dosdate_of(int64_t pc_ns) {
 int32_t caltime_of(int64_t pc_ns) { return static_cast<int32_t>(floordiv(pc_ns, kNsPerSec)); }
 
 int64_t since_tick_ns(double ticks, int64_t now_pc) {
-  const int64_t stamp = std::llround(ticks / gd_tickspersec * 1e9);  // its ns of day
+  const int64_t stamp = std::llround(ticks / gd_tickspersec * kNsPerSec);  // its ns of day
   const int64_t half = kNsPerDay / 2;
   return floormod(floormod(now_pc, kNsPerDay) - stamp + half, kNsPerDay) - half;
 }

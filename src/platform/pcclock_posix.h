@@ -6,10 +6,11 @@
 
 #include "ground/clocksvc.h"
 #include "platform/calendar.h"
+#include "platform/monoclock_posix.h"
 
 namespace pcclock {
 
-constexpr int64_t kNsPerSec = 1000000000;
+using mono::kNsPerSec;
 constexpr int64_t kNsPerDay = int64_t{ul_secsperday} * kNsPerSec;
 
 using calendar::civil_from_days;
@@ -19,6 +20,9 @@ using calendar::floormod;
 
 // The BIOS tick count at a PC time: floor(seconds of day * 1573040 / 86400), 0..1573039.
 uint32_t ticks_of(int64_t pc_ns);
+
+// The tick count with fraction at a PC time: seconds of day * 1573040 / 86400, 0 <= t < 1573040.
+double ticks_exact_of(int64_t pc_ns);
 
 // The first nanosecond of the day at which the tick count reads `ticks` (0..1573039).
 int64_t tick_start_ns(uint32_t ticks);

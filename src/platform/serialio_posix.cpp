@@ -1,8 +1,8 @@
-// Serial kit I/O on an open port: non-blocking receive through a small buffer, a send queue
-// that never blocks, and putting the port back as found when the program ends.
+// Serial kit I/O on an open port: receive through a small buffer stamped at each read, a wait
+// for input in poll, a send queue that never blocks, and putting the port back as found when
+// the program ends.
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 
 #include "ground/serialkit.h"
 #include "platform/console_posix.h"
+#include "platform/monoclock_posix.h"
 #include "platform/serialports_posix.h"
 #include "platform/serialslot_posix.h"
 #include "platform/uucplock_posix.h"
@@ -21,6 +22,7 @@ namespace {
 // pause is reading in a tight loop (a reply line coming in): wait up to 1 ms for input then,
 // so the loop wakes as soon as a character arrives instead of burning a core.
 bool g_lastempty = false;
+constexpr int64_t kSpinWaitNs = mono::kNsPerSec / 1000;
 
 bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
@@ -40,11 +42,7 @@ PortSlot* open_slot(int port) {
   return &g_slots[port];
 }
 
-int64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t monotonic_ms() { return mono::now_ns() / (mono::kNsPerSec / 1000); }
 
 int driver_pending(int fd) {
   int n = 0;
@@ -132,25 +130,35 @@ void check_carrier(PortSlot& s) {
 }
 
 // With VMIN and VTIME 0 a read of nothing returns 0, as at a hang-up; poll tells them apart.
-bool fill_rx(PortSlot& s) {
+// The stamp is taken as soon as the read returns, so it is the bytes' own arrival when the
+// read followed the poll's wake-up at once.
+bool wait_rx(PortSlot& s, int64_t wait_ns) {
   if (s.gone) return false;
-  pollfd p{s.fd, POLLIN, 0};
-  const timespec wait{0, g_lastempty ? 1000000L : 0L};
-  const int r = ppoll(&p, 1, &wait, nullptr);
-  g_lastempty = true;
-  if (r <= 0) return false;
+  const bool sending = s.txlen > 0;
+  pollfd p{s.fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+  const timespec wait = mono::timespec_of(wait_ns > 0 ? wait_ns : 0);
+  if (ppoll(&p, 1, &wait, nullptr) <= 0) return false;
+  if (sending && (p.revents & POLLOUT)) flush_tx(s);
   if ((p.revents & POLLIN) == 0) {
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungup(s, p.revents);
     return false;
   }
   const ssize_t n = read(s.fd, s.rx, sizeof s.rx);
+  const int64_t at = mono::now_ns();
   if (n < 0 && !transient(errno)) mark_gone(s, kDeviceGone, std::strerror(errno));
   if (n == 0 && (p.revents & POLLHUP)) mark_gone(s, kDeviceGone, "hung up");
   if (n <= 0) return false;
-  g_lastempty = false;
   s.rxhead = 0;
   s.rxlen = static_cast<size_t>(n);
+  s.rxat = at;
   return true;
+}
+
+bool fill_rx(PortSlot& s) {
+  if (s.gone) return false;
+  const bool spinning = g_lastempty;
+  g_lastempty = !wait_rx(s, spinning ? kSpinWaitNs : 0);
+  return !g_lastempty;
 }
 
 void ports_restore(bool drain_output) {
@@ -190,7 +198,7 @@ void asiwatchcd(int port, int on) {
   s->cd_seen = false;
 }
 
-int asigetc(int port) {
+int asigetcstamp(int port, int64_t* l_ns) {
   PortSlot* s = serial::open_slot(port);
   if (s == nullptr) return -1;
   serial::flush_tx(*s);
@@ -199,5 +207,30 @@ int asigetc(int port) {
     return s->gone ? asigone : -1;
   }
   s->rxlen--;
+  *l_ns = s->rxat;
   return s->rx[s->rxhead++];
+}
+
+int asigetc(int port) {
+  int64_t at;
+  return asigetcstamp(port, &at);
+}
+
+// Polls again after a signal or a wake-up for room to send, until the deadline; one last poll
+// at the deadline itself, then the carrier is looked at.
+int asiwaitc(int port, int64_t l_deadline_ns) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return -1;
+  serial::pause_taken();
+  serial::flush_tx(*s);
+  for (;;) {
+    if (s->rxlen > 0) return 1;
+    if (s->gone) return asigone;
+    const int64_t left = l_deadline_ns - mono::now_ns();
+    if (serial::wait_rx(*s, left)) return 1;
+    if (left <= 0 && !s->gone) {
+      serial::check_carrier(*s);
+      return s->gone ? asigone : 0;
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace serial {
 
@@ -27,8 +28,11 @@ struct PortSlot {
   bool watchcd = false;  // asiwatchcd: a carrier that was seen on and goes off is a loss
   bool cd_seen = false;  // the carrier was on since the watch began
 
-  unsigned char rx[256];  // received, not yet taken
+  // Received, not yet taken: what one read returned, all of it stamped with the moment that
+  // read returned (monotonic ns). The device is read again once all of it is taken.
+  unsigned char rx[256];
   size_t rxhead = 0, rxlen = 0;
+  int64_t rxat = 0;
   unsigned char tx[4096];  // queued, not yet accepted by the driver
   size_t txhead = 0, txlen = 0;
 
@@ -60,5 +64,10 @@ void flush_tx(PortSlot& s);
 // follows an empty one with no pause between waits up to 1 ms for input (see pause_taken). A
 // hang-up or a read error marks the line gone; a gone line is not read again.
 bool fill_rx(PortSlot& s);
+
+// Waits up to wait_ns (0: not at all) for input and refills the empty receive buffer with it
+// (true); while characters are queued, room to send them is waited for as well and they go.
+// False at the end of the wait, at a signal, or when the line is found gone (marked as above).
+bool wait_rx(PortSlot& s, int64_t wait_ns);
 
 }  // namespace serial

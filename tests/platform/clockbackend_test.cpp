@@ -18,6 +18,7 @@
 
 #include "ground/clocksvc.h"
 #include "platform/clockbackend_posix.h"
+#include "platform/monoclock_posix.h"
 #include "platform/offsetfile_posix.h"
 #include "platform/pcclock_posix.h"
 #include "support/tempdir.h"
@@ -245,6 +246,48 @@ TEST_F(ClockBackend, SystemReadsHostLocalTime) {
   dosdate d;
   getdosdate(&d);
   EXPECT_EQ(d.day, 29);
+}
+
+// A host clock that runs with the monotonic clock, g_mono_to_host ahead of it, so that the PC time
+// at any monotonic instant is known exactly.
+int64_t g_mono_to_host = 0;
+int64_t host_on_mono() { return mono::now_ns() + g_mono_to_host; }
+
+// ticksatmono carries the PC clock, as it reads now, to a monotonic instant: on both backends,
+// now and two seconds back, across the PC's midnight too (the count wraps as it does). One paired
+// reading is exact to a few microseconds (a tick is 55 ms).
+TEST_F(ClockBackend, TicksAtMonoIsThePcsCountAtThatInstant) {
+  struct row {
+    const char* what;
+    const char* clock;  // "file" or "system"
+    const char* zone;
+    int64_t host_now;  // the host's UTC time now
+    int64_t pc_minus_host;
+  };
+  const int64_t day = days_from_civil(2024, 2, 29) * kNsPerDay;
+  const row rows[] = {
+      {"file, mid-morning", "file", "UTC0", day + 36000 * kSec + 250000000, -3 * kSec},
+      {"file, just after midnight", "file", "UTC0", day + kSec, 0},
+      {"system two hours east", "system", "XST-2", day + 36000 * kSec + 250000000, 2 * 3600 * kSec},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    zone(r.zone);
+    if (std::string(r.clock) == "file") {
+      dir_.write("pc.offset", format_offset(r.pc_minus_host));
+      use("file:" + path());
+    } else {
+      use("system");
+    }
+    g_mono_to_host = r.host_now - mono::now_ns();
+    set_host_hooks(host_on_mono, capture_step);
+    for (int64_t back : {int64_t{0}, 2 * kSec}) {
+      const int64_t at = mono::now_ns() - back;
+      const double want = ticks_exact_of(at + g_mono_to_host + r.pc_minus_host);
+      EXPECT_NEAR(ticksatmono(at), want, 1e-3) << "back " << back;
+    }
+  }
+  EXPECT_EQ(g_steps, 0);
 }
 
 TEST_F(ClockBackend, SystemWritesStepTheHostClockByTheChange) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/monoclock_posix.h"
 #include "support/spawn.h"
 #include "support/tempdir.h"
 #include "support/testutil.h"
@@ -54,11 +55,7 @@ struct runsetup {
   input in = input::null;
 };
 
-inline double mono_s() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+inline double mono_s() { return mono::now_s(); }
 
 // The PC's bytes from a trace written by zavline --trace ("seconds pc byte" lines).
 inline std::string pc_bytes(const std::string& trace) {
