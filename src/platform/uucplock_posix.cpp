@@ -156,7 +156,9 @@ pid_t lock_owner(const std::string& text) {
     if (digits == 10) return 0;
     pid = pid * 10 + (text[i] - '0');
   }
-  if (i < text.size() && std::strchr(" \t\r\n", text[i]) == nullptr) return 0;
+  const bool ends =
+      i == text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
+  if (!ends) return 0;
   return digits > 0 && pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
 

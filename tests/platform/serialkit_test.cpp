@@ -376,7 +376,7 @@ TEST(PortDevice, ComesFromTheEnvironmentOrTheDefault) {
 
 TEST(UucpLock, OwnerIsReadFromTheText) {
   const struct {
-    const char* text;
+    std::string text;
     pid_t pid;
   } cases[] = {
       {"      1234\n", 1234},
@@ -392,8 +392,9 @@ TEST(UucpLock, OwnerIsReadFromTheText) {
       {"0\n", 0},
       {"12ab", 0},
       {"prog 1234\n", 0},
-      {"12345678901\n", 0},  // more than ten digits
-      {"4294967296\n", 0},   // beyond any PID
+      {std::string("1234\0\n", 6), 0},  // a NUL ends no PID
+      {"12345678901\n", 0},             // more than ten digits
+      {"4294967296\n", 0},              // beyond any PID
   };
   for (const auto& c : cases) EXPECT_EQ(serial::lock_owner(c.text), c.pid) << c.text;
   EXPECT_EQ(serial::lock_owner(binary_pid(4321)), 4321);
