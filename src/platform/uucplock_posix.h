@@ -30,9 +30,10 @@ std::string lock_path(const std::string& dir, const std::string& device);
 // The lock file's text for `pid`: "%10d\n".
 std::string lock_text(pid_t pid);
 
-// The PID that a lock file's content names: the leading decimal number (blanks before it; after
-// it the end or a blank, CR or LF, then anything), or exactly four bytes of a binary PID in the
-// machine's byte order; 0 when it names none (a PID is 1..2^31-1).
+// The PID that a lock file's content names: the leading decimal number of at most ten digits
+// (blanks before it; after it the end or a blank, CR or LF, then anything), or, for exactly four
+// bytes with a NUL among them (no text lock has one), a binary PID up to 2^22 in the machine's
+// byte order; 0 when it names none.
 pid_t lock_owner(const std::string& text);
 
 // Takes the lock at `path` for `pid`, written atomically (temporary file, then link). The
