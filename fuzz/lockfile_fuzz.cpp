@@ -43,11 +43,12 @@ bool leading_number(const std::string& text, pid_t pid) {
 
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The lock's path in a temporary folder of this run, removed at its end.
 const std::string& lock_file() {
+  static char dir[] = "/tmp/zavfuzz-lock.XXXXXX";
   static const std::string path = [] {
-    char tmpl[] = "/tmp/zavfuzz-lock.XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    require(dir != nullptr, "a temporary folder for the lock");
+    require(mkdtemp(dir) != nullptr, "a temporary folder for the lock");
+    std::atexit([] { rmdir(dir); });
     return std::string(dir) + "/LCK..ttyFUZZ";
   }();
   return path;
