@@ -14,7 +14,11 @@
 
 namespace {
 
-const int kGuarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals whose default ends the process, as a user, a timer or a limit sends them (and
+// the real-time ones, SIGRTMIN..SIGRTMAX, added at run time). The crash signals (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default and its core dump.
+const int kGuarded[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                        SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 void on_signal(int) {
   guard_restore(false);
@@ -44,6 +48,7 @@ void at_exit() { guard_restore(true); }
 void guarded_set(sigset_t* set) {
   sigemptyset(set);
   for (int s : kGuarded) sigaddset(set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; s++) sigaddset(set, s);
 }
 
 }  // namespace
@@ -69,12 +74,14 @@ void guard_install() {
   struct sigaction sa = {};
   sa.sa_handler = on_signal;
   guarded_set(&sa.sa_mask);
-  for (int s : kGuarded) {
+  for (int s = 1; s <= SIGRTMAX; s++) {
+    if (sigismember(&sa.sa_mask, s) != 1) continue;
     struct sigaction old;
     sigaction(s, nullptr, &old);
     if (old.sa_handler == SIG_IGN && s != SIGTERM) continue;
     sigaction(s, &sa, nullptr);
   }
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe or socket is then an error of the write (EPIPE)
   struct sigaction stop = {}, old;
   stop.sa_handler = on_stop;
   sigaction(SIGTSTP, nullptr, &old);

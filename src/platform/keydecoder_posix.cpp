@@ -85,12 +85,14 @@ bool csi_param(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
 bool csi_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 
 // Length of the whole sequence at the start of `b` (which begins ESC [ or ESC O), 0 when it is
-// not finished yet; a malformed one ends before the byte that broke it.
+// not finished yet; a malformed one ends before the byte that broke it, an overlong one at
+// kLongestSequence bytes (so that where it ends does not depend on how its bytes arrive).
 size_t sequence_length(const std::string& b) {
   if (b.size() < 3) return 0;
   if (b[1] == 'O') return 3;
   if (b[2] == '[') return b.size() >= 4 ? 4 : 0;  // the Linux console's F1..F5: ESC [ [ A..E
   for (size_t i = 2; i < b.size(); i++) {
+    if (i == kLongestSequence) return i;
     unsigned char c = static_cast<unsigned char>(b[i]);
     if (csi_final(c)) return i + 1;
     if (!csi_param(c)) return i;

@@ -74,7 +74,9 @@ int take_lockfile(PortSlot& s, const std::string& device, const std::string& rea
   std::string why;
   LockResult r = take_lock(path, getpid(), &owner, &why);
   if (r == LockResult::kBusy) {
-    std::string note = " (in use by process " + std::to_string(owner) + ", lock file " + path + ")";
+    std::string note =
+        owner > 0 ? " (in use by process " + std::to_string(owner) + ", lock file " + path + ")"
+                  : " (in use: lock file " + path + " " + why + ")";
     say(device, std::strerror(EBUSY), note.c_str());
     return kInUse;
   }

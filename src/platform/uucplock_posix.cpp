@@ -1,6 +1,7 @@
 // UUCP lock files: taking, stale-lock removal and release. The lock folder is writable by
 // many users, so whatever stands at a lock path is looked at without following a link and
-// without blocking: only a regular file is a lock.
+// without blocking: only a regular file is a lock. A lock is removed only when it names a PID
+// that is gone: one we cannot read belongs to a program we do not know, and is kept.
 #include "platform/uucplock_posix.h"
 
 #include <fcntl.h>
@@ -20,6 +21,10 @@ namespace {
 
 // The kernel's largest PID (2^22): four bytes naming more are no binary PID.
 constexpr int32_t kPidLimit = 4194304;
+
+// An empty lock is read again every 100 ms for a second before it counts as held.
+constexpr int kEmptyReads = 10;
+constexpr useconds_t kEmptyPauseUs = 100000;
 
 // Only "no such process" means gone: a process we may not signal still runs.
 bool pid_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
@@ -138,42 +143,54 @@ std::string lock_text(pid_t pid) {
 }
 
 pid_t lock_owner(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
-  long pid = 0;
-  size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 10; i++, digits++) {
-    pid = pid * 10 + (text[i] - '0');
-  }
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) i++;
-  if (digits > 0 && i == text.size()) return pid > 0 && pid <= INT32_MAX ? pid : 0;
-  if (text.size() == sizeof(int32_t)) {  // the binary form (four bytes of text exceed kPidLimit)
-    int32_t bin;
+  if (text.size() == sizeof(int32_t) && text.find('\0') != std::string::npos) {
+    int32_t bin;  // the binary form: a PID below 2^24 has a zero byte, a text lock none
     std::memcpy(&bin, text.data(), sizeof bin);
     return bin > 0 && bin <= kPidLimit ? bin : 0;
   }
-  return 0;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+  int64_t pid = 0;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++, digits++) {
+    if (digits == 10) return 0;
+    pid = pid * 10 + (text[i] - '0');
+  }
+  const bool ends =
+      i == text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
+  if (!ends) return 0;
+  return digits > 0 && pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
 LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner, std::string* why) {
   *owner = 0;
+  int waits = 0;
   for (int attempt = 0; attempt < 3; attempt++) {
     int e = place(path, pid);
     if (e == 0) return LockResult::kTaken;
     if (e != EEXIST) return LockResult::kSkipped;
     Found f = look(path);
+    for (; f.exists && f.why.empty() && f.text.empty() && waits < kEmptyReads; waits++) {
+      usleep(kEmptyPauseUs);  // another program is writing it
+      f = look(path);
+    }
     if (!f.exists) continue;  // released meanwhile: try again
     if (!f.why.empty()) {
       *why = f.why;
       return LockResult::kRefused;
     }
     pid_t holder = lock_owner(f.text);
-    if (holder > 0 && !pid_gone(holder)) {
+    if (holder == 0) {
+      *why = f.text.empty() ? "stayed empty" : "holds no readable PID";
+      return LockResult::kBusy;
+    }
+    if (!pid_gone(holder)) {
       *owner = holder;
       return LockResult::kBusy;
     }
     remove_stale(path, f);
   }
+  *why = "is taken again as it is removed";
   return LockResult::kBusy;  // someone keeps taking it as we try
 }
 

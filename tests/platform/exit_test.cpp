@@ -57,8 +57,11 @@ pid_t holding_child() {
   return pid;
 }
 
+// Every signal whose default ends the process, sent by a user, a timer or a limit; the crash
+// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default.
 TEST_F(ExitRestore, TerminatingSignalsRestoreThePortAndExitWith1) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     pid_t child = holding_child();
     ASSERT_GT(child, 0) << strsignal(sig);
     termios during = now();
@@ -72,6 +75,24 @@ TEST_F(ExitRestore, TerminatingSignalsRestoreThePortAndExitWith1) {
     EXPECT_TRUE(same_termios(now(), before_)) << strsignal(sig);
     EXPECT_FALSE(std::filesystem::exists(lockfile())) << strsignal(sig);
   }
+}
+
+// SIGPIPE is ignored: a write to a closed pipe (the console piped to a reader that went away)
+// fails with EPIPE and the program goes on, holding the port until it ends its own way.
+TEST_F(ExitRestore, SigpipeIsIgnoredAndAClosedPipeIsAWriteError) {
+  EXPECT_EXIT(
+      {
+        guard_install();
+        if (open_com(0) != 0) std::_Exit(99);
+        int p[2];
+        if (pipe(p) != 0) std::_Exit(98);
+        close(p[0]);
+        raise(SIGPIPE);
+        const bool epipe = write(p[1], "x", 1) == -1 && errno == EPIPE;
+        _asiexit(epipe && std::filesystem::exists(lockfile()) ? 0 : 97);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(same_termios(now(), before_));
 }
 
 TEST(CapSysTime, FoundInTheEffectiveSet) {

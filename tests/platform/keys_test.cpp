@@ -75,6 +75,22 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilSettled) {
   EXPECT_TRUE(d.empty());
 }
 
+// Found by fuzzing: a sequence is at most 32 bytes, so the byte after 32 bytes of parameters is
+// a key of its own whether it came with them or after (it used to join them when it came along).
+TEST(KeyDecoder, AnOverlongSequenceEndsAt32BytesHoweverItArrives) {
+  const std::string params = "\x1b[" + std::string(30, '9');
+  const std::vector<int> keys = {0x100, '~'};
+  EXPECT_EQ(decode_all(params + "~"), keys);
+  keys::KeyDecoder d;
+  std::vector<int> got;
+  int k;
+  for (const std::string& piece : {params, std::string("~")}) {
+    d.push(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    while (d.next(false, &k)) got.push_back(k);
+  }
+  EXPECT_EQ(got, keys);
+}
+
 class KeySource : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -141,25 +141,51 @@ std::string binary_pid(pid_t pid) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
-  pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  waitpid(dead, nullptr, 0);
-  pid_t alive = fork();
-  if (alive == 0) {
-    pause();
-    _exit(0);
+// A child that is gone (reaped) and one that runs until killed.
+struct TwoPids {
+  TwoPids() {
+    dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    alive = fork();
+    if (alive == 0) {
+      pause();
+      _exit(0);
+    }
   }
+  ~TwoPids() {
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+  }
+  pid_t dead, alive;
+};
+
+// The lock text of `pid` in the forms serial programs write.
+std::string with_names(pid_t pid) { return "      " + std::to_string(pid) + " minicom root\n"; }
+std::string with_crlf(pid_t pid) { return "      " + std::to_string(pid) + "\r\n"; }
+
+// Only a lock whose PID is read and whose process is gone is stale; a live holder in any form,
+// or a content that names no PID, refuses the port with the lock's path and keeps the lock.
+TEST_F(SerialKit, StaleLocksAreRemovedLiveAndUnreadableOnesRefuse) {
+  const TwoPids p;
+  const std::string alive = "in use by process " + std::to_string(p.alive) + ", lock file ";
+  const std::string unreadable = "in use: lock file " + lockfile() + " holds no readable PID";
   const struct {
     std::string text;
     int rc;
+    std::string why;
   } cases[] = {
-      {serial::lock_text(dead), 0},
-      {"garbage\n", 0},
-      {"", 0},
-      {serial::lock_text(alive), -2},
-      {binary_pid(dead), 0},
-      {binary_pid(alive), -2},  // the old binary form of a live holder is no stale lock
+      {serial::lock_text(p.dead), 0, ""},
+      {with_names(p.dead), 0, ""},
+      {with_crlf(p.dead), 0, ""},
+      {binary_pid(p.dead), 0, ""},
+      {serial::lock_text(p.alive), -2, alive},
+      {with_names(p.alive), -2, alive},
+      {with_crlf(p.alive), -2, alive},
+      {binary_pid(p.alive), -2, alive},  // the old binary form of a live holder is no stale lock
+      {"garbage\n", -2, unreadable},
+      {"12ab\n", -2, unreadable},
+      {"-5\n", -2, unreadable},
   };
   for (const auto& c : cases) {
     std::ofstream(lockfile()) << c.text;
@@ -171,14 +197,52 @@ TEST_F(SerialKit, StaleOrEmptyLocksAreRemovedLiveOnesRefuse) {
       EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)),
                 serial::lock_text(getpid()));
     } else {
-      EXPECT_NE(err.find("in use by process " + std::to_string(alive)), std::string::npos) << err;
+      EXPECT_NE(err.find(c.why), std::string::npos) << c.text << err;
       EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)), c.text);
     }
     serial::ports_restore(false);
   }
-  kill(alive, SIGKILL);
-  waitpid(alive, nullptr, 0);
   std::filesystem::remove(lockfile());
+}
+
+// An empty lock is another program's being written: it is read again for about a second, then
+// the port is refused with the lock kept; one filled meanwhile counts by what it names.
+TEST_F(SerialKit, AnEmptyLockIsGivenAMomentThenRefusesThePort) {
+  const TwoPids p;
+  const struct {
+    std::string later;  // written 200 ms after the open starts; empty: nothing written
+    int rc;
+    std::string why;
+  } cases[] = {
+      {"", -2, "in use: lock file " + lockfile() + " stayed empty"},
+      {serial::lock_text(p.alive), -2, "in use by process " + std::to_string(p.alive)},
+      {serial::lock_text(p.dead), 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(lockfile()).flush();
+    pid_t writer = fork();
+    if (writer == 0) {
+      usleep(200000);
+      if (!c.later.empty()) std::ofstream(lockfile()) << c.later;
+      _exit(0);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_com(0), c.rc) << c.later;
+    const auto took = std::chrono::steady_clock::now() - t0;
+    const std::string err = testing::internal::GetCapturedStderr();
+    waitpid(writer, nullptr, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(c.later.empty() ? 800 : 200)) << c.later;
+    EXPECT_LT(took, std::chrono::milliseconds(c.later.empty() ? 2000 : 800)) << c.later;
+    if (c.rc == 0) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+      EXPECT_EQ(dir_.read("lock/" + lockfile().substr(lockdir().size() + 1)), c.later);
+    }
+    serial::ports_restore(false);
+    std::filesystem::remove(lockfile());
+  }
 }
 
 // Anything but a regular file at the lock path (the lock folder is writable by every user) is
@@ -312,11 +376,25 @@ TEST(PortDevice, ComesFromTheEnvironmentOrTheDefault) {
 
 TEST(UucpLock, OwnerIsReadFromTheText) {
   const struct {
-    const char* text;
+    std::string text;
     pid_t pid;
   } cases[] = {
-      {"      1234\n", 1234}, {"1234", 1234}, {"  77  \n", 77}, {"", 0},
-      {"12ab\n", 0},          {"-5\n", 0},    {"0\n", 0},       {"12ab", 0},
+      {"      1234\n", 1234},
+      {"1234", 1234},
+      {"  77  \n", 77},
+      {"      1234 minicom root\n", 1234},  // PID, program and user, as some terminals write
+      {"      1234\r\n", 1234},
+      {"\t1234\tcu\n", 1234},
+      {"2147483647\n", 2147483647},
+      {"", 0},
+      {"12ab\n", 0},
+      {"-5\n", 0},
+      {"0\n", 0},
+      {"12ab", 0},
+      {"prog 1234\n", 0},
+      {std::string("1234\0\n", 6), 0},  // a NUL ends no PID
+      {"12345678901\n", 0},             // more than ten digits
+      {"4294967296\n", 0},              // beyond any PID
   };
   for (const auto& c : cases) EXPECT_EQ(serial::lock_owner(c.text), c.pid) << c.text;
   EXPECT_EQ(serial::lock_owner(binary_pid(4321)), 4321);
