@@ -2,6 +2,9 @@
 // time of the line's rate (1/30 s at 300 baud);
 // received characters wait in a 50-character buffer that loses what arrives while it is full.
 // The kit's keyboard calls are in keys_sim.cpp.
+#include <algorithm>
+#include <string>
+
 #include "ground/serialkit.h"
 #include "world_state.h"
 
@@ -33,6 +36,7 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
     w.rec.baud = baud;
   }
   w.far->port_open(w.now);
+  w.next_due = std::min(w.next_due, w.far->next_time());  // the far end may start now
   return 0;
 }
 
