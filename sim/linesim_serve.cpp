@@ -71,7 +71,8 @@ line_server::line_server(sim::line_config c, uint64_t seed, int master)
       rng_(seed),
       model_(cfg_, rng_),
       master_(master),
-      zero_ns_(clock_ns(CLOCK_MONOTONIC)) {}
+      zero_ns_(clock_ns(CLOCK_MONOTONIC)),
+      pc_tx_(cfg_.baud) {}
 
 sim::usec line_server::now() const { return (clock_ns(CLOCK_MONOTONIC) - zero_ns_) / 1000; }
 

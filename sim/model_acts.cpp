@@ -107,7 +107,9 @@ bool acts_service::advance(usec t, std::vector<timed_byte>& out) {
   return false;
 }
 
-// The returned character answers the last marker that left before it arrived.
+// The returned character answers the last marker that left before it arrived. The round trip
+// runs from the marker's stop bit here to the returned one's; less that character's own time,
+// half of it is the one-way delay (plus half the caller's turn-around).
 void acts_service::take_echo(usec t) {
   auto m =
       std::find_if(markers_.rbegin(), markers_.rend(), [&](const marker& k) { return k.at < t; });
@@ -115,7 +117,7 @@ void acts_service::take_echo(usec t) {
   m->returned = true;
   const bool previous_back = m + 1 != markers_.rend() && (m + 1)->returned;
   consecutive_ = previous_back ? consecutive_ + 1 : 1;
-  halves_.push_back((t - m->at) / 2);
+  halves_.push_back(std::max<usec>(0, t - m->at - tx_.char_time()) / 2);
   const size_t n = static_cast<size_t>(std::max(1, o_.echoes_to_calibrate));
   if (halves_.size() > n) halves_.erase(halves_.begin());
   if (consecutive_ >= o_.echoes_to_calibrate) calibrated_ = true;

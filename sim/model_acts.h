@@ -3,13 +3,15 @@
 // a second, ended by CR LF:
 //   JJJJJ YY-MM-DD HH:MM:SS TT L DUT1 msADV UTC(NIST) OTM
 // The values name the second at which the on-time marker (OTM, the line's last character before
-// CR LF) arrives: the service sends the marker msADV milliseconds early (its stop bit ends then),
-// 45 ms before any calibration. A caller that returns each marker it receives lets the service
-// measure the round trip (from the marker's stop bit leaving to the returned character's stop
-// bit back); after three consecutive returns it advances later markers by half the round trip
-// (the mean of the last three) and sends "#" instead of "*". Half the round trip includes half
-// a character time and half the caller's turn-around, so a calibrated marker arrives that much
-// before its second.
+// CR LF) arrives, wholly received: the service sends the marker msADV milliseconds early (its
+// stop bit ends here then), 45 ms before any calibration, so an uncalibrated marker arrives
+// 45 ms less the one-way delay early. A caller that returns each marker it receives lets the
+// service measure the round trip, from the marker's stop bit leaving to the returned
+// character's stop bit back; after three consecutive returns it advances later markers by half
+// of that less the returned character's own time (the mean of the last three), which is the
+// one-way delay plus half the caller's turn-around, and sends "#" instead of "*". A calibrated
+// marker thus arrives on its second, early by half the caller's turn-around. (The published
+// description says "half the round trip"; where the trip's ends lie is this model's choice.)
 #pragma once
 #include <string>
 #include <vector>

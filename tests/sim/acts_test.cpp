@@ -107,9 +107,9 @@ TEST(Acts, TimeLineLayout) {
             "61397 26-12-23 23:59:59 50 1 -.3 024.2 UTC(NIST) #");
 }
 
-// The marker arrives msADV before its second plus the line's delay. Returned markers calibrate
-// the advance to half the round trip: the "#" marker then arrives half a character time early
-// (the returned marker's own character time is in the round trip), within a fraction of one.
+// The marker arrives msADV before its second plus the line's delay: 45 ms less the delay early
+// at first. Returned markers (at once, here) calibrate the advance to the one-way delay: the "#"
+// marker then arrives on its second, whatever the rate.
 TEST(Acts, MarkerArrivalWithAndWithoutReturnedMarkers) {
   struct rowcase {
     int baud;
@@ -126,7 +126,6 @@ TEST(Acts, MarkerArrivalWithAndWithoutReturnedMarkers) {
     SCOPED_TRACE(std::to_string(r.baud) + " baud, " + std::to_string(r.delay_ms) + " ms" +
                  (r.echo ? ", returned" : "") + (r.ignore ? ", ignored" : ""));
     ASSERT_GE(h.lines.size(), 9u);
-    const double half_char = 5.0 / r.baud;
     for (size_t i = 0; i < h.lines.size(); ++i) {
       const timeline& l = h.lines[i];
       SCOPED_TRACE(l.text);
@@ -137,10 +136,9 @@ TEST(Acts, MarkerArrivalWithAndWithoutReturnedMarkers) {
         EXPECT_EQ(l.text.substr(33, 5), "045.0");
         EXPECT_NEAR(l.error_s, -0.045 + r.delay_ms * 1e-3, 1e-6);
       } else {
-        EXPECT_NEAR(l.error_s, -half_char, 0.1e-3);
-        EXPECT_LT(std::fabs(l.error_s), 2 * half_char);
+        EXPECT_NEAR(l.error_s, 0.0, 0.06e-3);
         const double adv = std::stod(l.text.substr(33, 5)) * 1e-3;
-        EXPECT_NEAR(adv, r.delay_ms * 1e-3 + half_char, 0.1e-3);
+        EXPECT_NEAR(adv, r.delay_ms * 1e-3, 0.06e-3);
       }
     }
     const bool calibrates = r.echo && !r.ignore;
@@ -158,7 +156,7 @@ TEST(Acts, JitteredLineStillLandsNearTheSecond) {
   ASSERT_GE(h.lines.size(), 25u);
   for (size_t i = 3; i < h.lines.size(); ++i) {
     EXPECT_EQ(h.lines[i].mark, '#');
-    EXPECT_NEAR(h.lines[i].error_s, -5.0 / 1200, 3.5e-3) << h.lines[i].text;
+    EXPECT_NEAR(h.lines[i].error_s, 0.0, 3.5e-3) << h.lines[i].text;
   }
 }
 
