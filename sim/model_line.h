@@ -21,7 +21,7 @@ struct line_config {
   farend far = farend::modem;
   modemopts modem;
   service svc = service::unit;
-  unitopts unit;
+  unitopts unit;  // its noise_cps and drops_line_at_s are the line's, whatever the service
   actsopts acts;
   int baud = default_baud;  // the rate at model time 0; set_baud changes it
   // Direct: the wire's far end starts when the PC opens its port (port_open), not at time 0.
