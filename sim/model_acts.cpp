@@ -26,7 +26,18 @@ std::string garbled(std::string line) {
 acts_service::acts_service(const actsopts& o, double epoch_at_zero)
     : o_(o),
       clock_(epoch_at_zero, o.clock_offset_s),
-      adv_us_(tenth_ms(o.default_advance_ms * 1000.0)) {}
+      adv_us_(tenth_ms(o.default_advance_ms * 1000.0)) {
+  const civil d = civil_from_days(floordiv(clock_.whole_at_zero(), ul_secsperday));
+  const int64_t next_y = d.month == 12 ? d.year + 1 : d.year;
+  const unsigned next_m = d.month == 12 ? 1 : d.month + 1;
+  month_end_ = days_from_civil(next_y, next_m, 1) * ul_secsperday;
+}
+
+void acts_service::clock_at(usec t, int64_t* secs, double* frac) const {
+  clock_.at(t, secs, frac);
+  if (o_.leap == 1 && *secs >= month_end_) *secs -= 1;
+  if (o_.leap == 2 && *secs >= month_end_ - 1) *secs += 1;
+}
 
 std::string acts_service::greeting() {
   return "\r\n? = HELP\r\n"
@@ -36,7 +47,19 @@ std::string acts_service::greeting() {
          " MJD  YR MO DA H  M  S  ST S UT1 msADV         <OTM>\r\n";
 }
 
-std::string acts_service::time_line(int64_t secs, double adv_ms, char mark) const {
+std::string acts_service::time_line(int64_t count, double adv_ms, char mark) const {
+  // The second the line names, and whether it is the added 23:59:60.
+  int64_t secs = count;
+  int leap = o_.leap;
+  bool sixty = false;
+  if (o_.leap == 1 && count >= month_end_) {
+    secs = count - 1;
+    sixty = count == month_end_;
+    leap = 0;
+  } else if (o_.leap == 2 && count >= month_end_ - 1) {
+    secs = count + 1;
+    leap = 0;
+  }
   const int64_t day = floordiv(secs, ul_secsperday), sod = floormod(secs, ul_secsperday);
   const civil d = civil_from_days(day);
   const int dut = std::clamp(o_.dut1_tenths, -9, 9);
@@ -45,8 +68,9 @@ std::string acts_service::time_line(int64_t secs, double adv_ms, char mark) cons
       b, sizeof b, "%05d %02d-%02u-%02u %02d:%02d:%02d %02d %1d %c.%1d %05.1f UTC(NIST) %c",
       static_cast<int>((day + mjd_of_1970) % 100000), static_cast<int>(floormod(d.year, 100)),
       d.month, d.day, static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
-      static_cast<int>(sod % 60), std::clamp(o_.tt, 0, 99), std::clamp(o_.leap, 0, 9),
-      dut < 0 ? '-' : '+', std::abs(dut), std::clamp(adv_ms, 0.0, 999.9), mark);
+      static_cast<int>(sod % 60) + (sixty ? 1 : 0), std::clamp(o_.tt, 0, 99),
+      std::clamp(leap, 0, 9), dut < 0 ? '-' : '+', std::abs(dut), std::clamp(adv_ms, 0.0, 999.9),
+      mark);
   return b;
 }
 

@@ -35,13 +35,17 @@ class acts_service : public far_service {
   bool advance(usec t, std::vector<timed_byte>& out) override;
   void drop(usec t) override;
   usec dropped_at() const override { return dropped_at_; }
-  void clock_at(usec t, int64_t* secs, double* frac) const override { clock_.at(t, secs, frac); }
+  // UTC as the service's lines name it: a second behind its running count after an added leap
+  // second, one ahead after a deleted one (23:59:60 itself reads as a second 23:59:59).
+  void clock_at(usec t, int64_t* secs, double* frac) const override;
   void set_baud(int baud) override;
 
   // The greeting and header sent when the line comes up (lines ended by CR LF).
   static std::string greeting();
-  // The time line for the second `secs` (UTC seconds since 1970) with the given advance in
-  // milliseconds and marker, without its CR LF: 50 characters, the marker last.
+  // The time line for the second `secs` of the service's running count (UTC seconds since
+  // 1970 before any leap second of the run) with the given advance in milliseconds and marker,
+  // without its CR LF: 50 characters, the marker last. With actsopts.leap 1 the month's end
+  // gets 23:59:60 and L turns 0 from it; with 2 its 23:59:59 is left out.
   std::string time_line(int64_t secs, double adv_ms, char marker) const;
 
   bool calibrated() const { return calibrated_; }
@@ -74,6 +78,9 @@ class acts_service : public far_service {
   int consecutive_ = 0;       // returned markers in a row
   bool calibrated_ = false;
   usec adv_us_;  // the advance of the next line
+  // The running count at which the month after model time 0 begins, where the leap second of
+  // actsopts.leap falls (unused when leap is 0).
+  int64_t month_end_;
 };
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 #include "model_acts.h"
 #include "model_line.h"
 #include "support/probe.h"
+#include "timesource/acts/actsline.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(Acts, TimeLineLayout) {
   o.tt = 50;
   o.leap = 1;
   o.dut1_tenths = -3;
-  sim::acts_service noted(o, 0);
+  sim::acts_service noted(o, 1797984000);  // in the month the leap second ends
   EXPECT_EQ(noted.time_line(1797984000 + 86399, 24.2, '#'),
             "61397 26-12-23 23:59:59 50 1 -.3 024.2 UTC(NIST) #");
 }
@@ -157,6 +158,43 @@ TEST(Acts, JitteredLineStillLandsNearTheSecond) {
   for (size_t i = 3; i < h.lines.size(); ++i) {
     EXPECT_EQ(h.lines[i].mark, '#');
     EXPECT_NEAR(h.lines[i].error_s, 0.0, 3.5e-3) << h.lines[i].text;
+  }
+}
+
+// A leap second at the end of the month: an added one is sent as 23:59:60, after which L is 0
+// and the service's UTC is a second behind its running count; a deleted 23:59:59 is left out.
+// Every line passes the program's reader and follows the one before it.
+TEST(Acts, LeapSecondsAtTheMonthsEnd) {
+  const double new_year = 1798761600.0;  // 2027-01-01 00:00:00 UTC
+  for (int leap : {1, 2}) {
+    sim::line_config c = acts_line(1200, 20);
+    c.epoch_at_zero = new_year - 6.0;
+    c.acts.leap = leap;
+    const heard h = listen(c, true, 10.0);
+    SCOPED_TRACE("L " + std::to_string(leap));
+    ASSERT_GE(h.lines.size(), 7u);
+    std::string seconds;
+    for (size_t i = 0; i < h.lines.size(); ++i) {
+      const std::string& t = h.lines[i].text;
+      actsline l, before;
+      ASSERT_EQ(readactsline(t.data(), t.size(), l), acts_good) << t;
+      if (i > 0) {
+        const std::string& p = h.lines[i - 1].text;
+        readactsline(p.data(), p.size(), before);
+        EXPECT_EQ(actsconsecutive(before, l), 1) << p << " -> " << t;
+        EXPECT_NEAR(h.lines[i].at_s - h.lines[i - 1].at_s, 1.0, 26e-3);  // calibrating
+      }
+      EXPECT_EQ(l.u_leap, l.l_mjd == 61405 && l.u_sec < (leap == 1 ? 60 : 59) ? leap : 0) << t;
+      seconds += t.substr(21, 2) + " ";
+    }
+    EXPECT_NE(seconds.find(leap == 1 ? "58 59 60 00 01 " : "57 58 00 01 "), std::string::npos)
+        << seconds;
+    // The service's UTC after the leap against its running count.
+    sim::acts_service svc(c.acts, c.epoch_at_zero);
+    int64_t secs;
+    double frac;
+    svc.clock_at(8000000, &secs, &frac);
+    EXPECT_EQ(secs, static_cast<int64_t>(new_year) + 2 + (leap == 1 ? -1 : 1));
   }
 }
 
