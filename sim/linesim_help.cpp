@@ -63,7 +63,8 @@ ACTS:
   --acts-ignore-echo   returned markers are ignored: always * at the 45 ms advance
   --hangup-after S     the service hangs up S seconds after the connection (default never)
   --tt N               the daylight-saving code TT, 0 to 99 (default 0)
-  --leap N             the leap-second notice L: 0, 1 (one added), 2 (one deleted) (default 0)
+  --leap N             the leap-second notice L: 0, 1 (one added), 2 (one deleted) (default 0);
+                       the month's end then has 23:59:60, or no 23:59:59
   --dut1 S             DUT1, -0.9 to 0.9 seconds (default 0)
 
 PC and run:

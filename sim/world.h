@@ -81,8 +81,10 @@ struct actsopts {
   // (from 1; 0: none). A garbled line has its date and time made of '?'; its marker is kept.
   int64_t garble_every = 0;
   int64_t garble_nth = 0;
-  int tt = 0;           // the daylight-saving code TT, 00 to 99
-  int leap = 0;         // the leap-second notice L: 0 none, 1 added, 2 deleted this month
+  int tt = 0;  // the daylight-saving code TT, 00 to 99
+  // The leap-second notice L: 0 none; 1 a second added at the end of the month of the start
+  // (sent as 23:59:60, L 0 from then on); 2 one deleted there (23:59:59 left out).
+  int leap = 0;
   int dut1_tenths = 0;  // DUT1 in tenths of a second, -9 to 9
 };
 
