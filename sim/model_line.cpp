@@ -18,7 +18,7 @@ std::unique_ptr<far_service> make_service(const line_config& c) {
 
 line_model::line_model(const line_config& c, std::mt19937_64& rng)
     : c_(c), rng_(rng), modem_(c.modem), svc_(make_service(c)) {
-  set_baud(0, c.baud);
+  set_baud(c.baud);
   if (c.far != farend::script && c.unit.drops_line_at_s >= 0) {
     drop_at_ = std::llround(c.unit.drops_line_at_s * 1e6);
   }
@@ -36,7 +36,7 @@ void line_model::port_open(usec t) {
   push(t, kind::service_up, 0);
 }
 
-void line_model::set_baud(usec, int baud) {
+void line_model::set_baud(int baud) {
   c_.baud = baud;
   modem_.set_baud(baud);
   svc_->set_baud(baud);
@@ -58,13 +58,13 @@ usec line_model::over_line(usec t, usec* last) {
 void line_model::from_pc(usec t, uint8_t c) {
   if (c_.far == farend::script) return;
   if (c_.far == farend::direct) {
-    push(over_line(t, &last_to_unit_), kind::to_unit, c);
+    push(over_line(t, &last_to_far_), kind::to_far, c);
     return;
   }
   scratch_.clear();
   const bool forward = modem_.from_pc(t, c, scratch_);
   for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
-  if (forward) push(over_line(t, &last_to_unit_), kind::to_unit, c);
+  if (forward) push(over_line(t, &last_to_far_), kind::to_far, c);
 }
 
 usec line_model::next_time() const {
@@ -83,7 +83,7 @@ bool line_model::line_up() const {
 // Sends what the service put in scratch_ over the line towards the PC.
 void line_model::from_service() {
   for (const timed_byte& b : scratch_) {
-    push(over_line(b.at, &last_to_pc_), kind::to_pc_unit, b.c, b.at);
+    push(over_line(b.at, &last_to_pc_), kind::to_pc_far, b.c, b.at);
   }
   scratch_.clear();
 }
@@ -92,11 +92,12 @@ void line_model::from_service() {
 void line_model::far_drop(usec t) {
   if (svc_->dropped_at() >= 0) return;
   svc_->drop(t);
-  if (c_.far == farend::modem)
+  if (c_.far == farend::modem) {
     push(t + std::llround(c_.line_delay_ms * 1000.0), kind::carrier_seen, 0);
+  }
 }
 
-void line_model::to_unit(usec t, uint8_t c) {
+void line_model::to_far(usec t, uint8_t c) {
   scratch_.clear();
   const bool hangup = svc_->from_line(t, c, scratch_);
   from_service();
@@ -147,13 +148,13 @@ void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
         case kind::to_pc_modem:
           to_pc.push_back({e.at, e.c});
           break;
-        case kind::to_pc_unit:
+        case kind::to_pc_far:
           if (svc_->dropped_at() >= 0 && e.sent > svc_->dropped_at()) break;
           modem_.passed_through(e.at);
           to_pc.push_back({e.at, e.c});
           break;
-        case kind::to_unit:
-          to_unit(e.at, e.c);
+        case kind::to_far:
+          to_far(e.at, e.c);
           break;
         case kind::carrier_seen:
           modem_.carrier_lost(e.at);

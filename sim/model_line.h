@@ -46,8 +46,9 @@ class line_model {
   // Runs everything due up to t; appends the bytes whose stop bit ends at the PC by then.
   void advance(usec t, std::vector<timed_byte>& to_pc);
 
-  // The line's rate from t on (the PC's side, the modems and the far end alike).
-  void set_baud(usec t, int baud);
+  // The line's rate from now on (the PC's side, the modems and the far end alike); what is
+  // already on its way keeps its timing.
+  void set_baud(int baud);
   // The PC opened its port at t: a direct line that waits for it comes up then.
   void port_open(usec t);
 
@@ -57,18 +58,18 @@ class line_model {
   const far_service& service() const { return *svc_; }
 
  private:
-  enum class kind { to_pc_modem, to_pc_unit, to_unit, carrier_seen, service_up };
+  enum class kind { to_pc_modem, to_pc_far, to_far, carrier_seen, service_up };
   struct event {
     usec at;
     uint64_t seq;
     kind k;
     uint8_t c;
-    usec sent;  // for to_pc_unit: the end of the stop bit at the far end
+    usec sent;  // for to_pc_far: the end of the stop bit at the far end
     bool operator>(const event& o) const { return at != o.at ? at > o.at : seq > o.seq; }
   };
   void push(usec at, kind k, uint8_t c, usec sent = 0);
   usec over_line(usec t, usec* last);
-  void to_unit(usec t, uint8_t c);
+  void to_far(usec t, uint8_t c);
   void from_service();
   void far_drop(usec t);
   void noise(std::vector<timed_byte>& to_pc);
@@ -82,7 +83,7 @@ class line_model {
   usec up_from_ = never;  // the service is on the line: noise may come from then on
   std::priority_queue<event, std::vector<event>, std::greater<event>> q_;
   uint64_t seq_ = 0;
-  usec last_to_unit_ = std::numeric_limits<usec>::min();
+  usec last_to_far_ = std::numeric_limits<usec>::min();
   usec last_to_pc_ = std::numeric_limits<usec>::min();
   usec noise_period_ = never;
   usec next_noise_ = never;

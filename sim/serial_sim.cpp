@@ -32,7 +32,7 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
   w.open_port = port;
   if (!w.o.baud_fixed) {  // the line follows the rate the port is opened at
     w.pc_tx.set_baud(baud);
-    w.far->set_baud(w.now, baud);
+    w.far->set_baud(baud);
     w.rec.baud = baud;
   }
   w.far->port_open(w.now);
