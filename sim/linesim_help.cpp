@@ -4,9 +4,9 @@
 namespace linesim {
 
 std::string help_text() {
-  return R"(zavline - a simulated telephone line to a time unit, served in real time on a
-pseudo-terminal: a Hayes modem at 300 baud, the line's delay, and the time unit behind it
-(or the unit wired straight to the port with --direct).
+  return R"(zavline - a simulated telephone line to a time service, served in real time on a
+pseudo-terminal: a Hayes modem, the line's delay, and the time unit or NIST's ACTS behind it
+(or the service wired straight to the port with --direct).
 
 Usage:
   zavline [options] -- command [args...]
@@ -27,15 +27,22 @@ Modem and dialling:
                        (default connect; e.g. busy,connect)
   --dial-time S        seconds from the dial command to its result (default 8)
   --no-modem           no modem on the port: "AT" is never answered
-  --direct             no modem: the time unit is wired to the port (zavtime /D)
+  --direct             no modem: the service is wired to the port (zavtime /D)
+
+Service:
+  --service unit|acts  what answers: the time unit (default), or NIST's ACTS: its greeting
+                       and header, then one line a second whose marker (* or #) arrives on
+                       its second; returned markers calibrate its advance
 
 Line:
+  --baud N             the line's rate, 10 bits a character: 300, 1200, 2400, 4800 or 9600
+                       (default 300 for the unit, 1200 for ACTS); a plain connect reports it
   --delay MS           one-way delay between the modems or on the wire (default 20)
   --jitter MS          +- uniform jitter per character (default 0)
   --noise CPS          noise characters a second towards the PC while the line is up (default 0)
 
 Time unit:
-  --unit-offset S      the unit's clock minus true time, seconds (default 0)
+  --unit-offset S      the far end's clock (unit or ACTS) minus true time, seconds (default 0)
   --form digit|cr      layout of the time message: digits first, or CR first (default digit)
   --marker start|stop  which edge of the on-time marker falls on its second: its start bit
                        leaves then (default), or its stop bit ends then (zavtime /M33)
@@ -48,7 +55,17 @@ Time unit:
   --silent-date        the date request is never answered
   --silent-time        the time request is never answered
   --fault NAME[:N]     garble every time message, or only the N-th: bad-layout (a CR
-                       missing), letter (a letter in a time group), not-consecutive
+                       missing), letter (a letter in a time group), not-consecutive;
+                       ACTS: garbled:N (the N-th line's date and time made of ?),
+                       garbled-every:N (every N-th line)
+
+ACTS:
+  --acts-ignore-echo   returned markers are ignored: always * at the 45 ms advance
+  --hangup-after S     the service hangs up S seconds after the connection (default never)
+  --tt N               the daylight-saving code TT, 0 to 99 (default 0)
+  --leap N             the leap-second notice L: 0, 1 (one added), 2 (one deleted) (default 0);
+                       the month's end then has 23:59:60, or no 23:59:59
+  --dut1 S             DUT1, -0.9 to 0.9 seconds (default 0)
 
 PC and run:
   --pc-error S         PC clock minus true time at the start, seconds (default: random,
@@ -66,7 +83,7 @@ PC and run:
 
 At the end zavline prints, on stderr, lines beginning "zavline:": the call's duration from the
 modem's CONNECT to the line drop (direct: from the first byte the PC sent to the command's end),
-the PC's true error = the clock file's offset minus the unit's offset, less any time-zone
+the PC's true error = the clock file's offset minus the far end's offset, less any time-zone
 advance given to the command as /+h[:mm] or /-h[:mm] (positive means the PC is fast), and the
 processor time the command used against the time it ran.
 

@@ -73,16 +73,17 @@ const char* dial_name(sim::dial d) {
 
 std::string describe_far(const sim::line_config& c) {
   char delay[96];
-  std::snprintf(delay, sizeof delay, "line delay %.0f ms +- %.0f ms", c.line_delay_ms,
-                c.line_jitter_ms);
-  if (c.far == sim::farend::direct) return std::string("time unit wired direct, ") + delay;
+  std::snprintf(delay, sizeof delay, "%d baud, line delay %.0f ms +- %.0f ms", c.baud,
+                c.line_delay_ms, c.line_jitter_ms);
+  const char* who = c.svc == sim::service::acts ? "ACTS" : "time unit";
+  if (c.far == sim::farend::direct) return std::string(who) + " wired direct, " + delay;
   if (!c.modem.present) return "no modem (AT is never answered)";
   std::string dials;
   for (sim::dial d : c.modem.outcomes)
     dials += (dials.empty() ? "" : ",") + std::string(dial_name(d));
   char after[32];
   std::snprintf(after, sizeof after, "%.1f", c.modem.result_after_s);
-  return "Hayes modem, dial " + dials + " after " + after + " s, " + delay;
+  return "Hayes modem, dial " + dials + " after " + after + " s, " + who + ", " + delay;
 }
 
 // The command, with the line and the clock in its environment; -1 when it cannot be started.
@@ -190,7 +191,7 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   s.ended_at = server.now();
   say("---- the simulated line's record of the call ----");
   say(linesim::duration_line(s));
-  say(linesim::unit_line(o.line.unit));
+  say(linesim::service_line(o.line));
   double offset = 0;
   std::string err;
   if (!linesim::read_clock_file(clock, &offset, &err)) {
@@ -198,8 +199,9 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
     return;
   }
   const long advance = linesim::zone_advance_s(o.command);
-  const double start = o.pc_error_s - o.line.unit.clock_offset_s - static_cast<double>(advance);
-  say(linesim::error_line(offset, o.line.unit.clock_offset_s, advance) + "; at the start " +
+  const double far_offset = linesim::service_offset_s(o.line);
+  const double start = o.pc_error_s - far_offset - static_cast<double>(advance);
+  say(linesim::error_line(offset, far_offset, advance) + "; at the start " +
       linesim::signed_secs(start));
   if (usage.known) say(linesim::cpu_line(usage.cpu_s, usage.wall_s));
 }
@@ -232,9 +234,9 @@ int main(int argc, char** argv) {
   const std::string com = "ZAVTIME_COM" + std::to_string(o.port);
   say("line on " + p.slave + " (" + com + "): " + describe_far(o.line));
   say("PC clock file:" + clock.path + " starts " + linesim::signed_secs(o.pc_error_s) +
-      ", the unit's clock " + linesim::plain_secs(o.line.unit.clock_offset_s) +
+      ", the far end's clock " + linesim::plain_secs(linesim::service_offset_s(o.line)) +
       " from true time, seed " + std::to_string(o.seed));
-  say(linesim::unit_line(o.line.unit));
+  say(linesim::service_line(o.line));
 
   std::FILE* trace = nullptr;
   if (!o.trace_file.empty() && !(trace = std::fopen(o.trace_file.c_str(), "we"))) {

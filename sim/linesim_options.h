@@ -18,7 +18,9 @@ struct vanish {
 };
 
 struct options {
-  sim::line_config line;             // modem, unit, line delay and jitter (epoch set when serving)
+  sim::line_config line;             // modem, service, rate, line delay and jitter (epoch set
+                                     // when serving)
+  bool baud_given = false;           // false: the service's usual rate (default_baud)
   bool pc_error_given = false;       // false: a random error is drawn from the seed
   double pc_error_s = 0.0;           // PC clock minus true time at the start, seconds
   bool seed_given = false;           // false: a seed is drawn from the system
@@ -34,6 +36,10 @@ struct options {
 // Parses argv[1..argc-1]. True when the line is usable; false with a one-line reason in *err
 // (the caller prints it with a hint to --help and exits with code 2).
 bool parse_options(int argc, char** argv, options* o, std::string* err);
+
+// The line's rate when --baud is not given: 300 for the unit, 1200 for ACTS (its full time code
+// needs 1200 baud or more).
+int default_baud(sim::service s);
 
 // The --help text: usage, every option with its default, and what is printed at the end.
 std::string help_text();

@@ -38,6 +38,25 @@ std::string unit_line(const sim::unitopts& u) {
          ", advance " + plain_secs(u.marker_advance_s);
 }
 
+std::string acts_line(const sim::actsopts& a) {
+  std::string line = "ACTS: one line a second, markers " +
+                     std::string(a.ignore_echo ? "returned are ignored (always * at "
+                                               : "returned calibrate the advance (* at ") +
+                     secs(a.default_advance_ms, 1) + " ms before)";
+  if (a.hangup_after_s >= 0) line += ", hangs up after " + secs(a.hangup_after_s, 1) + " s";
+  if (a.garble_nth > 0) line += ", line " + std::to_string(a.garble_nth) + " garbled";
+  if (a.garble_every > 0) line += ", every " + std::to_string(a.garble_every) + "th line garbled";
+  return line;
+}
+
+std::string service_line(const sim::line_config& c) {
+  return c.svc == sim::service::acts ? acts_line(c.acts) : unit_line(c.unit);
+}
+
+double service_offset_s(const sim::line_config& c) {
+  return c.svc == sim::service::acts ? c.acts.clock_offset_s : c.unit.clock_offset_s;
+}
+
 std::string plain_secs(double s) { return (s >= 0 ? "+" : "") + secs(s, 3) + " s"; }
 
 std::string signed_secs(double s) { return plain_secs(s) + (s >= 0 ? " (fast)" : " (slow)"); }

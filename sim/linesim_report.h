@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "model_line.h"
 #include "world.h"
 
 namespace linesim {
@@ -37,6 +38,16 @@ std::string cpu_line(double cpu_s, double wall_s);
 // "time unit: digit-first messages, the marker's start bit leaves on the second, advance
 // +0.000 s": how the unit lays out its time message and times its on-time marker.
 std::string unit_line(const sim::unitopts& u);
+
+// "ACTS: one line a second, markers returned calibrate the advance (* at 45.0 ms before)":
+// how the ACTS model times its markers, and its faults.
+std::string acts_line(const sim::actsopts& a);
+
+// The unit's or ACTS's line, whichever answers on `c`.
+std::string service_line(const sim::line_config& c);
+
+// The far end's clock minus true time (seconds), whichever service answers.
+double service_offset_s(const sim::line_config& c);
 
 // "+12.345 s": signed seconds, three decimals.
 std::string plain_secs(double s);

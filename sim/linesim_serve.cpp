@@ -73,7 +73,8 @@ line_server::line_server(sim::line_config c, uint64_t seed, int master)
       rng_(seed),
       model_(cfg_, rng_),
       master_(master),
-      zero_ns_(mono::now_ns()) {}
+      zero_ns_(mono::now_ns()),
+      pc_tx_(cfg_.baud) {}
 
 sim::usec line_server::now() const { return (mono::now_ns() - zero_ns_) / sim::ns_per_us; }
 

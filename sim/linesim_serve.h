@@ -1,5 +1,6 @@
 // The line in real time: a pseudo-terminal whose slave stands in for the PC's serial port and
-// whose master is served by a line_model, paced at 300 baud on the monotonic clock.
+// whose master is served by a line_model, paced at the line's rate (line_config.baud, 300 by
+// default) on the monotonic clock.
 //
 // Model time is microseconds since the server started. A byte that the PC writes is read from
 // the master as soon as it is there and leaves the PC's port back to back with the bytes before

@@ -1,6 +1,6 @@
 // Small pieces shared by the modem and time-unit models and their drivers: model time, the
-// character time at 300 baud, one direction of a serial line, seeded draws and the naive calendar.
-// Model time is whatever the driver counts (virtual or monotonic), in whole microseconds.
+// character time at a baud rate, one direction of a serial line, seeded draws and the naive
+// calendar. Model time is whatever the driver counts (virtual or monotonic), in whole microseconds.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -23,10 +23,17 @@ constexpr int64_t ns_per_us = 1000;
 inline usec secs_us(double s) { return static_cast<usec>(std::llround(s * us_per_sec)); }
 constexpr double us_secs(usec t) { return static_cast<double>(t) * (1.0 / us_per_sec); }
 
-// The time that n back-to-back characters of 10 bits take at 300 baud (n/30 s), rounded to the
-// microsecond; negative n gives the negative of that.
-constexpr usec chars_us(int64_t n) {
-  return n >= 0 ? (n * us_per_sec + 15) / 30 : -((-n * us_per_sec + 15) / 30);
+// The line's rates (10 bits a character: start, 8 data, stop); 300 unless a rate is given.
+constexpr int default_baud = 300;
+constexpr bool known_baud(int b) {
+  return b == 300 || b == 1200 || b == 2400 || b == 4800 || b == 9600;
+}
+
+// The time that n back-to-back characters of 10 bits take at `baud` (n/30 s at 300), rounded to
+// the microsecond; negative n gives the negative of that.
+constexpr usec chars_us(int64_t n, int baud = default_baud) {
+  const int64_t b = baud;
+  return n >= 0 ? (n * 10 * us_per_sec + b / 2) / b : -((-n * 10 * us_per_sec + b / 2) / b);
 }
 constexpr usec char_us = chars_us(1);
 
@@ -37,9 +44,20 @@ struct timed_byte {
 };
 
 // One direction of a serial line: characters leave back to back, one character time each.
-// A run of back-to-back characters is timed from its start, so n characters take exactly n/30 s.
+// A run of back-to-back characters is timed from its start, so n characters take exactly n
+// character times at the serializer's rate.
 class serializer {
  public:
+  explicit serializer(int baud = default_baud) : baud_(baud) {}
+  // A new rate from the next run on (the run in progress keeps its timing up to now).
+  void set_baud(int baud) {
+    if (baud == baud_) return;
+    if (n_ > 0) begin_run(idle_from_);
+    baud_ = baud;
+  }
+  int baud() const { return baud_; }
+  usec char_time() const { return chars_us(1, baud_); }
+
   // Sends one character that is ready at `ready`; returns when its stop bit ends.
   usec send(usec ready) {
     if (ready >= idle_from_) {
@@ -47,7 +65,7 @@ class serializer {
       n_ = 0;
     }
     ++n_;
-    idle_from_ = start_ + chars_us(n_);
+    idle_from_ = start_ + chars_us(n_, baud_);
     return idle_from_;
   }
   // Holds the line until `start`: the next character starts then at the earliest, and a run
@@ -61,6 +79,7 @@ class serializer {
   usec free_at() const { return idle_from_; }
 
  private:
+  int baud_;
   usec start_ = 0;
   int64_t n_ = 0;
   usec idle_from_ = std::numeric_limits<usec>::min();

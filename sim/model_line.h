@@ -1,16 +1,18 @@
 // Everything beyond the PC's serial port, composed from the models: the local Hayes modem, the
-// line with its one-way delay and jitter, the time unit, and line noise; or the unit wired
-// straight to the port (direct); or nothing (script). A driver feeds the PC's bytes in and takes
+// line with its one-way delay and jitter, the far-end service (the time unit or ACTS), and line
+// noise; or the service wired straight to the port (direct); or nothing (script). Every
+// character time follows the line's rate. A driver feeds the PC's bytes in and takes
 // the bytes that reach the PC out, both stamped with model microseconds:
 //   loop { from_pc(...) for each byte sent; advance(now, out); sleep or jump to next_time(); }
 #pragma once
+#include <memory>
 #include <queue>
 #include <random>
 #include <vector>
 
 #include "model_base.h"
 #include "model_modem.h"
-#include "model_unit.h"
+#include "model_service.h"
 #include "world.h"
 
 namespace sim {
@@ -18,7 +20,12 @@ namespace sim {
 struct line_config {
   farend far = farend::modem;
   modemopts modem;
-  unitopts unit;
+  service svc = service::unit;
+  unitopts unit;  // its noise_cps and drops_line_at_s are the line's, whatever the service
+  actsopts acts;
+  int baud = default_baud;  // the rate at model time 0; set_baud changes it
+  // Direct: the wire's far end starts when the PC opens its port (port_open), not at time 0.
+  bool direct_waits_for_open = false;
   double line_delay_ms = 20.0;  // one-way, between the modems or on the wire
   double line_jitter_ms = 0.0;  // +- uniform per character; the order is kept
   double epoch_at_zero = 0.0;   // true time at model time 0, seconds since 1970
@@ -39,34 +46,44 @@ class line_model {
   // Runs everything due up to t; appends the bytes whose stop bit ends at the PC by then.
   void advance(usec t, std::vector<timed_byte>& to_pc);
 
+  // The line's rate from now on (the PC's side, the modems and the far end alike); what is
+  // already on its way keeps its timing.
+  void set_baud(int baud);
+  // The PC opened its port at t: a direct line that waits for it comes up then.
+  void port_open(usec t);
+
   usec connected_at() const;  // -1: never (direct: -1)
   bool carrier() const;       // the modem is online (direct and script: no carrier)
-  usec dropped_at() const { return unit_.dropped_at(); }  // the unit dropped the line; -1 never
-  const time_unit& unit() const { return unit_; }
+  usec dropped_at() const { return svc_->dropped_at(); }  // the far end dropped it; -1 never
+  const far_service& service() const { return *svc_; }
 
  private:
-  enum class kind { to_pc_modem, to_pc_unit, to_unit, carrier_seen };
+  enum class kind { to_pc_modem, to_pc_far, to_far, carrier_seen, service_up };
   struct event {
     usec at;
     uint64_t seq;
     kind k;
     uint8_t c;
-    usec sent;  // for to_pc_unit: the end of the stop bit at the unit
+    usec sent;  // for to_pc_far: the end of the stop bit at the far end
     bool operator>(const event& o) const { return at != o.at ? at > o.at : seq > o.seq; }
   };
   void push(usec at, kind k, uint8_t c, usec sent = 0);
   usec over_line(usec t, usec* last);
-  void to_unit(usec t, uint8_t c);
+  void to_far(usec t, uint8_t c);
+  void from_service();
+  void far_drop(usec t);
   void noise(std::vector<timed_byte>& to_pc);
   bool line_up() const;
 
   line_config c_;
   std::mt19937_64& rng_;
   hayes_modem modem_;
-  time_unit unit_;
+  std::unique_ptr<far_service> svc_;
+  bool svc_up_ = false;   // the service's coming up is queued (or done)
+  usec up_from_ = never;  // the service is on the line: noise may come from then on
   std::priority_queue<event, std::vector<event>, std::greater<event>> q_;
   uint64_t seq_ = 0;
-  usec last_to_unit_ = std::numeric_limits<usec>::min();
+  usec last_to_far_ = std::numeric_limits<usec>::min();
   usec last_to_pc_ = std::numeric_limits<usec>::min();
   usec noise_period_ = never;
   usec next_noise_ = never;

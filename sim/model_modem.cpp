@@ -6,7 +6,8 @@
 namespace sim {
 namespace {
 
-// Result codes: numeric value and verbal text.
+// Result codes: numeric value and verbal text (the connect codes of the higher rates as most
+// modems number them).
 enum code {
   ok = 0,
   connect = 1,
@@ -14,8 +15,31 @@ enum code {
   connect1200 = 5,
   nodialtone = 6,
   busy = 7,
-  noanswer = 8
+  noanswer = 8,
+  connect2400 = 10,
+  connect4800 = 11,
+  connect9600 = 12
 };
+
+bool is_connect(int c) {
+  return c == connect || c == connect1200 || c == connect2400 || c == connect4800 ||
+         c == connect9600;
+}
+
+// The code a plain connect reports at the line's rate.
+int connect_at(int baud) {
+  switch (baud) {
+    case 1200:
+      return connect1200;
+    case 2400:
+      return connect2400;
+    case 4800:
+      return connect4800;
+    case 9600:
+      return connect9600;
+  }
+  return connect;
+}
 
 const char* verbal_text(int c) {
   switch (c) {
@@ -27,6 +51,12 @@ const char* verbal_text(int c) {
       return "NO CARRIER";
     case connect1200:
       return "CONNECT 1200";
+    case connect2400:
+      return "CONNECT 2400";
+    case connect4800:
+      return "CONNECT 4800";
+    case connect9600:
+      return "CONNECT 9600";
     case nodialtone:
       return "NO DIALTONE";
     case busy:
@@ -37,10 +67,10 @@ const char* verbal_text(int c) {
   return "ERROR";
 }
 
-int code_of(dial d) {
+int code_of(dial d, int baud) {
   switch (d) {
     case dial::connect:
-      return connect;
+      return connect_at(baud);
     case dial::busy:
       return busy;
     case dial::no_carrier:
@@ -131,9 +161,9 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
   pending_ = pending::none;
   timer_at_ = never;
   if (p == pending::dial) {
-    const int c = code_of(outcome_);
+    const int c = code_of(outcome_, tx_.baud());
     result(t, c, out);
-    if (c == connect || c == connect1200) {
+    if (is_connect(c)) {
       online_ = true;
       connected_at_ = t;
     }

@@ -1,8 +1,9 @@
 // The Hayes modem at the PC's end of the line, as a timed state machine. Command mode takes lines
 // ended by CR ("AT" ... with E, V, Q and D), echoes and answers with result codes; a dial gets the
-// scripted outcome of its attempt. Online, bytes pass between the PC and the far end untouched.
-// All times are model microseconds handed in by the driver; replies carry the end of their stop
-// bit at the PC (the modem is local: character time only, no line delay).
+// scripted outcome of its attempt; a connect is reported at the line's rate. Online, bytes pass
+// between the PC and the far end untouched. All times are model microseconds handed in by the
+// driver; replies carry the end of their stop bit at the PC (the modem is local: character time
+// only, no line delay).
 #pragma once
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ class hayes_modem {
   void carrier_lost(usec t);
   // Data passed through to the PC up to t; later replies of the modem follow it.
   void passed_through(usec t);
+
+  // The rate of the PC's side and of the connection from now on; a plain connect reports it
+  // ("CONNECT" at 300 baud, "CONNECT 2400" and its numeric code above).
+  void set_baud(int baud) { tx_.set_baud(baud); }
+  // When the modem's last reply so far has been sent whole (its last stop bit at the PC).
+  usec reply_end() const { return tx_.free_at(); }
 
   bool online() const { return online_; }
   usec connected_at() const { return connected_at_; }  // -1: never

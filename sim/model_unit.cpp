@@ -137,7 +137,9 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   const usec ready = std::max(t, tx_.free_at());
   const usec advance = secs_us(o_.marker_advance_s);
   const int before = o_.marker == markeredge::start_bit ? m : m + 1;  // characters before the edge
-  auto start_for = [&](int64_t rel) { return second_starts(rel) - advance - chars_us(before); };
+  auto start_for = [&](int64_t rel) {
+    return second_starts(rel) - advance - chars_us(before, tx_.baud());
+  };
   int64_t rel = static_cast<int64_t>(std::ceil(us_secs(ready) + clock_f_));
   while (start_for(rel) < ready) ++rel;
   while (start_for(rel - 1) >= ready) --rel;

@@ -1,7 +1,9 @@
-// The serial kit in the simulated world. The PC's transmitter sends one character per 1/30 s;
+// The serial kit in the simulated world. The PC's transmitter sends one character per character
+// time of the line's rate (1/30 s at 300 baud);
 // received characters wait in a 50-character buffer that loses what arrives while it is full.
 // The kit's keyboard calls are in keys_sim.cpp.
 #include <algorithm>
+#include <string>
 
 #include "ground/serialkit.h"
 #include "world_state.h"
@@ -22,7 +24,19 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
   w.rec.asiopen.push_back({port, mode, rxsize, txsize, baud, parity, stopbits, databits, dtr, rts});
   if (w.o.asiopen_result != 0) return w.o.asiopen_result;
   if (port < 0 || port > 3) return -2;
+  if (!sim::known_baud(baud)) {
+    w.rec.errors += "zavtime: COM" + std::to_string(port + 1) + ": settings not supported (" +
+                    std::to_string(baud) + " baud)\n";
+    return -2;
+  }
   w.open_port = port;
+  if (!w.o.baud_fixed) {  // the line follows the rate the port is opened at
+    w.pc_tx.set_baud(baud);
+    w.far->set_baud(baud);
+    w.rec.baud = baud;
+  }
+  w.far->port_open(w.now);
+  w.next_due = std::min(w.next_due, w.far->next_time());  // the far end may start now
   return 0;
 }
 

@@ -66,6 +66,31 @@ struct unitopts {
   double drops_line_at_s = -1.0;
 };
 
+// NIST's ACTS at the far end (sim/model_acts.h): a greeting and header, then one time line a
+// second whose on-time marker is advanced by msADV so that it arrives on its second; markers the
+// caller returns calibrate the advance (then "#" instead of "*").
+struct actsopts {
+  double clock_offset_s = 0.0;       // the service's clock minus true time (UTC)
+  bool ignore_echo = false;          // returned markers are not used: always "*" at 45 ms
+  double default_advance_ms = 45.0;  // the advance before the line is calibrated
+  int echoes_to_calibrate = 3;       // consecutive returned markers before "#"
+  // The service hangs up this many seconds after the line came up (the caller's modem then
+  // says NO CARRIER). Negative: never.
+  double hangup_after_s = -1.0;
+  // Garbled time lines: every `garble_every`-th line (0: none), and the `garble_nth`-th line
+  // (from 1; 0: none). A garbled line has its date and time made of '?'; its marker is kept.
+  int64_t garble_every = 0;
+  int64_t garble_nth = 0;
+  int tt = 0;  // the daylight-saving code TT, 00 to 99
+  // The leap-second notice L: 0 none; 1 a second added at the end of the month of the start
+  // (sent as 23:59:60, L 0 from then on); 2 one deleted there (23:59:59 left out).
+  int leap = 0;
+  int dut1_tenths = 0;  // DUT1 in tenths of a second, -9 to 9
+};
+
+// Which service answers at the far end.
+enum class service { unit, acts };
+
 enum class farend {
   modem,   // Hayes modem in command mode, time unit behind it once connected
   direct,  // time unit wired to the port (/D)
@@ -76,7 +101,15 @@ struct options {
   uint64_t seed = 1;
   farend far = farend::modem;
   modemopts modem;
+  service svc = service::unit;  // what answers behind the modem or on the wire
   unitopts unit;
+  actsopts acts;
+  // The line's rate (10 bits a character) in both directions, the PC's port, the modems and the
+  // far end alike. Until asiopen, and when baud_fixed, the line runs at `baud`; otherwise from
+  // asiopen on at the rate asiopen asked for (the program's /R). Only timing follows the rate:
+  // a port opened at another rate than a fixed line's is not garbled.
+  int baud = 300;
+  bool baud_fixed = false;
   double line_delay_ms = 20.0;        // one-way delay between the modems (or on the wire)
   double line_jitter_ms = 0.0;        // +- uniform, per character
   double start_epoch = 1798000000.0;  // true time at the start, seconds since 1970 (naive local)
@@ -101,8 +134,8 @@ struct options {
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
   std::vector<std::pair<double, std::string>> script;
-  // true: each scripted string comes back to back at 300 baud instead, its character k (from 1)
-  // in the buffer at t + k/30 s.
+  // true: each scripted string comes back to back at `baud` instead, its character k (from 1)
+  // in the buffer at t + k character times (k/30 s at 300 baud).
   bool script_paced = false;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
@@ -170,20 +203,23 @@ struct record {
   double end_s = 0.0;                // virtual seconds from the start to the exit
   double connect_s = -1.0;           // when the modem reported the connection (-1: never)
   double drop_s = -1.0;              // when the line was dropped (-1: never)
-  double true_error_s = 0.0;         // PC minus (unit clock + gl_advancesecs) at the exit
+  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit
+  int baud = 300;                    // the line's rate at the exit
 };
 
-// The serial kit of the world: asiopen returns options.asiopen_result; asisetv returns 3 for an
-// IRQ line outside 0..7 (both record their calls). The carrier that asiwatchcd watches is the
-// modem's being online (a direct line has none). The world has one line, whatever the port
-// number. The PC sends one character per 1/30 s: a byte queued at t reaches the modem at
-// t + 1/30 s (later behind earlier bytes); the modem is local (character time only); modem to
-// unit, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n
-// characters that the far end starts at t is in the PC's buffer complete at t + n/30 s (plus the
-// line delay from the unit). Time: delay(ms) advances exactly ms; every other platform call
-// costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0. The monotonic
-// clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment its
-// stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
+// The serial kit of the world: asiopen returns options.asiopen_result, refuses a rate other than
+// 300, 1200, 2400, 4800 and 9600 (-2), and otherwise sets the line's rate to the one asked for
+// unless options.baud_fixed; asisetv returns 3 for an IRQ line outside 0..7 (both record their
+// calls). The carrier that asiwatchcd watches is the modem's being online (a direct line has
+// none). The world has one line, whatever the port number. With c the character time (10 bits
+// at the line's rate, 1/30 s at 300 baud), the PC sends one character per c: a byte queued at t
+// reaches the modem at t + c (later behind earlier bytes); the modem is local (character time
+// only); modem to far end, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each
+// way. A reply of n characters that the far end starts at t is in the PC's buffer complete at
+// t + n c (plus the line delay from the far end). Time: delay(ms) advances exactly ms; every other
+// platform call costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0. The
+// monotonic clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment
+// its stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
 // deadline, rounded up to the microsecond).
 
 // Runs the whole program with these arguments (args[0] is the program's name).

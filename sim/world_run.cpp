@@ -22,17 +22,23 @@ void make_world(world_state& w, const options& o) {
   line_config lc;
   lc.far = o.far;
   lc.modem = o.modem;
+  lc.svc = o.svc;
   lc.unit = o.unit;
+  lc.acts = o.acts;
+  lc.baud = o.baud;
+  lc.direct_waits_for_open = true;
+  w.pc_tx = serializer(o.baud);
+  w.rec.baud = o.baud;
   lc.line_delay_ms = o.line_delay_ms;
   lc.line_jitter_ms = o.line_jitter_ms;
   lc.epoch_at_zero = o.start_epoch;
   w.far = std::make_unique<line_model>(lc, w.rng);
 
-  // Scripted strings arrive whole at their times, or paced back to back at 300 baud.
+  // Scripted strings arrive whole at their times, or paced back to back at the line's rate.
   auto script = o.script;
   std::stable_sort(script.begin(), script.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  serializer tx;
+  serializer tx(o.baud);
   for (const auto& [at, s] : script) {
     for (char ch : s) {
       const usec t = o.script_paced ? tx.send(secs_us(at)) : secs_us(at);
@@ -51,14 +57,14 @@ void make_world(world_state& w, const options& o) {
   w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
 }
 
-// PC minus (unit clock + gl_advancesecs), with whole seconds taken apart for precision.
+// PC minus (far end's clock + gl_advancesecs), with whole seconds taken apart for precision.
 double true_error(const world_state& w) {
   int64_t pd;
   double ps;
   pc_now(&pd, &ps);
   int64_t us;
   double uf;
-  w.far->unit().clock_at(w.now, &us, &uf);
+  w.far->service().clock_at(w.now, &us, &uf);
   const int64_t whole = pd * ul_secsperday - us - gl_advancesecs;
   return static_cast<double>(whole) + ps - uf;
 }

@@ -15,7 +15,7 @@ std::vector<sim::timed_byte> drive(const sim::line_config& c, sim::usec step,
                                    const std::vector<sim::timed_byte>& bytes, sim::usec until) {
   std::mt19937_64 rng(5);
   sim::line_model m(c, rng);
-  sim::serializer tx;
+  sim::serializer tx(c.baud);
   std::vector<sim::timed_byte> sent;
   for (const sim::timed_byte& b : bytes) sent.push_back({tx.send(b.at), b.c});
   std::vector<sim::timed_byte> out;
@@ -57,6 +57,37 @@ TEST(LineModel, OutputDoesNotDependOnTheDriversStep) {
   EXPECT_NE(fine_text.find("\r\nNO CARRIER\r\n"), std::string::npos) << fine_text;
   for (sim::usec step : {997, 50000, 1000000}) {
     const auto coarse = drive(c, step, bytes, 16000000);
+    ASSERT_EQ(coarse.size(), fine.size()) << "step " << step;
+    for (size_t i = 0; i < fine.size(); ++i) {
+      EXPECT_EQ(coarse[i].at, fine[i].at) << "step " << step << " byte " << i;
+      EXPECT_EQ(coarse[i].c, fine[i].c) << "step " << step << " byte " << i;
+    }
+  }
+}
+
+// The same with ACTS behind the modem at 1200 baud: its lines come by themselves, a returned
+// marker changes its advance, and the driver's step changes nothing.
+TEST(LineModel, ActsOutputDoesNotDependOnTheDriversStep) {
+  sim::line_config c;
+  c.svc = sim::service::acts;
+  c.baud = 1200;
+  c.line_jitter_ms = 2;
+  c.modem.result_after_s = 1.0;
+  c.acts.hangup_after_s = 8.0;
+  c.epoch_at_zero = 946684800.25;
+  auto bytes = text_at(0, "ATE0V1DT1\r");
+  for (sim::usec at : {4500000, 5500000, 6500000}) {
+    const auto part = text_at(at, "*");
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  const auto fine = drive(c, 1, bytes, 11000000);
+  std::string fine_text;
+  for (const auto& b : fine) fine_text.push_back(static_cast<char>(b.c));
+  EXPECT_NE(fine_text.find("UTC(NIST) *"), std::string::npos) << fine_text;
+  EXPECT_NE(fine_text.find("UTC(NIST) #"), std::string::npos) << fine_text;
+  EXPECT_NE(fine_text.find("\r\nNO CARRIER\r\n"), std::string::npos) << fine_text;
+  for (sim::usec step : {997, 50000, 1000000}) {
+    const auto coarse = drive(c, step, bytes, 11000000);
     ASSERT_EQ(coarse.size(), fine.size()) << "step " << step;
     for (size_t i = 0; i < fine.size(); ++i) {
       EXPECT_EQ(coarse[i].at, fine[i].at) << "step " << step << " byte " << i;

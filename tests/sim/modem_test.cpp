@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ground/serialkit.h"
 #include "support/probe.h"
 #include "world.h"
 
@@ -170,6 +171,55 @@ TEST(Modem, JitterKeepsTheOrderOfCharacters) {
     });
     EXPECT_EQ(got.size(), 7u) << "seed " << seed;
     EXPECT_EQ(got.back(), '\r') << "seed " << seed;
+  }
+}
+
+// A plain connect reports the rate the port was opened at, verbal and numeric; a port opened
+// faster than 300 baud also makes every character of the dialogue that much shorter.
+TEST(Modem, ConnectReportsTheLinesRate) {
+  const struct {
+    int baud;
+    const char* verbal;
+    const char* numeric;
+  } rates[] = {{300, "CONNECT", "1"},
+               {1200, "CONNECT 1200", "5"},
+               {2400, "CONNECT 2400", "10"},
+               {4800, "CONNECT 4800", "11"},
+               {9600, "CONNECT 9600", "12"}};
+  for (const auto& r : rates) {
+    for (bool verbal : {true, false}) {
+      const std::string dial = verbal ? "ATE0V1DT1\r" : "ATE0V0DT1\r";
+      std::vector<support::arrival> got;
+      sim::runfn(sim::options{}, [&] {
+        ASSERT_EQ(asiopen(0, 7, 50, 50, r.baud, 0, 1, 8, 1, 1), 0);
+        support::send(dial);
+        got = support::collect(10.0, 1);
+      });
+      const std::string reply =
+          verbal ? std::string("\r\n") + r.verbal + "\r\n" : std::string(r.numeric) + "\r";
+      EXPECT_EQ(support::text(got), dial + reply) << r.baud;
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_NEAR(got[1].at_s - got[0].at_s, 10.0 / r.baud, 2e-3) << r.baud;  // echo, polled
+    }
+  }
+}
+
+// Noise on the line reaches the PC once the far end is on it: never inside the modem's own
+// CONNECT reply, however dense.
+TEST(Modem, NoiseStartsAfterTheConnectReply) {
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    sim::options o;
+    o.seed = seed;
+    o.unit.noise_cps = 30;
+    o.modem.result_after_s = 2.0;
+    std::string got;
+    sim::runfn(o, [&] {
+      support::send("ATE0V1DT1\r");
+      got = support::text(support::collect(5.0, 1));
+    });
+    const std::string head = "ATE0V1DT1\r\r\nCONNECT\r\n";
+    EXPECT_EQ(got.compare(0, head.size(), head), 0) << "seed " << seed << ": " << got;
+    EXPECT_GT(got.size(), head.size() + 50) << "seed " << seed;  // and it does come after
   }
 }
 
