@@ -1,5 +1,6 @@
 // The usage text.
 #include "driver/parse.h"
+#include "driver/sources.h"
 #include "ground/console.h"
 #include "ground/settings.h"
 
@@ -33,6 +34,8 @@ void helpscreen() {
   conprintf("    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n");
   conprintf("    /D  -> direct: the time source wired to the port, no modem, no number \n");
   conprintf("    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n");
+  conprintf("    /Uservice -> the time service: %s (default %s) \n", sourcenames(), gc_servicedef);
+  conprintf("    /Rbaud -> the port's speed: 300 to 9600 (default: the service's) \n");
   conprintf("\n  EXAMPLE : ");
   conprintf("  ZAVTIME /S /PATV0E1Q0DT %s /C2 /T25 /E30 /+1:30 \n", c_examplenumber);
   conprintf(

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/sources.h"
 #include "ground/console.h"
 #include "ground/ntpfeed.h"
 #include "ground/serialkit.h"
@@ -202,6 +203,43 @@ void readfallback(const char* c_value) {
   gi_nfallbacks++;
 }
 
+// /U: the time service, by name; one the program does not know ends it.
+void readservice(const char* c_value) {
+  if (std::strlen(c_value) >= sizeof(gc_service) || findsource(c_value) == nullptr) {
+    conprintf(" Unknown time service [%s]: the known ones are %s - Terminating \n", c_value,
+              sourcenames());
+    _asiexit(1);
+  }
+  std::strcpy(gc_service, c_value);
+}
+
+// /R: the port's speed, one of the rates a serial port and a modem share.
+int i_baudgiven = 0;
+void readbaud(const char* c_value) {
+  long l_v = 0;
+  if (!readwhole(c_value, l_v) ||
+      (l_v != 300 && l_v != 1200 && l_v != 2400 && l_v != 4800 && l_v != 9600)) {
+    conprintf(" Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [%s] - Terminating \n",
+              c_value);
+    _asiexit(1);
+  }
+  gi_baud = static_cast<int>(l_v);
+  i_baudgiven = 1;
+}
+
+// The speed once the service is known: its default without /R, and never below its least.
+void settlebaud() {
+  const timesource& src = chosensource();
+  if (!i_baudgiven) gi_baud = src.i_defaultbaud;
+  if (gi_baud < src.i_minbaud) {
+    conprintf(
+        " The %s service needs %d baud or more: its code at lower speeds is another "
+        "format - Terminating \n",
+        src.c_name, src.i_minbaud);
+    _asiexit(1);
+  }
+}
+
 void readoption(const char* c_arg) {
   int c_letter = std::toupper(static_cast<unsigned char>(c_arg[1]));
   const char* c_value = c_arg[1] ? c_arg + 2 : c_arg + 1;
@@ -248,6 +286,12 @@ void readoption(const char* c_arg) {
     case 'F':
       readfallback(c_value);
       break;
+    case 'U':
+      readservice(c_value);
+      break;
+    case 'R':
+      readbaud(c_value);
+      break;
     case '+':
       readadvance(c_value, 1);
       break;
@@ -266,6 +310,7 @@ int versionasked(int i_n, char** c_s) { return i_n == 2 && std::strcmp(c_s[1], "
 void parse(int i_n, char** c_s) {
   int i_numberfound = 0;
   setdefaults();
+  i_baudgiven = 0;
   if (i_n <= 1) {
     helpscreen();
     _asiexit(1);
@@ -295,4 +340,5 @@ void parse(int i_n, char** c_s) {
     conprintf(" No number has been specified - Terminating \n");
     _asiexit(1);
   }
+  settlebaud();
 }

@@ -1,6 +1,34 @@
-// The time sources that the program knows, and the choice of the call's.
+// The time sources that the program knows, and the choice of the call's: a new service adds its
+// line to the table.
 #include "driver/sources.h"
 
+#include <cstring>
+#include <string>
+
+#include "ground/settings.h"
 #include "timesource/unit/unit.h"
 
-const timesource& chosensource() { return unitsource; }
+namespace {
+
+const timesource* const sources[] = {&unitsource};
+
+}  // namespace
+
+const timesource* findsource(const char* c_name) {
+  for (const timesource* s : sources) {
+    if (std::strcmp(s->c_name, c_name) == 0) return s;
+  }
+  return nullptr;
+}
+
+const char* sourcenames() {
+  static std::string names;
+  names.clear();
+  for (const timesource* s : sources) names += (names.empty() ? "" : ", ") + std::string(s->c_name);
+  return names.c_str();
+}
+
+const timesource& chosensource() {
+  const timesource* s = findsource(gc_service);
+  return s != nullptr ? *s : unitsource;
+}

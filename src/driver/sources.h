@@ -2,5 +2,11 @@
 #pragma once
 #include "timesource/timesource.h"
 
-// The source that this call uses, chosen from the settings.
+// The source that this call uses, chosen from the settings (gc_service).
 const timesource& chosensource();
+
+// The source of that name, or null when the program knows none.
+const timesource* findsource(const char* c_name);
+
+// The names of the known sources, for a message: "unit, acts".
+const char* sourcenames();

@@ -20,6 +20,8 @@ double gd_markeradvance = gd_markeradvancedef;
 int gi_measureonly = 0;
 int gi_ntpfeed = 0;
 char gc_ntptarget[108];
+char gc_service[8];
+int gi_baud = 300;
 char gc_fallback[i_maxfallbacks][32];
 int gi_nfallbacks = 0;
 
@@ -40,6 +42,8 @@ void setdefaults() {
   gi_ntpfeed = 0;
   gc_ntptarget[0] = '\0';
   gi_nfallbacks = 0;
+  std::strcpy(gc_service, gc_servicedef);
+  gi_baud = 300;
 }
 
 void resetsettings() {

@@ -21,6 +21,8 @@ extern double gd_markeradvance;     // the unit sends its marker this long befor
 extern int gi_measureonly;          // 1: measure the PC's error, write nothing (/Q; also /N)
 extern int gi_ntpfeed;              // 1: post every measurement to an NTP daemon (/N)
 extern char gc_ntptarget[108];      // /N's value: "" or 0..3 a shared-memory unit, else a socket
+extern char gc_service[8];          // /U: the time service's name ("unit", the default)
+extern int gi_baud;                 // /R: the port's speed, baud (the service's default without /R)
 constexpr int i_maxfallbacks = 8;
 extern char gc_fallback[i_maxfallbacks][32];  // /F: numbers tried in turn after gc_number fails
 extern int gi_nfallbacks;                     // how many /F were given
@@ -30,6 +32,10 @@ constexpr int gi_timeoutdef = 50;
 constexpr double gd_tolerancedef = 0.5;
 constexpr uint16_t gu_beforemidnightdef = 15;
 constexpr double gd_markeradvancedef = 0.0;
+constexpr char gc_servicedef[] = "unit";
+
+// The time that one character of 10 bits takes on the line at gi_baud, seconds.
+inline double chartime() { return 10.0 / gi_baud; }
 
 // Gives every setting except gc_number and gl_advancesecs its default (parse() starts with it).
 void setdefaults();

@@ -19,7 +19,6 @@ constexpr portrow porttable[4] = {
     {0x2E8, 11, 3},  // COM4
 };
 constexpr int i_picbase = 0x20;  // the first interrupt controller
-constexpr int i_baud = 300;
 constexpr int i_bufsize = 50;
 constexpr int i_attempts = 3;  // dial attempts in all while the line is busy
 constexpr int i_busypausesecs = 30;
@@ -35,7 +34,7 @@ callresult openport() {
       return {callend::noport, i_r};
     }
   }
-  int i_r = asiopen(gi_port, 7, i_bufsize, i_bufsize, i_baud, 0, 1, 8, 1, 1);
+  int i_r = asiopen(gi_port, 7, i_bufsize, i_bufsize, gi_baud, 0, 1, 8, 1, 1);
   if (i_r != 0) {
     if (gi_verbose) conprintf(" ! Cannot Open port %1d !\n", gi_port + 1);
     return {callend::noport, i_r};

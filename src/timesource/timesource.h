@@ -31,6 +31,8 @@ struct sourcedate {
 
 struct timesource {
   const char* c_name;  // the service's name, as the command line and the call log give it
+  int i_defaultbaud;   // the port's speed without /R
+  int i_minbaud;       // the lowest speed the service serves (its lower-speed code is another)
 
   // Once connected: the source is there and ready. goon, or the end (nostatus, linegone).
   callresult (*handshake)(callstate& cs);

@@ -22,6 +22,9 @@ struct snapshot {
   double markeradvance = 0.0;
   int measureonly = 0, ntpfeed = 0;
   std::string ntptarget;
+  std::string service = "unit";
+  int baud = 300;
+  std::vector<std::string> fallbacks;
   bool operator==(const snapshot&) const = default;
 };
 
@@ -32,7 +35,8 @@ void PrintTo(const snapshot& s, std::ostream* os) {
       << " timeout=" << s.timeout << " tolerance=" << s.tolerance
       << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight
       << " markeradvance=" << s.markeradvance << " measureonly=" << s.measureonly
-      << " ntpfeed=" << s.ntpfeed << " ntptarget=" << s.ntptarget << "}";
+      << " ntpfeed=" << s.ntpfeed << " ntptarget=" << s.ntptarget << " service=" << s.service
+      << " baud=" << s.baud << " fallbacks=" << s.fallbacks.size() << "}";
 }
 
 snapshot takesnapshot() {
@@ -54,6 +58,9 @@ snapshot takesnapshot() {
   s.measureonly = gi_measureonly;
   s.ntpfeed = gi_ntpfeed;
   s.ntptarget = gc_ntptarget;
+  s.service = gc_service;
+  s.baud = gi_baud;
+  for (int i = 0; i < gi_nfallbacks; ++i) s.fallbacks.push_back(gc_fallback[i]);
   return s;
 }
 
@@ -138,6 +145,13 @@ const acceptcase acceptcases[] = {
      [](snapshot& s) {
        s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "/" + std::string(106, 'a');
      }},
+    // the service, the port's speed, fallback numbers in their order
+    {{"/Uunit", "/R1200", "0123"}, [](snapshot& s) { s.baud = 1200; }},
+    {{"/r9600", "0123"}, [](snapshot& s) { s.baud = 9600; }},
+    {{"/F555", "/f666", "0123"},
+     [](snapshot& s) {
+       s.fallbacks = {"555", "666"};
+     }},
     // numbers: "-" does not make an option, the last one counts, 31 characters fit
     {{"-0123"}, [](snapshot& s) { s.number = "-0123"; }},
     {{"111", "0123"}, [](snapshot&) {}},
@@ -201,6 +215,8 @@ const std::string help_text =
     "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
     "    /D  -> direct: the time source wired to the port, no modem, no number \n"
     "    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n"
+    "    /Uservice -> the time service: unit (default unit) \n"
+    "    /Rbaud -> the port's speed: 300 to 9600 (default: the service's) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
     "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
     "file:PATH), ZAVTIME_LOG (the call log) \n";
@@ -270,6 +286,16 @@ const refusecase refusecases[] = {
     {{"/N1.5", "0123"},
      1,
      " NTP target must be a unit 0 to 3 or a socket's path with a /, not [1.5] - Terminating \n"},
+    // the service and the port's speed
+    {{"/Uatomic", "0123"},
+     1,
+     " Unknown time service [atomic]: the known ones are unit - Terminating \n"},
+    {{"/R1200.5", "0123"},
+     1,
+     " Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [1200.5] - Terminating \n"},
+    {{"/R600", "0123"},
+     1,
+     " Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [600] - Terminating \n"},
     // fallback numbers: limits as for the number
     {{"/F", "0123"}, 1, " Fallback number is empty - Terminating \n"},
     {{"/F" + std::string(32, '9'), "0123"},

@@ -65,7 +65,8 @@ int nextmarker(marker& m) {
 void afterpass() {}
 int hangup() { return 0; }
 
-const timesource streamsource = {"stream", handshake, nodelay, date, nextmarker, afterpass, hangup};
+const timesource streamsource = {"stream", 300,        300,       handshake, nodelay,
+                                 date,     nextmarker, afterpass, hangup};
 
 TEST(NewSource, SetsTheClockThroughTheInitialSettingAndOneLoopPass) {
   for (double d_pcerror : {-75.3, 12.6}) {

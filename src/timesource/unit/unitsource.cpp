@@ -32,5 +32,5 @@ int unithangup() {
 }  // namespace
 
 const timesource unitsource = {
-    "unit", statuscheck, loopdelay, unitdate, unittime, unitafterpass, unithangup,
+    "unit", 300, 300, statuscheck, loopdelay, unitdate, unittime, unitafterpass, unithangup,
 };
