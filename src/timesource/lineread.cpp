@@ -1,0 +1,33 @@
+// Lines read byte by byte with their arrivals, sleeping between bytes.
+#include "timesource/lineread.h"
+
+#include "ground/serialkit.h"
+#include "ground/settings.h"
+
+int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
+  for (;;) {
+    const int c = asigetcstamp(gi_port, &l_at);
+    if (c > 0) return c;
+    if (c == asigone) return asigone;
+    if (c == 0) continue;  // a NUL is no byte
+    const int i_w = asiwaitc(gi_port, l_deadline_ns);
+    if (i_w == asigone) return asigone;
+    if (i_w <= 0) return 0;
+  }
+}
+
+lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar)(int c)) {
+  ln.u_len = 0;
+  ln.c_text[0] = '\0';
+  for (;;) {
+    int64_t l_at = 0;
+    const int c = nextstamped(l_at, l_deadline_ns);
+    if (c == asigone) return line_gone;
+    if (c == 0) return line_none;
+    if (onchar != nullptr) onchar(c);
+    ln.l_at[ln.u_len] = l_at;
+    ln.c_text[ln.u_len++] = static_cast<char>(c);
+    ln.c_text[ln.u_len] = '\0';
+    if (c == '\n' || ln.u_len == u_maxline) return line_got;
+  }
+}

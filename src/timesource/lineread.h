@@ -1,0 +1,30 @@
+// Reading a service that sends lines unasked (one a second), each character with its arrival:
+// the reader sleeps in the serial kit's wait until a byte or its deadline and takes every byte
+// that waits at once, so that each stamp is the byte's own arrival, not the next poll's.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t u_maxline = 100;  // characters of one line, its CR and LF included
+
+struct stampedline {
+  char c_text[u_maxline + 1] = {};  // every byte as received (control bytes too), NUL-terminated
+  int64_t l_at[u_maxline] = {};     // the arrival of each, monotonic nanoseconds
+  size_t u_len = 0;
+};
+
+// What readstampedline gave.
+enum lineresult {
+  line_got,   // a line ended by LF (or u_maxline bytes long)
+  line_none,  // the deadline passed first (what came is kept in the line)
+  line_gone,  // the line went away
+};
+
+// Reads the next line, up to and including its LF, until l_deadline_ns (monotonic). onchar,
+// when given, is called with each byte as it is taken, before the next one is waited for (a
+// service whose markers are returned at once). A NUL is taken as no byte.
+lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar)(int c) = nullptr);
+
+// The next byte and its arrival, waiting until l_deadline_ns: its code (1..255), 0 at the
+// deadline, or asigone when the line went away.
+int nextstamped(int64_t& l_at, int64_t l_deadline_ns);
