@@ -169,7 +169,14 @@ int64_t systemtimeat(double d_ticks) {
   if (back >= half) back -= ul_secsperday;
   if (back < -half) back += ul_secsperday;
   constexpr int64_t ns_per_sec = sim::us_per_sec * sim::ns_per_us;
-  return day * ul_secsperday * ns_per_sec + std::llround((sod - back) * ns_per_sec);
+  // a PC kept beside the host's clock reads pc_error_s ahead of it (nothing is written in a feed)
+  const double host = world().o.pc_beside_host ? world().o.pc_error_s : 0.0;
+  return day * ul_secsperday * ns_per_sec + std::llround((sod - back - host) * ns_per_sec);
+}
+
+double pcahead() {
+  sim::call();
+  return world().o.pc_beside_host ? world().o.pc_error_s : 0.0;
 }
 
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }

@@ -129,8 +129,14 @@ struct options {
   // The PC clock stands for the host's system clock (as ZAVTIME_CLOCK=system): clocksynced tells
   // the simulated kernel and returns 1. false: a clock like the file clock, which it leaves alone.
   bool system_clock = false;
+  // The PC clock is kept beside the host's, as the file clock is: the host's own clock is true
+  // time and the PC reads pc_error_s ahead of it at the start (pcahead), so that a sample for an
+  // NTP daemon, which is the host's offset, must not carry the PC's error.
+  bool pc_beside_host = false;
   // ntpopen fails, as with no NTP daemon's socket or segment to write to.
   bool feed_refused = false;
+  // After this many samples the daemon takes no more (-1: it takes every one).
+  int feed_lost_after = -1;
   // Bytes that arrive in the PC's receive buffer at these virtual seconds from the start
   // (in addition to what the far end sends; the only input with farend::script).
   std::vector<std::pair<double, std::string>> script;

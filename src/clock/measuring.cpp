@@ -25,9 +25,13 @@ double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
 int measurepass(callstate& cs, double d_ticktime, double d_errsecs) {
   cs.d_passerrors.push_back(d_errsecs);
   if (gi_ntpfeed) {
-    // the marker's arrival in system time, and the true time then
+    // the marker's arrival in the host's system time, and the true time then: the host's own
+    // error is the PC's less how far the PC reads ahead of the host (a file clock's offset)
     const int64_t l_systemns = systemtimeat(d_ticktime);
-    ntppost(l_systemns, l_systemns - std::llround(d_errsecs * 1e9));
+    cs.i_samplestried++;
+    if (ntppost(l_systemns, l_systemns - std::llround((d_errsecs - pcahead()) * 1e9)) == 0) {
+      cs.i_samplesposted++;
+    }
     return 0;
   }
   return static_cast<int>(cs.d_passerrors.size()) >= i_measurepasses;
@@ -54,6 +58,17 @@ double callerror(const callstate& cs) {
   return cs.d_lasterror;
 }
 
+namespace {
+
+// A feed is no verdict: it ends 0 when the daemon got samples, 1 when it got none.
+callresult feedend(const callstate& cs, callend e_how) {
+  conprintf(" %d of %d samples reached the NTP daemon \n", cs.i_samplesposted, cs.i_samplestried);
+  if (cs.i_samplesposted == 0) return {callend::nofeed, 1};
+  return {e_how, 0};
+}
+
+}  // namespace
+
 callresult endmeasurement(callstate& cs, int i_esc) {
   if (gi_ntpfeed) ntpclose();
   const int i_n = static_cast<int>(cs.d_passerrors.size());
@@ -65,5 +80,6 @@ callresult endmeasurement(callstate& cs, int i_esc) {
   conprintf(" %s the required accuracy of %5.3fs. \n", i_within ? "Within" : "Beyond",
             gd_tolerance);
   const callend e_how = i_esc ? callend::esc : i_within ? callend::measured : callend::beyond;
+  if (gi_ntpfeed) return feedend(cs, e_how);
   return {e_how, i_within ? 0 : 2};
 }

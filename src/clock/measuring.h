@@ -31,7 +31,9 @@ double passspread(const callstate& cs);
 
 // The end of a measuring call: closes the feed, prints the median, the spread and whether the
 // median is within gd_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass). i_esc: 1
-// when Esc ended it (the end is esc; else measured, beyond or nopass).
+// when Esc ended it (the end is esc; else measured, beyond or nopass). A feed (/N) is no
+// verdict: it says how many samples reached the daemon and ends 0 when any did, else 1
+// (nofeed).
 callresult endmeasurement(callstate& cs, int i_esc);
 
 // The error that the call log reports, seconds (positive: PC fast): the one measured after the

@@ -54,6 +54,8 @@ const char* endreason(callend e) {
       return "no good pass before the loop's time-out";
     case callend::beyond:
       return "the measured error is beyond the required accuracy";
+    case callend::nofeed:
+      return "no sample reached the NTP daemon";
     case callend::noport:
       return "the port could not be opened";
     case callend::nomodem:

@@ -57,6 +57,8 @@ const char* endword(callend e) {
       return "measured";
     case callend::beyond:
       return "beyond";
+    case callend::nofeed:
+      return "nofeed";
     case callend::noport:
       return "noport";
     case callend::nomodem:

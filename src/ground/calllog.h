@@ -28,6 +28,7 @@ enum class callend {
   nopass,     // unattended (or measuring), the loop timed out without one good pass
   measured,   // a measurement (/Q, /N) whose median error is within the required accuracy
   beyond,     // a measurement whose median error is beyond it
+  nofeed,     // a feed (/N) that gave the NTP daemon no sample
   // ends before the connection
   noport,      // the port could not be set up or opened
   nomodem,     // the modem did not answer "AT"

@@ -40,4 +40,6 @@ struct callstate {
   double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:
                                      // ahead), added to each pass's error within half a day
   std::vector<double> d_passerrors;  // every good pass's error, seconds; positive: PC fast
+  int i_samplestried = 0;            // samples offered to the NTP daemon (/N)
+  int i_samplesposted = 0;           // of them, the ones it was given
 };

@@ -53,6 +53,11 @@ int clocksynced(double d_accuracy_s);
 // the file clock's offset, the simulated PC (which is the world's system clock).
 int64_t systemtimeat(double d_ticks);
 
+// How far the PC clock reads ahead of the host's own clock, seconds: 0 when the PC's time is
+// the host's (the system clock, the simulated PC), the offset of a PC clock kept beside the
+// host's (the file clock). An NTP daemon's sample is the host's offset, not the PC's.
+double pcahead();
+
 // Calendar time: whole seconds from the PC's DOS date and time; used only for differences
 // (with difftime from <ctime>).
 int32_t caltime();

@@ -147,6 +147,12 @@ bool pc_write(int64_t target_pc, const Reading& r) {
 
 void pc_set_readonly() { g_readonly = true; }
 
+int64_t pc_ahead_of_host() {
+  if (active().cfg.backend != Backend::kFile) return 0;
+  const Reading r = pc_read();
+  return r.pc - r.host;
+}
+
 bool pc_mark_synced(double accuracy_s) {
   if (active().cfg.backend == Backend::kFile || g_readonly) return false;
   const double us = std::round(std::max(accuracy_s, 0.0) * 1e6);

@@ -61,6 +61,10 @@ bool pc_check_writable();
 // the kernel could not be told (a failed record is said, but the kernel was told: true).
 bool pc_mark_synced(double accuracy_s);
 
+// How far the PC clock reads ahead of the host's own clock, ns: the offset of the file backend;
+// 0 on the system backend, whose PC time is the host's (as local time).
+int64_t pc_ahead_of_host();
+
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
 long host_gmtoff(int64_t host_ns);
 

@@ -39,6 +39,8 @@ int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }
 
 void clockreadonly() { pcclock::pc_set_readonly(); }
 
+double pcahead() { return static_cast<double>(pcclock::pc_ahead_of_host()) / mono::kNsPerSec; }
+
 int clocksynced(double d_accuracy_s) { return pcclock::pc_mark_synced(d_accuracy_s) ? 1 : 0; }
 
 int64_t systemtimeat(double d_ticks) {

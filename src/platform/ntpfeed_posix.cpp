@@ -60,7 +60,15 @@ int open_shm(int unit) {
   const int key = kShmKeyBase + unit;
   char name[64];
   std::snprintf(name, sizeof name, "NTP shared memory unit %d (key 0x%08x)", unit, key);
-  const int id = shmget(key, sizeof(shmTime), IPC_CREAT | 0600);
+  // the daemon makes the segment when it starts: none means no daemon reads this unit
+  const int id = shmget(key, sizeof(shmTime), 0);
+  if (id < 0 && errno == ENOENT) {
+    errline(
+        "%s: no NTP daemon has made it (chronyd or ntpd makes it when it starts, from its SHM "
+        "refclock line)",
+        name);
+    return -1;
+  }
   void* at = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
   if (at == reinterpret_cast<void*>(-1)) {
     const int e = errno;
@@ -85,6 +93,19 @@ const char* sock_note(int e) {
   }
 }
 
+// The socket to chronyd's SOCK refclock at path, connected; -1 with errno when it cannot be.
+int connect_sock(const char* path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path);
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  const int e = errno;
+  if (fd >= 0) close(fd);
+  errno = e;
+  return -1;
+}
+
 int open_sock(const char* path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -93,12 +114,10 @@ int open_sock(const char* path) {
             static_cast<unsigned>(sizeof addr.sun_path - 1));
     return -1;
   }
-  std::strcpy(addr.sun_path, path);
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+  const int fd = connect_sock(path);
+  if (fd < 0) {
     const int e = errno;
     errline("%s: cannot reach chronyd's SOCK refclock: %s%s", path, std::strerror(e), sock_note(e));
-    if (fd >= 0) close(fd);
     return -1;
   }
   g_feed.fd = fd;
@@ -160,6 +179,15 @@ int ntppost(int64_t l_systemns, int64_t l_truens) {
     const ntpfeed::sockSample s = ntpfeed::sock_sample(l_systemns, l_truens);
     // never waits: a daemon that does not read loses the sample, not the loop's timing
     if (send(g_feed.fd, &s, sizeof s, MSG_DONTWAIT | MSG_NOSIGNAL) != sizeof s) e = errno;
+    // a daemon started anew made a new socket at the path: connect to it and post once more
+    if (e == ECONNREFUSED || e == ENOTCONN || e == ENOENT) {
+      const int fd = ntpfeed::connect_sock(g_feed.name.c_str());
+      if (fd >= 0) {
+        close(g_feed.fd);
+        g_feed.fd = fd;
+        e = send(fd, &s, sizeof s, MSG_DONTWAIT | MSG_NOSIGNAL) == sizeof s ? 0 : errno;
+      }
+    }
   } else {
     e = EBADF;
   }

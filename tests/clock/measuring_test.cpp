@@ -156,14 +156,16 @@ const qcase qcases[] = {
      2,
      -0.3,
      {" User Exit \n Median of 2 passes", within}},
+    // a feed is no verdict: beyond the accuracy it still ends 0
     {"/N: passes until the time-out",
      {"/N", "/T20"},
      [](sim::options& o) { o.pc_error_s = 1.25; },
-     2,
+     0,
      "beyond",
      10,
      1.25,
-     {" Main Loop Timed Out\n", " Median of 10 passes"}},
+     {" Main Loop Timed Out\n", " Median of 10 passes",
+      " 10 of 10 samples reached the NTP daemon \n"}},
 };
 
 TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
@@ -257,7 +259,7 @@ TEST(Measuring, FeedPostsEachPassAsTheMarkersSystemAndTrueTime) {
     o.unit.time_fault = {sim::faultkind::letter, 4, false};  // one pass fails
     const sim::record r = sim::run(o, {"zavtime", c_target, "/T12", "5551234"});
     SCOPED_TRACE(std::string(c_target) + " (seed " + std::to_string(r.seed) + ")\n" + r.console);
-    EXPECT_EQ(r.exitcode, 2);
+    EXPECT_EQ(r.exitcode, 0);  // a feed that posted samples, beyond the accuracy or not
     EXPECT_EQ(r.feed_target, c_target + 2);
     EXPECT_EQ(r.feed_opens, 1);
     EXPECT_TRUE(r.feed_closed);
@@ -284,6 +286,45 @@ TEST(Measuring, FeedPostsEachPassAsTheMarkersSystemAndTrueTime) {
       EXPECT_LT(marker->at_s, s.at_s);  // posted after the marker came
       EXPECT_LT(s.at_s - marker->at_s, 1.0);
     }
+  }
+}
+
+// A PC clock kept beside the host's (the file clock) is off by its own offset, but the host is
+// not: the samples carry the host's offset from true time, never the PC's.
+TEST(Measuring, AFeedPostsTheHostsOffsetNotThePcsOwn) {
+  sim::options o;
+  o.seed = 12;
+  o.far = sim::farend::direct;
+  o.pc_beside_host = true;
+  o.pc_error_s = -100.0;
+  const sim::record r = sim::run(o, {"zavtime", "/D", "/N", "/T10"});
+  SCOPED_TRACE("seed " + std::to_string(r.seed) + "\n" + r.console);
+  EXPECT_EQ(r.exitcode, 0);
+  const std::vector<double> shown = passesshown(r.console);
+  ASSERT_GE(r.samples.size(), 3u);
+  for (size_t i = 0; i < r.samples.size(); ++i) {
+    EXPECT_NEAR(shown[i], -100.0, 0.01) << i;  // the passes show the PC's error
+    EXPECT_NEAR((r.samples[i].system_ns - r.samples[i].true_ns) * 1e-9, 0.0, 0.005) << i;
+  }
+}
+
+// The daemon stops taking samples: the end says how many it got; none at all ends 1.
+TEST(Measuring, AFeedSaysHowManySamplesReachedTheDaemon) {
+  for (int i_lost : {3, 0}) {
+    sim::options o;
+    o.seed = 13;
+    o.far = sim::farend::direct;
+    o.feed_lost_after = i_lost;
+    const sim::record r = sim::run(o, {"zavtime", "/D", "/S", "/N", "/T10"});
+    SCOPED_TRACE("lost after " + std::to_string(i_lost) + " seed " + std::to_string(r.seed) + "\n" +
+                 r.console + r.errors);
+    const std::vector<double> shown = passesshown(r.console);
+    const std::string said = " " + std::to_string(i_lost) + " of ";
+    EXPECT_NE(r.console.find(said), std::string::npos);
+    EXPECT_NE(r.console.find(" samples reached the NTP daemon \n"), std::string::npos);
+    EXPECT_EQ(r.samples.size(), static_cast<size_t>(i_lost));
+    EXPECT_EQ(r.exitcode, i_lost > 0 ? 0 : 1);
+    EXPECT_EQ(r.log.find(" nofeed ") != std::string::npos, i_lost == 0) << r.log;
   }
 }
 

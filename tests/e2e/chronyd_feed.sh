@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Feeds a real chronyd (Debian's package, fetched into the build tree) from one call of the real
-# zavtime against the line simulator, with the time unit's clock 0.25 s ahead of the PC's and
+# zavtime against the line simulator, with the time unit's clock 0.25 s ahead of true time and
 # /N for a handful of passes.
-#   shm:  the NTP shared-memory segment (unit 0, made by chronyd), the file-backed PC clock;
+#   shm:  the NTP shared-memory segment (unit 0, made by chronyd), the file-backed PC clock 100 s
+#         behind the host's (a sample is the host's offset, never the PC's own);
 #   sock: chronyd's SOCK socket, the system clock read in local time (TZ an hour east, /+1).
 # chronyd runs with -x (it never steers a clock) and zavline with it, in a user, IPC and network
 # namespace of their own (so the segment is not the host's and the clock cannot be set), with
@@ -82,7 +83,7 @@ EOF
   # The call in a session of its own, as the other end-to-end calls: the kernel shares the
   # processor between sessions first (autogroups), so the tests that ctest starts by the dozen
   # beside it do not delay the loop delay's echo or the stamps.
-  setsid -w "$build/zavline" --direct --seed 5 --pc-error 0 --unit-offset 0.25 -- "${before[@]}" \
+  setsid -w "$build/zavline" --direct --seed 5 --pc-error -100 --unit-offset 0.25 -- "${before[@]}" \
     "$build/zavtime" /D "${zone[@]}" "$feed" /T6 >"$tmp/call.out" 2>"$tmp/call.err" || code=$?
   chronyc sources >"$tmp/sources" 2>&1 || true
   kill "$cpid"

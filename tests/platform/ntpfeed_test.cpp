@@ -128,16 +128,20 @@ TEST(NtpFeed, SocketTargetPostsDatagramsAndSaysWhatFails) {
   close(again);
 }
 
-// In a fresh IPC namespace: unit 2 is created with mode 0600 and takes samples; an existing
-// segment (unit 0, as a daemon made it) is attached and kept; one too small is refused. The
-// child ends with 0, or with the first check that failed on stderr.
+// In a fresh IPC namespace: unit 2, which no daemon has made, is refused and not created; made
+// (mode 0600, as chronyd makes it), it takes samples; an existing segment (unit 0, as a daemon
+// made it) is attached and kept; one too small is refused. The child ends with 0, or with the
+// first check that failed on stderr.
 int shm_checks() {
   if (unshare(CLONE_NEWIPC) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWIPC) != 0) return 2;
   auto fail = [](const char* what) {
     std::fprintf(stderr, "%s\n", what);
     return 1;
   };
-  if (ntpopen("2") != 0) return fail("unit 2 not created");
+  if (ntpopen("2") != -1) return fail("unit 2 taken with no daemon");
+  if (shmget(0x4e545032, 0, 0) >= 0) return fail("unit 2 created");
+  shmget(0x4e545032, sizeof(shmTime), IPC_CREAT | 0600);
+  if (ntpopen("2") != 0) return fail("unit 2 not attached");
   const int id2 = shmget(0x4e545032, 0, 0);
   shmid_ds ds{};
   if (id2 < 0 || shmctl(id2, IPC_STAT, &ds) != 0) return fail("no segment 0x4e545032");
@@ -177,9 +181,10 @@ bool ipc_namespaces() {
          WEXITSTATUS(status) == 0;
 }
 
-TEST(NtpFeed, ShmTargetCreatesOrAttachesTheUnitsSegment) {
+TEST(NtpFeed, ShmTargetAttachesTheDaemonsSegmentOnly) {
   if (!ipc_namespaces()) GTEST_SKIP() << "no IPC namespace of its own here";
   EXPECT_EXIT(std::_Exit(shm_checks()), testing::ExitedWithCode(0),
+              "NTP shared memory unit 2 \\(key 0x4e545032\\): no NTP daemon has made it(.|\n)*"
               "NTP shared memory unit 1 \\(key 0x4e545031\\): cannot attach: Invalid argument \\(a "
               "segment of that key exists but is too small for a sample\\)");
 }
