@@ -51,26 +51,6 @@ bool install_signals() {
 
 void say(const std::string& line) { std::fprintf(stderr, "zavline: %s\n", line.c_str()); }
 
-const char* dial_name(sim::dial d) {
-  switch (d) {
-    case sim::dial::connect:
-      return "connect";
-    case sim::dial::busy:
-      return "busy";
-    case sim::dial::no_carrier:
-      return "no-carrier";
-    case sim::dial::no_dialtone:
-      return "no-dialtone";
-    case sim::dial::no_answer:
-      return "no-answer";
-    case sim::dial::silence:
-      return "silence";
-    case sim::dial::connect1200:
-      return "connect1200";
-  }
-  return "?";
-}
-
 std::string describe_far(const sim::line_config& c) {
   char delay[96];
   std::snprintf(delay, sizeof delay, "%d baud, line delay %.0f ms +- %.0f ms", c.baud,
@@ -80,7 +60,7 @@ std::string describe_far(const sim::line_config& c) {
   if (!c.modem.present) return "no modem (AT is never answered)";
   std::string dials;
   for (sim::dial d : c.modem.outcomes)
-    dials += (dials.empty() ? "" : ",") + std::string(dial_name(d));
+    dials += (dials.empty() ? "" : ",") + std::string(sim::dial_name(d));
   char after[32];
   std::snprintf(after, sizeof after, "%.1f", c.modem.result_after_s);
   return "Hayes modem, dial " + dials + " after " + after + " s, " + who + ", " + delay;

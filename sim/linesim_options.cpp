@@ -26,30 +26,13 @@ bool to_long(const std::string& s, long long* v) {
   return errno == 0 && *end == '\0';
 }
 
-bool dial_of(const std::string& s, sim::dial* d) {
-  static const struct {
-    const char* name;
-    sim::dial d;
-  } names[] = {{"connect", sim::dial::connect},        {"busy", sim::dial::busy},
-               {"no-carrier", sim::dial::no_carrier},  {"no-dialtone", sim::dial::no_dialtone},
-               {"no-answer", sim::dial::no_answer},    {"silence", sim::dial::silence},
-               {"connect1200", sim::dial::connect1200}};
-  for (const auto& n : names) {
-    if (s == n.name) {
-      *d = n.d;
-      return true;
-    }
-  }
-  return false;
-}
-
 bool parse_dials(const std::string& list, std::vector<sim::dial>* out) {
   out->clear();
   size_t from = 0;
   for (;;) {
     const size_t comma = list.find(',', from);
     sim::dial d;
-    if (!dial_of(list.substr(from, comma - from), &d)) return false;
+    if (!sim::dial_of(list.substr(from, comma - from), &d)) return false;
     out->push_back(d);
     if (comma == std::string::npos) return true;
     from = comma + 1;

@@ -4,6 +4,35 @@
 #include <cmath>
 
 namespace sim {
+
+namespace {
+
+const struct {
+  const char* name;
+  dial d;
+} dial_names[] = {{"connect", dial::connect},        {"busy", dial::busy},
+                  {"no-carrier", dial::no_carrier},  {"no-dialtone", dial::no_dialtone},
+                  {"no-answer", dial::no_answer},    {"silence", dial::silence},
+                  {"connect1200", dial::connect1200}};
+
+}  // namespace
+
+const char* dial_name(dial d) {
+  for (const auto& n : dial_names) {
+    if (n.d == d) return n.name;
+  }
+  return "?";
+}
+
+bool dial_of(const std::string& s, dial* d) {
+  for (const auto& n : dial_names) {
+    if (s == n.name) {
+      *d = n.d;
+      return true;
+    }
+  }
+  return false;
+}
 namespace {
 
 // Result codes: numeric value and verbal text (the connect codes of the higher rates as most

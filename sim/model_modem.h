@@ -13,6 +13,11 @@
 
 namespace sim {
 
+// The name of a dial outcome, as zavline's --dial takes it ("no-carrier"); and the outcome of a
+// name (false for none).
+const char* dial_name(dial d);
+bool dial_of(const std::string& s, dial* d);
+
 class hayes_modem {
  public:
   explicit hayes_modem(const modemopts& o);

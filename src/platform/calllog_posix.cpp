@@ -18,6 +18,7 @@
 
 #include "ground/calllog.h"
 #include "platform/console_posix.h"
+#include "platform/filekind_posix.h"
 
 namespace {
 
@@ -58,22 +59,13 @@ int create_with_header(const std::string& path, const char* header) {
   return e;
 }
 
-const char* kind_of(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
-}
-
 void warn(const char* path, int err) {
   errline("warning: call log %s: %s (this call is not logged)", path, std::strerror(err));
 }
 
 void warn_kind(const char* path, mode_t mode) {
   errline("warning: call log %s is %s, not a regular file (this call is not logged)", path,
-          kind_of(mode));
+          filekind(mode));
 }
 
 // Opens the log for appending: a descriptor on a regular file, or -1 after the warning.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/filekind_posix.h"
 #include "platform/pcclock_posix.h"
 
 namespace pcclock {
@@ -37,16 +38,8 @@ bool write_all(int fd, const std::string& s) {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
-}
-
 std::string not_regular(const std::string& path, mode_t mode) {
-  return path + ": not a regular file (" + kind_of(mode) + "); the PC clock file must be one";
+  return path + ": not a regular file (" + filekind(mode) + "); the PC clock file must be one";
 }
 
 // Holds the signals that end or stop a program from outside while the temporary file exists;

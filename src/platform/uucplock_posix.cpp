@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/filekind_posix.h"
+
 namespace serial {
 namespace {
 
@@ -28,15 +30,6 @@ constexpr useconds_t kEmptyPauseUs = 100000;
 
 // Only "no such process" means gone: a process we may not signal still runs.
 bool pid_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
-
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "not a regular file";
-}
 
 // What stands at a lock path.
 struct Found {
@@ -63,7 +56,7 @@ Found look(const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) st.st_mode = 0;
   if (!S_ISREG(st.st_mode)) {
-    f.why = kind_of(st.st_mode);
+    f.why = filekind(st.st_mode);
     close(fd);
     return f;
   }
