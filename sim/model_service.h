@@ -55,6 +55,8 @@ class offset_clock {
   usec second_starts(int64_t secs) const;
   // The whole second that the clock reads at model time 0.
   int64_t whole_at_zero() const { return i_; }
+  // The fraction of a second that the clock reads at model time 0 (0 <= fraction < 1).
+  double frac_at_zero() const { return f_; }
 
  private:
   int64_t i_;

@@ -41,25 +41,10 @@ std::string faulted(faultkind kind, msgform form, std::string m) {
 
 }  // namespace
 
-time_unit::time_unit(const unitopts& o, double epoch_at_zero) : o_(o) {
-  // Whole and fractional parts taken apart before adding, to keep microseconds exact.
-  const double ei = std::floor(epoch_at_zero), oi = std::floor(o.clock_offset_s);
-  double f = (epoch_at_zero - ei) + (o.clock_offset_s - oi);
-  int64_t i = static_cast<int64_t>(ei) + static_cast<int64_t>(oi);
-  if (f >= 1.0) {
-    f -= 1.0;
-    ++i;
-  }
-  clock_i_ = i;
-  clock_f_ = f;
-}
+time_unit::time_unit(const unitopts& o, double epoch_at_zero)
+    : o_(o), clock_(epoch_at_zero, o.clock_offset_s) {}
 
-void time_unit::clock_at(usec t, int64_t* secs, double* frac) const {
-  const double s = clock_f_ + us_secs(t);
-  const double w = std::floor(s);
-  *secs = clock_i_ + static_cast<int64_t>(w);
-  *frac = s - w;
-}
+void time_unit::clock_at(usec t, int64_t* secs, double* frac) const { clock_.at(t, secs, frac); }
 
 bool time_unit::from_line(usec t, uint8_t c, std::vector<timed_byte>& out) {
   if (dropped_at_ >= 0) return false;
@@ -118,9 +103,10 @@ void time_unit::send_text(usec ready, const std::string& s, std::vector<timed_by
   for (char ch : s) out.push_back({tx_.send(ready), static_cast<uint8_t>(ch)});
 }
 
-// Model time at which the second clock_i_ + rel begins on the unit's clock.
+// Model time at which the second rel after the one read at model time 0 begins on the unit's
+// clock.
 usec time_unit::second_starts(int64_t rel) const {
-  return static_cast<usec>(std::llround((static_cast<double>(rel) - clock_f_) * us_per_sec));
+  return clock_.second_starts(clock_.whole_at_zero() + rel);
 }
 
 std::string time_unit::time_message(int64_t secs) const {
@@ -140,10 +126,10 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   auto start_for = [&](int64_t rel) {
     return second_starts(rel) - advance - chars_us(before, tx_.baud());
   };
-  int64_t rel = static_cast<int64_t>(std::ceil(us_secs(ready) + clock_f_));
+  int64_t rel = static_cast<int64_t>(std::ceil(us_secs(ready) + clock_.frac_at_zero()));
   while (start_for(rel) < ready) ++rel;
   while (start_for(rel - 1) >= ready) --rel;
-  std::string msg = time_message(clock_i_ + rel);
+  std::string msg = time_message(clock_.whole_at_zero() + rel);
   const timefault& f = o_.time_fault;
   ++times_sent_;
   if (f.nth == 0 || times_sent_ == f.nth || (f.onward && times_sent_ > f.nth)) {

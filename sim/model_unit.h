@@ -49,8 +49,7 @@ class time_unit : public far_service {
   usec second_starts(int64_t rel) const;
 
   unitopts o_;
-  int64_t clock_i_;  // the unit's clock at model time 0: whole seconds ...
-  double clock_f_;   // ... and fraction, 0 <= clock_f_ < 1
+  offset_clock clock_;  // true time plus unitopts.clock_offset_s
   serializer tx_;
   std::string line_;
   bool loop_armed_ = false;

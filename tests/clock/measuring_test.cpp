@@ -69,15 +69,7 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The call log's line as columns (the header skipped).
-std::vector<std::string> logcolumns(const std::string& log) {
-  std::vector<std::string> cols;
-  const size_t nl = log.find('\n');
-  if (nl == std::string::npos) return cols;
-  std::istringstream in(log.substr(nl + 1));
-  for (std::string c; in >> c;) cols.push_back(c);
-  return cols;
-}
+using support::logcolumns;
 
 struct qcase {
   const char* name;

@@ -16,21 +16,8 @@ namespace {
 
 using sim::dial;
 
-// The log line's columns (the header skipped); empty when there is no line.
-std::vector<std::string> logcolumns(const std::string& log) {
-  std::vector<std::string> cols;
-  const size_t u_nl = log.find('\n');
-  if (u_nl == std::string::npos) return cols;
-  std::istringstream in(log.substr(u_nl + 1));
-  for (std::string c; in >> c;) cols.push_back(c);
-  return cols;
-}
-
-size_t count(const std::string& s, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-  return n;
-}
+using support::count;
+using support::logcolumns;
 
 struct endcase {
   const char* name;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ inline double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
   return v[std::min(i, v.size() - 1)];
+}
+
+// The call log's line as columns (the header skipped); empty when there is no line.
+inline std::vector<std::string> logcolumns(const std::string& log) {
+  std::vector<std::string> cols;
+  const size_t nl = log.find('\n');
+  if (nl == std::string::npos) return cols;
+  std::istringstream in(log.substr(nl + 1));
+  for (std::string c; in >> c;) cols.push_back(c);
+  return cols;
 }
 
 }  // namespace support
