@@ -25,7 +25,7 @@ const int64_t l_sod0 = static_cast<int64_t>(d_epoch) % ul_secsperday;
 support::script markerstream(int i_seconds) {
   support::script s;
   for (int k = 1; k <= i_seconds; ++k) {
-    char c_digits[8];
+    char c_digits[24];
     std::snprintf(c_digits, sizeof c_digits, "%05lld", static_cast<long long>(l_sod0 + k));
     s.push_back({k - 0.1, c_digits});
     s.push_back({static_cast<double>(k), "*"});
