@@ -92,8 +92,8 @@ int code_of(dial d, int baud) {
 hayes_modem::hayes_modem(const modemopts& o) : o_(o) {}
 
 bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
-  if (!o_.present) return false;
-  if (online_) return true;
+  if (!o_.present || !dtr_) return false;
+  if (online_ && !escaped_) return data_byte(t, c);
   if (pending_ == pending::dial) {  // any key abandons a dial, as on a real modem
     pending_ = pending::none;
     timer_at_ = never;
@@ -110,6 +110,46 @@ bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
     line_.push_back(static_cast<char>(std::toupper(c)));
   }
   return false;
+}
+
+// A byte in data mode goes to the far end; three escape characters, the first after the guard
+// time of silence and each within it of the one before, start the guard time after them.
+bool hayes_modem::data_byte(usec t, uint8_t c) {
+  const usec guard = secs_us(guard_s);
+  if (pending_ == pending::escape) {  // a byte within the closing guard time: no escape
+    pending_ = pending::none;
+    timer_at_ = never;
+  }
+  if (c == '+' && (pluses_ > 0 ? t - last_data_ <= guard : t - last_data_ >= guard)) {
+    ++pluses_;
+  } else {
+    pluses_ = 0;
+  }
+  last_data_ = t;
+  if (pluses_ == 3 && pending_ == pending::none) {
+    pluses_ = 0;
+    pending_ = pending::escape;
+    timer_at_ = t + guard;
+  }
+  return true;
+}
+
+void hayes_modem::hang_up(usec t) {
+  if (!offhook()) return;
+  online_ = escaped_ = false;
+  pending_ = pending::none;
+  timer_at_ = never;
+  pluses_ = 0;
+  hungup_ = true;
+  onhook_at_ = t;
+}
+
+void hayes_modem::set_dtr(usec t, bool on) {
+  dtr_ = on;
+  if (!on) {
+    hang_up(t);
+    line_.clear();
+  }
 }
 
 // Interprets one command line: E, V, Q take their digit, Z restores the factory settings, D dials
@@ -138,7 +178,10 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
         quiet_ = false;
         break;
       case 'D':
-        dialling = true;
+        dialling = !online_;  // no dial while a call stands
+        break;
+      case 'H':
+        if (v == 0) hang_up(t);
         break;
       default:
         break;
@@ -160,9 +203,16 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
   const pending p = pending_;
   pending_ = pending::none;
   timer_at_ = never;
-  if (p == pending::dial) {
+  if (p == pending::escape) {
+    escaped_ = true;
+    result(t, ok, out);
+  } else if (p == pending::dial) {
     const int c = code_of(outcome_, tx_.baud());
-    result(t, c, out);
+    if (is_connect(c) && !o_.connect_reply.empty()) {
+      connect_words(t, out);
+    } else {
+      result(t, c, out);
+    }
     if (is_connect(c)) {
       online_ = true;
       connected_at_ = t;
@@ -175,6 +225,7 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
 
 void hayes_modem::carrier_lost(usec t) {
   if (!online_) return;
+  escaped_ = false;
   pending_ = pending::nocarrier;
   timer_at_ = t + secs_us(nocarrier_after_s);
 }
@@ -188,6 +239,13 @@ void hayes_modem::result(usec t, int code, std::vector<timed_byte>& out) {
   if (quiet_ || code < 0) return;
   std::string s =
       verbal_ ? std::string("\r\n") + verbal_text(code) + "\r\n" : std::to_string(code) + "\r";
+  for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
+}
+
+// The scripted connect words, framed as the other results.
+void hayes_modem::connect_words(usec t, std::vector<timed_byte>& out) {
+  if (quiet_) return;
+  const std::string s = verbal_ ? "\r\n" + o_.connect_reply + "\r\n" : o_.connect_reply + "\r";
   for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
 }
 

@@ -89,7 +89,7 @@ void zavmain(int argc, char** args) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
     builddialstring(cs.c_number);
-    callresult r = dialnumber(cs);
+    callresult r = dialnumber(cs, src.i_minbaud);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
     marksynced(r);
