@@ -152,13 +152,18 @@ void hayes_modem::set_dtr(usec t, bool on) {
   }
 }
 
-// Interprets one command line: E, V, Q take their digit, Z restores the factory settings, D dials
-// with the rest of the line as the number; other commands are accepted and ignored.
+// Interprets one command line: E, V, Q take their digit, Z restores the factory settings, H0
+// hangs up, D dials with the rest of the line as the number; other commands (also the extended
+// ones after &, \ and %) are accepted and ignored.
 void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
   if (line_.size() < 2 || line_.compare(0, 2, "AT") != 0) return;
   bool dialling = false;
   for (size_t i = 2; i < line_.size() && !dialling; ++i) {
     const char k = line_[i];
+    if (k == '&' || k == '\\' || k == '%') {  // an extended command (&D2, \N0, %C0): accepted
+      ++i;
+      continue;
+    }
     int v = 0;
     if (i + 1 < line_.size() && std::isdigit(static_cast<unsigned char>(line_[i + 1]))) {
       v = line_[i + 1] - '0';

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ground/callstate.h"
+#include "ground/clocksvc.h"
+#include "ground/settings.h"
+#include "link/dialogue.h"
+#include "link/linksetup.h"
 #include "world.h"
 
 namespace {
@@ -127,6 +132,45 @@ TEST(HangUp, TheNextNumberDialsWithDtrRaisedAgain) {
   EXPECT_EQ(r.sent.find("5550000"), r.sent.rfind("5550000"));  // dialled once, and heard:
   EXPECT_NE(r.console.find("Trying the next number [5550000]"), std::string::npos);
   EXPECT_FALSE(r.offhook);
+}
+
+// The modem leaves data mode only for "+++" between guard times of silence: sent at once after
+// data, or followed at once by ATH, it is data for the far end and the call stands; the
+// program's escape takes it to command mode, and its ATH hangs up without DTR.
+TEST(HangUp, TheEscapeNeedsItsGuardTimes) {
+  const struct {
+    const char* name;
+    bool early, late;  // "+++" right after data; ATH right after "+++"
+    bool stands;
+  } rows[] = {
+      {"no silence before", true, false, true},
+      {"no silence after", false, true, true},
+      {"the program's escape", false, false, false},
+  };
+  for (const auto& c : rows) {
+    sim::options o;
+    callstate cs{};
+    sim::record r = sim::runfn(o,
+                               [&] {
+                                 builddialstring(gc_number);
+                                 if (linksetup(cs, 300).ends()) return;
+                                 if (!c.early && !c.late) {
+                                   guardescape();
+                                   return;
+                                 }
+                                 putout("S", 1);
+                                 if (!c.early) delay(1500);
+                                 putout("+++", 0);
+                                 if (!c.late) delay(1500);
+                                 putout("ATH", 1);
+                                 delay(3000);
+                               },
+                               {"zavtime", "0123"});
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
+    EXPECT_GE(r.connect_s, 0.0);
+    EXPECT_EQ(r.offhook, c.stands);
+    EXPECT_TRUE(r.dtr.empty());
+  }
 }
 
 }  // namespace

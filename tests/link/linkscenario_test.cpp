@@ -115,6 +115,9 @@ const std::vector<linkcase> linkcases = {
      [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E1Q0DT0123]\n > NO ANSWER - TERMINATING \n",
      "", false, "AT\rATV0E1Q0DT0123\r", 10.25, 14.5},
+    {"a prefix with the modem's settings", {"/PAT&D2\\N0%C0V1E0Q0DT", "0123"}, [](sim::options&) {},
+     anycode, opened + " Connecting to modem ... > Modem is There [AT&D2\\N0%C0V1E0Q0DT0123]\n >" +
+         connected, "", true, "AT\rAT&D2\\N0%C0V1E0Q0DT0123\r", 0, 0},
     {"port cannot be opened", {"0123"}, [](sim::options& o) { o.asiopen_result = -3; }, -3,
      " Trying to open port  ! Cannot Open port 1 !\n", "", false, "", 0, 0.1},
 };
