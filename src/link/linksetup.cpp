@@ -173,7 +173,10 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
   }
   int32_t l_rate = 0;
   if (callresult r = dial(cs, i_minbaud, l_rate); r.ends()) {
-    if (r.how != callend::lowrate) dropdtr();  // lowrate has hung up already
+    // A modem that reported its result is on hook: DTR stops only a dial still going. After
+    // the time-out (perhaps a connect in words not understood) it may be online: all of it.
+    if (r.how == callend::noconnect) hangupmodem(0);
+    if (r.how != callend::lowrate && r.how != callend::noconnect) dropdtr();
     return r;
   }
   if (!gi_verbose) return goon;

@@ -31,7 +31,8 @@ callresult openlink(int& i_opened);
 // start), in any of the forms modems send (CONNECT, CONNECT 2400/ARQ, numeric 1, 5, 10, ...).
 // A connect below i_minbaud (bits per second: the rate it names, or gi_baud when it names none)
 // is hung up and ends with lowrate. goon with the carrier watched and cs.tstart set; or busy,
-// nocarrier, nodialtone, noanswer, noconnect, lowrate, esc or linegone (code 1), DTR left low.
+// nocarrier, nodialtone, noanswer, noconnect, lowrate, esc or linegone (code 1), DTR left low
+// (after noconnect and lowrate also the guard-time escape and ATH first: the modem may be online).
 callresult dialnumber(callstate& cs, int i_minbaud);
 
 // openlink, then dialnumber: opens the port, checks the modem and dials (or, with /D, only opens

@@ -90,7 +90,8 @@ TEST(ConnectResult, RateShownAndCheckedAgainstTheServicesLowest) {
   }
 }
 
-// Words that are no dial result are shown; the wait goes on to its time-out, then DTR drops.
+// Words that are no dial result are shown; the wait goes on to its time-out, then the modem,
+// online after all, is hung up: ATH after the escape, then DTR low.
 TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
   for (const char* reply : {"CONNECT FAST", "CONNECTED", "OK"}) {
     sim::options o;
@@ -110,6 +111,9 @@ TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
     ASSERT_EQ(r.dtr.size(), 1u);
     EXPECT_FALSE(r.dtr[0].on);
     EXPECT_GT(r.dtr[0].at_s, 2.0 + 60.0);
+    EXPECT_NE(r.sent.find("+++ATH\r"), std::string::npos) << r.sent;
+    EXPECT_GT(r.onhook_s, 2.0 + 60.0);
+    EXPECT_LT(r.onhook_s, r.dtr[0].at_s);
     EXPECT_FALSE(r.offhook);
   }
 }

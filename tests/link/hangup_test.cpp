@@ -64,7 +64,9 @@ const std::vector<hangcase> hangcases = {
     {"no answer", {}, [](sim::options& o) { o.modem.outcomes = {dial::no_answer}; }, "noanswer",
      false},
     {"no result: the dial times out", {}, [](sim::options& o) { o.modem.outcomes = {dial::silence}; },
-     "noconnect", false},
+     "noconnect", true},
+    {"a connect not understood: the dial times out", {},
+     [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, "noconnect", true},
     {"Esc while the modem dials", {},
      [](sim::options& o) { o.modem.outcomes = {dial::silence}; o.keys = {{20.5, 27}}; }, "esc",
      false},
@@ -95,7 +97,7 @@ TEST(HangUp, EveryEndAfterADialLeavesTheModemOnHookWithDtrDropped) {
     EXPECT_GE(r.end_s - r.dtr.back().at_s, c.end != nullptr ? 0.5 : 0.0);
     EXPECT_GT(r.dtr.back().at_s, r.connect_s);
     EXPECT_EQ(r.sent.find("+++ATH\r") != std::string::npos, c.escape) << r.sent;
-    if (c.escape) {  // ATH hung up before DTR went low
+    if (c.escape && r.connect_s >= 0) {  // ATH hung up a connected modem before DTR went low
       EXPECT_GE(r.onhook_s, 0.0);
       EXPECT_LT(r.onhook_s, r.dtr.back().at_s);
     }

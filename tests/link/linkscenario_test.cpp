@@ -52,6 +52,9 @@ struct linkcase {
 void outcomes(sim::options& o, std::vector<dial> d) { o.modem.outcomes = std::move(d); }
 
 const std::string at_dial = "AT\r" + dialstr + "\r";
+// After the dial's time-out the modem may be online: the guard-time escape and ATH (about 5 s
+// without an OK, 2.3 s with one), then DTR low for 0.6 s.
+const std::string at_escape = at_dial + "+++ATH\r";
 
 // Dialling begins about 2.25 s into the run (the OK to "AT" is read on the third pass, then the
 // 250 ms flush); the modem reports 8 s after the dial string; a verbal report is read on the
@@ -67,14 +70,14 @@ const std::vector<linkcase> linkcases = {
     {"no answer", {"0123"}, [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
      opened + modem + " > NO ANSWER - TERMINATING \n", "", false, at_dial, 10.25, 14.5},
     {"silence: dialling times out", {"0123"}, [](sim::options& o) { outcomes(o, {dial::silence}); }, 1,
-     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_dial, 63.25, 65.1},
+     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_escape, 68.5, 70.5},
     {"CONNECT 1200 connects and says its rate", {"0123"},
      [](sim::options& o) { outcomes(o, {dial::connect1200}); }, anycode,
      opened + modem + " > CONNECTED at 1200 baud                \n\n", "", true, at_dial, 0, 0},
     {"an unknown connect string is shown, then the time-out", {"0123"},
      [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, 1,
      opened + modem + " >" + unknown("CONNECT FAST") + "> Connection Timed Out - Terminating\n",
-     unknown("CONNECT FAST"), false, at_dial, 63.25, 65.1},
+     unknown("CONNECT FAST"), false, at_escape, 66.5, 70.5},
     {"busy three times", {"0123"}, [](sim::options& o) { outcomes(o, {dial::busy}); }, 1,
      opened + modem + " >" + press_esc + ">" + press_esc + "> BUSY : TERMINATING AFTER 3 TRIES \n",
      "", false, "AT\r" + dialstr + "\r" + dialstr + "\r" + dialstr + "\r", 2 + 60 + 3 * 8.25, 2 + 60 + 3 * 11.5},
