@@ -236,6 +236,8 @@ struct record {
 // monotonic clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment
 // its stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
 // deadline, rounded up to the microsecond).
+// asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up); once it was
+// called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);

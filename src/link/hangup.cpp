@@ -1,7 +1,7 @@
 // The hang-up that always happens. A connected call first gets the source's own words (the
 // unit's "HU", after which the unit drops the line and the modem says NO CARRIER); a modem that
 // gave no NO CARRIER then may still be in data mode and gets the guard-time escape ("+++"
-// between two seconds of silence) and "ATH". Last, in every case, DTR is held low long enough
+// between two guard times of silence) and "ATH". Last, in every case, DTR is held low long enough
 // for a modem set to &D2 to hang up; a dial that ended before a connection gets that alone.
 #include "link/hangup.h"
 
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr unsigned u_guardms = 1100;   // above the modems' usual 1 s guard time (S12 50)
-constexpr unsigned u_dtrlowms = 600;   // a modem needs DTR low for some tens of ms; half a second
+constexpr unsigned u_dtrlowms = 600;   // at least half a second; modems react within tens of ms
 constexpr int i_athtimeout = 3;        // seconds for ATH's OK
 constexpr unsigned u_athpollms = 100;  // between looks for the OK
 
