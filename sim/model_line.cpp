@@ -62,9 +62,23 @@ void line_model::from_pc(usec t, uint8_t c) {
     return;
   }
   scratch_.clear();
+  const bool was_online = modem_.online();
   const bool forward = modem_.from_pc(t, c, scratch_);
   for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
   if (forward) push(over_line(t, &last_to_far_), kind::to_far, c);
+  local_hangup(t, was_online);
+}
+
+void line_model::set_dtr(usec t, bool on) {
+  if (c_.far != farend::modem) return;
+  const bool was_online = modem_.online();
+  modem_.set_dtr(t, on);
+  local_hangup(t, was_online);
+}
+
+// The PC's modem went on hook (ATH, DTR low): a call that stood is gone for the far end too.
+void line_model::local_hangup(usec t, bool was_online) {
+  if (modem_.take_hungup() && was_online && svc_->dropped_at() < 0) svc_->drop(t);
 }
 
 usec line_model::next_time() const {

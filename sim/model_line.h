@@ -52,6 +52,11 @@ class line_model {
   // The PC opened its port at t: a direct line that waits for it comes up then.
   void port_open(usec t);
 
+  // DTR from the PC at t (the modem's; nothing on a wire).
+  void set_dtr(usec t, bool on);
+  bool offhook() const { return c_.far == farend::modem && modem_.offhook(); }
+  usec onhook_at() const { return modem_.onhook_at(); }  // the PC's side hung up; -1 never
+
   usec connected_at() const;  // -1: never (direct: -1)
   bool carrier() const;       // the modem is online (direct and script: no carrier)
   usec dropped_at() const { return svc_->dropped_at(); }  // the far end dropped it; -1 never
@@ -72,6 +77,7 @@ class line_model {
   void to_far(usec t, uint8_t c);
   void from_service();
   void far_drop(usec t);
+  void local_hangup(usec t, bool was_online);
   void noise(std::vector<timed_byte>& to_pc);
   bool line_up() const;
 

@@ -121,8 +121,8 @@ int code_of(dial d, int baud) {
 hayes_modem::hayes_modem(const modemopts& o) : o_(o) {}
 
 bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
-  if (!o_.present) return false;
-  if (online_) return true;
+  if (!o_.present || !dtr_) return false;
+  if (online_ && !escaped_) return data_byte(t, c);
   if (pending_ == pending::dial) {  // any key abandons a dial, as on a real modem
     pending_ = pending::none;
     timer_at_ = never;
@@ -141,13 +141,58 @@ bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
   return false;
 }
 
-// Interprets one command line: E, V, Q take their digit, Z restores the factory settings, D dials
-// with the rest of the line as the number; other commands are accepted and ignored.
+// A byte in data mode goes to the far end; three escape characters, the first after the guard
+// time of silence and each within it of the one before, start the guard time after them.
+bool hayes_modem::data_byte(usec t, uint8_t c) {
+  const usec guard = secs_us(guard_s);
+  if (pending_ == pending::escape) {  // a byte within the closing guard time: no escape
+    pending_ = pending::none;
+    timer_at_ = never;
+  }
+  if (c == '+' && (pluses_ > 0 ? t - last_data_ <= guard : t - last_data_ >= guard)) {
+    ++pluses_;
+  } else {
+    pluses_ = 0;
+  }
+  last_data_ = t;
+  if (pluses_ == 3 && pending_ == pending::none) {
+    pluses_ = 0;
+    pending_ = pending::escape;
+    timer_at_ = t + guard;
+  }
+  return true;
+}
+
+void hayes_modem::hang_up(usec t) {
+  if (!offhook()) return;
+  online_ = escaped_ = false;
+  pending_ = pending::none;
+  timer_at_ = never;
+  pluses_ = 0;
+  hungup_ = true;
+  onhook_at_ = t;
+}
+
+void hayes_modem::set_dtr(usec t, bool on) {
+  dtr_ = on;
+  if (!on) {
+    hang_up(t);
+    line_.clear();
+  }
+}
+
+// Interprets one command line: E, V, Q take their digit, Z restores the factory settings, H0
+// hangs up, D dials with the rest of the line as the number; other commands (also the extended
+// ones after &, \ and %) are accepted and ignored.
 void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
   if (line_.size() < 2 || line_.compare(0, 2, "AT") != 0) return;
   bool dialling = false;
   for (size_t i = 2; i < line_.size() && !dialling; ++i) {
     const char k = line_[i];
+    if (k == '&' || k == '\\' || k == '%') {  // an extended command (&D2, \N0, %C0): accepted
+      ++i;
+      continue;
+    }
     int v = 0;
     if (i + 1 < line_.size() && std::isdigit(static_cast<unsigned char>(line_[i + 1]))) {
       v = line_[i + 1] - '0';
@@ -167,7 +212,10 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
         quiet_ = false;
         break;
       case 'D':
-        dialling = true;
+        dialling = !online_;  // no dial while a call stands
+        break;
+      case 'H':
+        if (v == 0) hang_up(t);
         break;
       default:
         break;
@@ -189,9 +237,16 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
   const pending p = pending_;
   pending_ = pending::none;
   timer_at_ = never;
-  if (p == pending::dial) {
+  if (p == pending::escape) {
+    escaped_ = true;
+    result(t, ok, out);
+  } else if (p == pending::dial) {
     const int c = code_of(outcome_, tx_.baud());
-    result(t, c, out);
+    if (is_connect(c) && !o_.connect_reply.empty()) {
+      connect_words(t, out);
+    } else {
+      result(t, c, out);
+    }
     if (is_connect(c)) {
       online_ = true;
       connected_at_ = t;
@@ -204,6 +259,7 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
 
 void hayes_modem::carrier_lost(usec t) {
   if (!online_) return;
+  escaped_ = false;
   pending_ = pending::nocarrier;
   timer_at_ = t + secs_us(nocarrier_after_s);
 }
@@ -217,6 +273,13 @@ void hayes_modem::result(usec t, int code, std::vector<timed_byte>& out) {
   if (quiet_ || code < 0) return;
   std::string s =
       verbal_ ? std::string("\r\n") + verbal_text(code) + "\r\n" : std::to_string(code) + "\r";
+  for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
+}
+
+// The scripted connect words, framed as the other results.
+void hayes_modem::connect_words(usec t, std::vector<timed_byte>& out) {
+  if (quiet_) return;
+  const std::string s = verbal_ ? "\r\n" + o_.connect_reply + "\r\n" : o_.connect_reply + "\r";
   for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
 }
 

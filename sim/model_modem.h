@@ -5,6 +5,7 @@
 // driver; replies carry the end of their stop bit at the PC (the modem is local: character time
 // only, no line delay).
 #pragma once
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,15 +44,31 @@ class hayes_modem {
   // When the modem's last reply so far has been sent whole (its last stop bit at the PC).
   usec reply_end() const { return tx_.free_at(); }
 
+  // DTR from the PC at t: low hangs up a call or a dial in progress, silently.
+  void set_dtr(usec t, bool on);
+  // The call is up (data mode, or command mode after the escape), or a dial is in progress.
+  bool offhook() const { return online_ || pending_ == pending::dial; }
+  // Since the last call: the PC's side hung up (ATH or DTR low). Cleared by the call.
+  bool take_hungup() {
+    const bool h = hungup_;
+    hungup_ = false;
+    return h;
+  }
+  usec onhook_at() const { return onhook_at_; }  // the last such hang-up, -1: never
+
   bool online() const { return online_; }
   usec connected_at() const { return connected_at_; }  // -1: never
 
   static constexpr double ok_after_s = 0.02;        // command CR to its result code
   static constexpr double nocarrier_after_s = 0.2;  // carrier loss to NO CARRIER
+  static constexpr double guard_s = 1.0;            // S12: the escape's guard time
 
  private:
-  enum class pending { none, dial, nocarrier };
+  enum class pending { none, dial, nocarrier, escape };
   void command(usec t, std::vector<timed_byte>& out);
+  bool data_byte(usec t, uint8_t c);
+  void hang_up(usec t);
+  void connect_words(usec t, std::vector<timed_byte>& out);
   void result(usec t, int code, std::vector<timed_byte>& out);
 
   modemopts o_;
@@ -64,6 +81,12 @@ class hayes_modem {
   dial outcome_ = dial::connect;
   size_t attempts_ = 0;
   usec connected_at_ = -1;
+  bool dtr_ = true;
+  bool escaped_ = false;  // online, but taking commands after the escape
+  int pluses_ = 0;        // escape characters in a row, each within the guard time
+  usec last_data_ = std::numeric_limits<usec>::min() / 2;  // the last byte from the PC online
+  bool hungup_ = false;
+  usec onhook_at_ = -1;
 };
 
 }  // namespace sim

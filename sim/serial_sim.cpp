@@ -130,7 +130,34 @@ void asiwatchcd(int, int on) {
   w.cd_seen = false;
 }
 
+namespace sim {
+
+void set_dtr(world_state& w, bool on) {
+  if (on == w.dtr) return;
+  w.dtr = on;
+  w.rec.dtr.push_back({us_secs(w.now), on});
+  w.far->set_dtr(w.now, on);
+  w.next_due = std::min(w.next_due, w.far->next_time());
+}
+
+// The real guard also holds DTR low 550 ms; the run ends here, so no time is taken for it.
+void exit_guard(world_state& w) {
+  if (w.dtr_armed && w.open_port >= 0) set_dtr(w, false);
+}
+
+}  // namespace sim
+
+int asidtr(int, int on) {
+  sim::call();
+  sim::world_state& w = world();
+  if (w.open_port < 0) return -1;
+  w.dtr_armed = true;
+  if (!sim::device_gone(w)) sim::set_dtr(w, on != 0);
+  return 0;
+}
+
 void _asiexit(int code) {
   sim::call();
+  sim::exit_guard(world());
   throw sim::world_exit{code};
 }

@@ -20,6 +20,9 @@ struct modemopts {
   bool present = true;                        // false: "AT" is never answered
   std::vector<dial> outcomes{dial::connect};  // one per dial attempt; the last one repeats
   double result_after_s = 8.0;                // dial string's CR to the result code
+  // Non-empty: the words of a connect instead of its own ("CONNECT 2400/ARQ", or a numeric
+  // code such as "10" when set to V0), framed as its other results.
+  std::string connect_reply;
 };
 
 // How the time unit lays out its 22-character time message.
@@ -145,6 +148,9 @@ struct options {
   bool script_paced = false;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
+  // A terminating signal (SIGTERM) arrives at this virtual second: the exit guard runs as on the
+  // real platform (DTR dropped once asidtr was called, then exit code 1). Negative: none.
+  double signal_s = -1.0;
   // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.
   double limit_s = 3600.0;
 };
@@ -185,6 +191,12 @@ struct rxbyte {
   bool lost;
 };
 
+// DTR set by the program (asidtr) or dropped by the exit guard, when it changed.
+struct dtrchange {
+  double at_s;
+  bool on;
+};
+
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
@@ -211,6 +223,9 @@ struct record {
   double drop_s = -1.0;              // when the line was dropped (-1: never)
   double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit
   int baud = 300;                    // the line's rate at the exit
+  std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)
+  bool offhook = false;              // the modem was dialling or connected at the exit
+  double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
 };
 
 // The serial kit of the world: asiopen returns options.asiopen_result, refuses a rate other than
@@ -227,6 +242,8 @@ struct record {
 // monotonic clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment
 // its stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
 // deadline, rounded up to the microsecond).
+// asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up); once it was
+// called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);

@@ -19,6 +19,7 @@ void make_world(world_state& w, const options& o) {
   w.cost = std::max<usec>(0, std::llround(o.call_cost_us));
   w.limit = o.limit_s > 0 ? secs_us(o.limit_s) : never;
   w.device_gone = o.device_gone_s >= 0 ? secs_us(o.device_gone_s) : never;
+  w.signal_at = o.signal_s >= 0 ? secs_us(o.signal_s) : never;
   line_config lc;
   lc.far = o.far;
   lc.modem = o.modem;
@@ -74,6 +75,9 @@ void finish(world_state& w) {
   const usec c = w.far->connected_at(), d = w.far->dropped_at();
   w.rec.connect_s = c < 0 ? -1.0 : us_secs(c);
   w.rec.drop_s = d < 0 ? -1.0 : us_secs(d);
+  w.rec.offhook = w.far->offhook();
+  const usec h = w.far->onhook_at();
+  w.rec.onhook_s = h < 0 ? -1.0 : us_secs(h);
   w.rec.true_error_s = true_error(w);
 }
 
@@ -161,6 +165,13 @@ void pass(usec us) {
   if (us > w.limit - w.now) {  // a long wait ends the run at the limit, not at its own end
     w.now = w.limit == never ? never : w.limit + 1;
     throw world_limit{};
+  }
+  if (us > w.signal_at - w.now) {  // the signal comes first: the exit guard, then exit 1
+    w.now = w.signal_at;
+    w.signal_at = never;
+    sync();
+    exit_guard(w);
+    throw world_exit{1};
   }
   w.now += us;
   sync();

@@ -34,6 +34,9 @@ struct world_state {
   int line_gone = 0;         // what asiline last found: 0 up, 1 device gone, 2 carrier lost
   bool watchcd = false;
   bool cd_seen = false;
+  bool dtr = true;                   // on from the start, as asiopen sets it
+  bool dtr_armed = false;            // asidtr was called: the exit drops DTR (as the real kit does)
+  usec signal_at = never;            // options.signal_s
   serializer pc_tx;                  // the PC's transmitter
   std::deque<timed_byte> tx_flight;  // bytes on their way out, by the end of their stop bit
   std::vector<timed_byte> script;    // scripted arrivals, in time order
@@ -81,6 +84,10 @@ double pc_ticks_at(usec t);
 double pc_ticks_at_ns(int64_t ns);
 // Sets the PC clock to read day and sod now.
 void pc_set(int64_t day, double sod);
+
+// What the real platform's exit guard does to the port before restoring it: a DTR that asidtr
+// armed and that is on is dropped (and recorded), hanging up the modem.
+void exit_guard(world_state& w);
 
 // The keyboard: nonzero when a scripted key waits (it is not taken); and the next key, time
 // passing until the next scripted one when none waits yet (as a real key read blocks), 0 when

@@ -46,6 +46,7 @@ int nexttry(callend e) {
     case callend::nocarrier:
     case callend::noanswer:
     case callend::noconnect:
+    case callend::lowrate:
     case callend::nostatus:
     case callend::nodelay:
     case callend::nodate:
@@ -89,7 +90,7 @@ void zavmain(int argc, char** args) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
     builddialstring(cs.c_number);
-    callresult r = dialnumber(cs);
+    callresult r = dialnumber(cs, src.i_minbaud);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
     marksynced(r);

@@ -70,6 +70,8 @@ const char* endreason(callend e) {
       return "no one answered";
     case callend::noconnect:
       return "no connection within the dial's time-out";
+    case callend::lowrate:
+      return "the modem connected below the service's lowest rate";
     case callend::esc:
       return "ended by Esc";
     case callend::goon:

@@ -73,6 +73,8 @@ const char* endword(callend e) {
       return "noanswer";
     case callend::noconnect:
       return "noconnect";
+    case callend::lowrate:
+      return "lowrate";
     case callend::goon:
       break;
   }

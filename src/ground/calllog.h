@@ -37,6 +37,7 @@ enum class callend {
   nodialtone,  // the modem reported no dial tone
   noanswer,    // the modem reported NO ANSWER
   noconnect,   // no result from the modem within the dial's time-out
+  lowrate,     // the modem connected below the service's lowest rate
 };
 
 // What a phase returns to the driver: go on, or end the call with `how` and exit code `code`.

@@ -48,6 +48,13 @@ int asiline(int port);
 // pseudo-terminal) has no carrier to watch.
 void asiwatchcd(int port, int on);
 
+// Raises (on != 0) or drops DTR on `port`; a modem set to &D2 hangs up while it is low. From the
+// first call on, every exit (_asiexit, a signal) first drops a DTR that is on for at least
+// 500 ms, whatever the device's HUPCL, then restores the port. 0 done (also on a port without
+// modem lines, a pseudo-terminal, which has no DTR), -1 when the port is not open or the line
+// could not be set.
+int asidtr(int port, int on);
+
 // Restores every open port (and the terminal) to the state found at its open, then ends the
 // program with `code`. Also used when no port is open.
 [[noreturn]] void _asiexit(int code);

@@ -17,6 +17,7 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "link/connectword.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected re
 constexpr unsigned u_linemax = 100;   // characters of one reply line
 constexpr unsigned u_flushpausems = 250;
 constexpr unsigned u_passpausems = 1000;
+
+// The last line that putoutandwaitfor read, for the hang-up to see whether NO CARRIER came.
+char gc_lastreply[u_linemax + 1];
 
 double secondssince(int32_t t_from) {
   return std::difftime(static_cast<time_t>(caltime()), static_cast<time_t>(t_from));
@@ -69,7 +73,24 @@ int escaped() {
   return 1;
 }
 
+// The dial's results; any other word the modem sends then is shown as unknown.
+int dialresult(modemword w) {
+  switch (w) {
+    case mw_connect:
+    case mw_nocarrier:
+    case mw_nodialtone:
+    case mw_busy:
+    case mw_noanswer:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+const char* lastreply() { return gc_lastreply; }
+void forgetreply() { gc_lastreply[0] = '\0'; }
 
 int linegone() { return asiline(gi_port) > 0; }
 
@@ -125,9 +146,30 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
     if (gi_verbose) conprintf(">");
     std::memset(c_ss, 0, sizeof(c_ss));
     if (readline(c_ss, t0, i_timeout)) {
+      std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
       int i_slot = matchslot(c_s, u_nargs, c_ss);
       if (i_slot > 0) return i_slot;
       if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+    }
+    if (secondssince(t0) > i_timeout || linegone()) return 0;
+    if (escaped()) return i_escaped;
+    delay(u_passpausems);
+  }
+}
+
+int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
+  putout(c_outstr, 1);
+  l_rate = 0;
+  int32_t t0 = caltime();
+  char c_ss[u_linemax + 1];
+  for (;;) {
+    if (gi_verbose) conprintf(">");
+    std::memset(c_ss, 0, sizeof(c_ss));
+    if (readline(c_ss, t0, i_timeout) && std::strcmp(c_ss, c_outstr) != 0) {
+      const modemword w = readmodemword(c_ss, std::strlen(c_ss), l_rate);
+      if (dialresult(w)) return w;
+      if (w != mw_progress) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+      l_rate = 0;
     }
     if (secondssince(t0) > i_timeout || linegone()) return 0;
     if (escaped()) return i_escaped;

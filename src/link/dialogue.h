@@ -1,6 +1,7 @@
 // Line-level exchanges on the serial channel gi_port: send a command, discard input, read a
 // reply of known length, and send a command then wait for one of a list of replies.
 #pragma once
+#include <cstdint>
 
 // 1 when the line on gi_port is gone (asiline: the device went away, or the watched carrier
 // dropped); 0 while it is up.
@@ -23,3 +24,15 @@ int getstr(char* c_s, int i_size);
 // i_escaped when Esc was pressed (" \nUser Exit " shown when verbose).
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...);
 constexpr int i_escaped = -1;
+
+// As putoutandwaitfor for the dial string c_outstr (sent with a CR): waits at most i_timeout
+// seconds for a dial's result in any form modems send it (readmodemword). Returns mw_connect
+// (l_rate the rate it names, 0 when none), mw_nocarrier, mw_nodialtone, mw_busy or mw_noanswer;
+// 0 on time-out or when the line is gone; i_escaped on Esc. The echo of c_outstr and progress
+// reports are skipped; any other line is shown as " Unknown String [..] From Modem " and the
+// wait goes on.
+int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate);
+
+// The last line that putoutandwaitfor read (matched or not); empty after forgetreply().
+const char* lastreply();
+void forgetreply();

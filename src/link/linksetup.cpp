@@ -1,5 +1,6 @@
-// The dial string, port set-up, the modem presence check, dialling with its busy pauses, and the
-// hang-up. Every end before the connection is returned to the driver.
+// The dial string, port set-up, the modem presence check, and dialling with its busy pauses and
+// the connect's rate. Every end before the connection is returned to the driver; every one after
+// the dial string went out leaves DTR low, so that a modem still dialling hangs up.
 #include "link/linksetup.h"
 
 #include <cstring>
@@ -8,7 +9,9 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "link/connectword.h"
 #include "link/dialogue.h"
+#include "link/hangup.h"
 
 namespace {
 
@@ -81,35 +84,39 @@ callresult busypause(int& i_ntry) {
   return goon;
 }
 
-// Dials until the modem reports a connection; every result other than a busy line ends the
-// call. Sets cs.tstart at the connection.
-callresult dial(callstate& cs) {
+// A connect's rate against the service's lowest: the rate named, or the port's speed when the
+// modem named none. goon, or lowrate after hanging up (the modem is online).
+callresult checkrate(int32_t l_rate, int i_minbaud) {
+  const int32_t l_speed = l_rate > 0 ? l_rate : gi_baud;
+  if (l_speed >= i_minbaud) return goon;
+  hangupmodem(0);
+  conprintf(" CONNECTED at %ld baud, below the %d baud that the service needs - TERMINATING \n",
+            static_cast<long>(l_speed), i_minbaud);
+  return {callend::lowrate, 1};
+}
+
+// Dials until the modem reports a connection at an acceptable rate; every result other than a
+// busy line ends the call. Sets cs.tstart at the connection and l_rate to the rate the modem
+// named (0: none).
+callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
   int i_ntry = 0;
+  asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
   for (;;) {
     flush();
-    int i_r =
-        putoutandwaitfor(gc_totalstr, 1, 60, 12, "CONNECT 300", "CONNECT", "1", "NO CARRIER", "3",
-                         "NO DIAL TONE", "NO DIALTONE", "6", "BUSY", "7", "NO ANSWER", "8");
-    switch (i_r) {
-      case 1:
-      case 2:
-      case 3:
+    switch (putoutandwaitresult(gc_totalstr, 60, l_rate)) {
+      case mw_connect:
+        if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         cs.tstart = caltime();
         asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
         return goon;
-      case 4:
-      case 5:
+      case mw_nocarrier:
         return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");
-      case 6:
-      case 7:
-      case 8:
+      case mw_nodialtone:
         return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n");
-      case 9:
-      case 10:
+      case mw_busy:
         if (callresult r = busypause(i_ntry); r.ends()) return r;
         break;
-      case 11:
-      case 12:
+      case mw_noanswer:
         return failed(callend::noanswer, " NO ANSWER - TERMINATING \n");
       case i_escaped:
         return escaped();
@@ -157,26 +164,32 @@ callresult openlink(int& i_opened) {
   return checkmodem();
 }
 
-callresult dialnumber(callstate& cs) {
+callresult dialnumber(callstate& cs, int i_minbaud) {
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
     cs.tstart = caltime();
     return goon;
   }
-  if (callresult r = dial(cs); r.ends()) return r;
-  if (gi_verbose) conprintf(" CONNECTED                        \n\n");
+  int32_t l_rate = 0;
+  if (callresult r = dial(cs, i_minbaud, l_rate); r.ends()) {
+    // A modem that reported its result is on hook: DTR stops only a dial still going. After
+    // the time-out (perhaps a connect in words not understood) it may be online: all of it.
+    if (r.how == callend::noconnect) hangupmodem(0);
+    if (r.how != callend::lowrate && r.how != callend::noconnect) dropdtr();
+    return r;
+  }
+  if (!gi_verbose) return goon;
+  if (l_rate > 0) {
+    conprintf(" CONNECTED at %ld baud                \n\n", static_cast<long>(l_rate));
+  } else {
+    conprintf(" CONNECTED                        \n\n");
+  }
   return goon;
 }
 
-callresult linksetup(callstate& cs) {
+callresult linksetup(callstate& cs, int i_minbaud) {
   int i_opened = 0;
   if (callresult r = openlink(i_opened); r.ends()) return r;
-  return dialnumber(cs);
-}
-
-int hangup(int (*farhangup)()) {
-  if (gi_direct || linegone()) return 0;  // a line that is gone needs no hang-up
-  asiwatchcd(gi_port, 0);                 // the carrier drops now as it should
-  return farhangup();
+  return dialnumber(cs, i_minbaud);
 }

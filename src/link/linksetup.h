@@ -1,6 +1,7 @@
 #pragma once
 #include "ground/calllog.h"
 #include "ground/callstate.h"
+#include "link/hangup.h"  // hangup(), which ends a connected call
 
 // The dial string: gc_prefix followed by gc_number (at most 47 characters). Built by
 // builddialstring() before the link is set up; dialled and shown by linksetup().
@@ -27,18 +28,16 @@ portrow portparams();
 callresult openlink(int& i_opened);
 
 // Dials gc_totalstr until the modem reports a connection (with /D only marks the call's
-// start). goon with the carrier watched and cs.tstart set; or busy, nocarrier, nodialtone,
-// noanswer, noconnect, esc or linegone (code 1).
-callresult dialnumber(callstate& cs);
+// start), in any of the forms modems send (CONNECT, CONNECT 2400/ARQ, numeric 1, 5, 10, ...).
+// A connect below i_minbaud (bits per second: the rate it names, or gi_baud when it names none)
+// is hung up and ends with lowrate. goon with the carrier watched and cs.tstart set; or busy,
+// nocarrier, nodialtone, noanswer, noconnect, lowrate, esc or linegone (code 1), DTR left low
+// (after noconnect and lowrate also the guard-time escape and ATH first: the modem may be online).
+callresult dialnumber(callstate& cs, int i_minbaud);
 
 // openlink, then dialnumber: opens the port, checks the modem and dials (or, with /D, only opens
 // the port). goon with the call established, the carrier watched (modem mode) and cs.tstart set; or
 // the end before the connection: noport (with the kit's code), nomodem, busy, nocarrier,
-// nodialtone, noanswer, noconnect or esc (code 1), or linegone (code 1, nothing shown: the kit has
-// said why).
-callresult linksetup(callstate& cs);
-
-// Ends the call: stops watching the carrier and runs the time source's hang-up, farhangup
-// (which waits for the line to drop). Nothing in /D or when the line is already gone. -1 when
-// Esc was pressed meanwhile, else 0.
-int hangup(int (*farhangup)());
+// nodialtone, noanswer, noconnect, lowrate or esc (code 1), or linegone (code 1, nothing shown: the
+// kit has said why).
+callresult linksetup(callstate& cs, int i_minbaud);

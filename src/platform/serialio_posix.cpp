@@ -64,6 +64,21 @@ bool drain(PortSlot& s) {
   }
 }
 
+// A modem still off hook hangs up on DTR low (&D2) only when it stays low long enough.
+constexpr long kDtrDropNs = 550L * 1000000L;
+
+// Async-signal-safe: ioctl and nanosleep only.
+void drop_dtr_for_exit(PortSlot& s) {
+  int lines = 0;
+  if (!s.dtr_armed || !s.has_lines || ioctl(s.fd, TIOCMGET, &lines) != 0) return;
+  if ((lines & TIOCM_DTR) == 0) return;  // the program's hang-up already left it low
+  int dtr = TIOCM_DTR;
+  ioctl(s.fd, TIOCMBIC, &dtr);
+  timespec pause{0, kDtrDropNs};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 // Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink. Output still pending
@@ -71,6 +86,7 @@ bool drain(PortSlot& s) {
 // back what the far end has not read yet); close would otherwise wait for it.
 void restore(PortSlot& s, bool sent) {
   s.open = 0;
+  drop_dtr_for_exit(s);
   tcflush(s.fd, sent ? TCIFLUSH : TCIOFLUSH);
   ioctl(s.fd, TIOCNXCL);
   tcsetattr(s.fd, TCSANOW, &s.found);
@@ -189,6 +205,15 @@ int asiline(int port) {
   if (s == nullptr) return -1;
   serial::check_carrier(*s);
   return s->gone;
+}
+
+int asidtr(int port, int on) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return -1;
+  s->dtr_armed = 1;
+  if (!s->has_lines) return 0;  // a pseudo-terminal has no DTR
+  int dtr = TIOCM_DTR;
+  return ioctl(s->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) == 0 ? 0 : -1;
 }
 
 void asiwatchcd(int port, int on) {

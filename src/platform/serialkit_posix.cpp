@@ -115,6 +115,7 @@ int open_device(PortSlot& s, const std::string& device, const std::string& real)
     return kCannotSet;
   }
   s.fd = fd;
+  s.dtr_armed = 0;
   s.open = 1;
   ioctl(fd, TIOCEXCL);  // refuses later opens by anyone but root
   return 0;

@@ -17,6 +17,8 @@ struct PortSlot {
   int found_lines = 0;     // modem lines at open (TIOCMGET)
   bool has_lines = false;  // false on a pseudo-terminal, which has none
   volatile sig_atomic_t locked = 0;
+  // asidtr was called: the exit drops a DTR that is on before restoring (see restore).
+  volatile sig_atomic_t dtr_armed = 0;
   char lockpath[PATH_MAX] = {};
   int baud = 300;
   bool cut7 = false;           // characters sent are cut to 7 bits
@@ -53,6 +55,9 @@ void check_carrier(PortSlot& s);
 void mark_gone(PortSlot& s, int why, const char* reason);
 
 // Puts the open port `s` back as found and closes it, removing its lock file; async-signal-safe.
+// When asidtr armed it, a DTR that is on is first dropped for 550 ms, so that a modem set to &D2
+// hangs up whatever the HUPCL found; the lines found are then put back (DTR raised again if it
+// was on: the modem stays on hook).
 // Pending output is discarded unless `sent` says it all went.
 void restore(PortSlot& s, bool sent);
 

@@ -52,6 +52,9 @@ struct linkcase {
 void outcomes(sim::options& o, std::vector<dial> d) { o.modem.outcomes = std::move(d); }
 
 const std::string at_dial = "AT\r" + dialstr + "\r";
+// After the dial's time-out the modem may be online: the guard-time escape and ATH (about 5 s
+// without an OK, 2.3 s with one), then DTR low for 0.6 s.
+const std::string at_escape = at_dial + "+++ATH\r";
 
 // Dialling begins about 2.25 s into the run (the OK to "AT" is read on the third pass, then the
 // 250 ms flush); the modem reports 8 s after the dial string; a verbal report is read on the
@@ -67,11 +70,14 @@ const std::vector<linkcase> linkcases = {
     {"no answer", {"0123"}, [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
      opened + modem + " > NO ANSWER - TERMINATING \n", "", false, at_dial, 10.25, 14.5},
     {"silence: dialling times out", {"0123"}, [](sim::options& o) { outcomes(o, {dial::silence}); }, 1,
-     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_dial, 63.25, 64.5},
-    {"CONNECT 1200 is unknown, then the time-out", {"0123"},
-     [](sim::options& o) { outcomes(o, {dial::connect1200}); }, 1,
-     opened + modem + " >" + unknown("CONNECT 1200") + "> Connection Timed Out - Terminating\n",
-     unknown("CONNECT 1200"), false, at_dial, 63.25, 64.5},
+     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_escape, 68.5, 70.5},
+    {"CONNECT 1200 connects and says its rate", {"0123"},
+     [](sim::options& o) { outcomes(o, {dial::connect1200}); }, anycode,
+     opened + modem + " > CONNECTED at 1200 baud                \n\n", "", true, at_dial, 0, 0},
+    {"an unknown connect string is shown, then the time-out", {"0123"},
+     [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, 1,
+     opened + modem + " >" + unknown("CONNECT FAST") + "> Connection Timed Out - Terminating\n",
+     unknown("CONNECT FAST"), false, at_escape, 66.5, 70.5},
     {"busy three times", {"0123"}, [](sim::options& o) { outcomes(o, {dial::busy}); }, 1,
      opened + modem + " >" + press_esc + ">" + press_esc + "> BUSY : TERMINATING AFTER 3 TRIES \n",
      "", false, "AT\r" + dialstr + "\r" + dialstr + "\r" + dialstr + "\r", 2 + 60 + 3 * 8.25, 2 + 60 + 3 * 11.5},
@@ -82,10 +88,10 @@ const std::vector<linkcase> linkcases = {
     {"Esc during a busy pause", {"0123"},
      [](sim::options& o) { outcomes(o, {dial::busy}); o.keys = {{20.5, 27}}; }, 1,
      opened + modem + " >" + press_esc + " User Exit: Terminating \n", " User Exit: Terminating \n",
-     false, at_dial, 20.5, 21.6},
+     false, at_dial, 20.5, 22.2},
     {"Esc during the dialling wait", {"0123"},
      [](sim::options& o) { outcomes(o, {dial::silence}); o.keys = {{20.5, 27}}; }, 1,
-     opened + modem + " > \nUser Exit ", "", false, at_dial, 20.5, 21.6},
+     opened + modem + " > \nUser Exit ", "", false, at_dial, 20.5, 22.2},
     {"modem does not answer AT", {"0123"}, [](sim::options& o) { o.modem.present = false; }, 1,
      opened + " Connecting to modem ... > Modem not Responding: Exiting Program\n", "", false,
      "AT\r", 11, 11.1},
@@ -112,6 +118,9 @@ const std::vector<linkcase> linkcases = {
      [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E1Q0DT0123]\n > NO ANSWER - TERMINATING \n",
      "", false, "AT\rATV0E1Q0DT0123\r", 10.25, 14.5},
+    {"a prefix with the modem's settings", {"/PAT&D2\\N0%C0V1E0Q0DT", "0123"}, [](sim::options&) {},
+     anycode, opened + " Connecting to modem ... > Modem is There [AT&D2\\N0%C0V1E0Q0DT0123]\n >" +
+         connected, "", true, "AT\rAT&D2\\N0%C0V1E0Q0DT0123\r", 0, 0},
     {"port cannot be opened", {"0123"}, [](sim::options& o) { o.asiopen_result = -3; }, -3,
      " Trying to open port  ! Cannot Open port 1 !\n", "", false, "", 0, 0.1},
 };
@@ -143,6 +152,14 @@ void checkrun(const linkcase& c, bool verbose) {
     EXPECT_TRUE(r.writes.empty());  // no call, so the PC clock is left alone
     EXPECT_GE(r.end_s, c.min_end_s);
     EXPECT_LE(r.end_s, c.max_end_s);
+  }
+  // Every end after a dial leaves the modem on hook with DTR dropped; before one, DTR stays.
+  EXPECT_FALSE(r.offhook);
+  if (r.sent.find("DT") != std::string::npos) {
+    ASSERT_FALSE(r.dtr.empty());
+    EXPECT_FALSE(r.dtr.back().on);
+  } else {
+    EXPECT_TRUE(r.dtr.empty());
   }
 }
 

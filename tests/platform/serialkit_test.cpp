@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ground/clocksvc.h"
+#include "platform/exitguard_posix.h"
 #include "platform/uucplock_posix.h"
 #include "support/ptyfixture.h"
 
@@ -345,6 +346,42 @@ TEST_F(SerialKit, AFarEndThatClosesIsALineGone) {
   EXPECT_EQ(err.rfind("zavtime: " + slave_ + ": the device went away (", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(asiline(1), -1);  // a port that is not open
+}
+
+// DTR on a pseudo-terminal: there is none to set, so asidtr succeeds without effect; a port
+// that is not open refuses. Armed by asidtr, the exit (here SIGTERM) finds no DTR to hold low
+// and is not held up by it, and the port is put back as found, a HUPCL found off kept off.
+TEST_F(SerialKit, DtrOnAPtyIsNothingToSetAndTheExitStillRestoresAsFound) {
+  EXPECT_EQ(asidtr(0, 0), -1);  // nothing open
+  termios found = before_;
+  found.c_cflag &= ~HUPCL;
+  ASSERT_EQ(tcsetattr(keeper_, TCSANOW, &found), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    guard_install();
+    const bool ok = open_com(0) == 0 && asidtr(0, 0) == 0 && asidtr(0, 1) == 0 &&
+                    asidtr(0, 0) == 0 && asidtr(1, 1) == -1;
+    const char c = ok ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(98);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(c, 'y');
+  EXPECT_NE(now().c_cflag & HUPCL, 0u);  // the kit's open sets it
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(400));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(same_termios(now(), found));
+  EXPECT_EQ(now().c_cflag & HUPCL, 0u);
 }
 
 TEST_F(SerialKit, BadArgumentsAreRefused) {

@@ -1,0 +1,90 @@
+// The hang-up that always happens. A connected call first gets the source's own words (the
+// unit's "HU", after which the unit drops the line and the modem says NO CARRIER); a modem that
+// gave no NO CARRIER then may still be in data mode and gets the guard-time escape ("+++"
+// between two guard times of silence) and "ATH". Last, in every case, DTR is held low long enough
+// for a modem set to &D2 to hang up; a dial that ended before a connection gets that alone.
+#include "link/hangup.h"
+
+#include <cstring>
+
+#include "ground/clocksvc.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
+#include "link/connectword.h"
+#include "link/dialogue.h"
+
+namespace {
+
+constexpr unsigned u_guardms = 1100;   // above the modems' usual 1 s guard time (S12 50)
+constexpr unsigned u_dtrlowms = 600;   // at least half a second; modems react within tens of ms
+constexpr int i_athtimeout = 3;        // seconds for ATH's OK
+constexpr unsigned u_athpollms = 100;  // between looks for the OK
+
+// Reads what waits into a line at a time, without pause; 1 once a line reads as OK (or 0).
+int okcame(char* c_line, unsigned& u_n, unsigned u_max) {
+  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) {
+    if (c == '\r' || c == '\n') {
+      int32_t l_rate = 0;
+      const int i_ok = u_n > 0 && readmodemword(c_line, u_n, l_rate) == mw_ok;
+      u_n = 0;
+      if (i_ok) return 1;
+    } else if (c >= ' ' && u_n < u_max) {
+      c_line[u_n++] = static_cast<char>(c);
+    }
+  }
+  return 0;
+}
+
+// "ATH" and a short wait for its OK; nothing is shown, whatever comes.
+void athwait() {
+  putout("ATH", 1);
+  char c_line[64];
+  unsigned u_n = 0;
+  for (unsigned u_ms = 0; u_ms < i_athtimeout * 1000u; u_ms += u_athpollms) {
+    if (okcame(c_line, u_n, sizeof c_line) || linegone()) return;
+    delay(u_athpollms);
+  }
+}
+
+}  // namespace
+
+void guardescape() {
+  delay(u_guardms);
+  while (asigetc(gi_port) > 0) {
+  }
+  putout("+++", 0);
+  const unsigned u_sendms = 3u * 10u * 1000u / static_cast<unsigned>(gi_baud > 0 ? gi_baud : 300);
+  delay(u_sendms + u_guardms);    // the guard time counts from the last '+' on the line
+  while (asigetc(gi_port) > 0) {  // the escape's OK, or what the far end still sent
+  }
+  athwait();
+}
+
+void dropdtr() {
+  if (asidtr(gi_port, 0) == 0) delay(u_dtrlowms);
+}
+
+void hangupmodem(int i_nocarrier) {
+  if (!i_nocarrier && !linegone()) guardescape();
+  dropdtr();
+}
+
+int hangup(int (*farhangup)()) {
+  if (gi_direct) return 0;
+  if (linegone()) {  // the call is gone already; DTR goes down all the same
+    dropdtr();
+    return 0;
+  }
+  asiwatchcd(gi_port, 0);  // the carrier drops now as it should
+  forgetreply();
+  const int i_r = farhangup();
+  int32_t l_rate = 0;
+  const char* c_last = lastreply();
+  const int i_nocarrier = readmodemword(c_last, std::strlen(c_last), l_rate) == mw_nocarrier;
+  if (i_r < 0) {
+    dropdtr();  // Esc: no escape, but the line still goes down
+    return -1;
+  }
+  hangupmodem(i_nocarrier);
+  return 0;
+}
