@@ -17,6 +17,7 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/showtext.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
     if (readline(c_ss, t0, i_timeout)) {
       int i_slot = matchslot(c_s, u_nargs, c_ss);
       if (i_slot > 0) return i_slot;
-      if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
+      if (i_slot < 0)
+        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
     }
     if (secondssince(t0) > i_timeout || linegone()) return 0;
     if (escaped()) return i_escaped;
