@@ -53,9 +53,9 @@ void checkgood(const std::string& raw, const actsline& l) {
   require(digits(s, 0, 5) == l.l_mjd, "the MJD as written");
   require(digits(s, 6, 2) == l.u_year % 100, "the year as written");
   require(digits(s, 9, 2) == l.u_month && digits(s, 12, 2) == l.u_day, "the month and day");
-  require(digits(s, 15, 2) == l.u_hour && digits(s, 18, 2) == l.u_min &&
-              digits(s, 21, 2) == l.u_sec,
-          "the time as written");
+  require(
+      digits(s, 15, 2) == l.u_hour && digits(s, 18, 2) == l.u_min && digits(s, 21, 2) == l.u_sec,
+      "the time as written");
   require(digits(s, 24, 2) == l.u_tt && digits(s, 27, 1) == l.u_leap, "TT and L as written");
   require(l.u_month >= 1 && l.u_month <= 12, "a month");
   require(l.u_day >= 1 && l.u_day <= monthlen(l.u_year, l.u_month), "a day of the month");

@@ -50,26 +50,24 @@ void checkgood(const std::string& raw, const euro::line& l) {
                 uh = digits(s, 45, 2), umi = digits(s, 47, 2);
   require(realdate(uy, um, ud) && uh >= 0 && uh <= 23 && umi >= 0 && umi <= 59,
           "a real UTC date and time");
-  require(l.utc_days == calendar::days_from_civil(uy, static_cast<unsigned>(um),
-                                                  static_cast<unsigned>(ud)),
+  require(l.utc_days ==
+              calendar::days_from_civil(uy, static_cast<unsigned>(um), static_cast<unsigned>(ud)),
           "the UTC date as written");
   require(l.utc_sec == uh * 3600 + umi * 60 + se, "the UTC second of the day as written");
-  require(se <= 59 || (uh == 23 && umi == 59 &&
-                       ud == eurocal::month_length(uy, static_cast<unsigned>(um))),
+  require(se <= 59 ||
+              (uh == 23 && umi == 59 && ud == eurocal::month_length(uy, static_cast<unsigned>(um))),
           "second 60 only at a month's end");
   require(l.mjd == l.utc_days + 40587, "the MJD is the UTC date's");
   require(digits(s, 49, 5) == l.mjd % 100000, "the MJD as written");
-  const int64_t local = calendar::days_from_civil(y, static_cast<unsigned>(mo),
-                                                  static_cast<unsigned>(d)) *
-                            1440 +
-                        h * 60 + mi;
+  const int64_t local =
+      calendar::days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 1440 +
+      h * 60 + mi;
   const int64_t utc = l.utc_days * 1440 + uh * 60 + umi;
   require(local - utc == l.offset_min && l.offset_min % 15 == 0 && l.offset_min >= -14 * 60 &&
               l.offset_min <= 14 * 60,
           "local minus UTC is the offset, whole quarter hours within 14 h");
-  require(digits(s, 25, 1) ==
-              eurocal::iso_weekday(calendar::days_from_civil(y, static_cast<unsigned>(mo),
-                                                             static_cast<unsigned>(d))),
+  require(digits(s, 25, 1) == eurocal::iso_weekday(calendar::days_from_civil(
+                                  y, static_cast<unsigned>(mo), static_cast<unsigned>(d))),
           "the weekday of the local date");
   require(l.dut1_tenths >= -9 && l.dut1_tenths <= 9, "DUT1 within 0.9 s");
   require(digits(s, 59, 4) == l.delay_tenth_ms, "the delay as written");
