@@ -17,6 +17,7 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/showtext.h"
 #include "link/connectword.h"
 
 namespace {
@@ -149,7 +150,9 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
       std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
       int i_slot = matchslot(c_s, u_nargs, c_ss);
       if (i_slot > 0) return i_slot;
-      if (i_slot < 0) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
+      if (i_slot < 0)
+        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
     }
     if (secondssince(t0) > i_timeout || linegone()) return 0;
     if (escaped()) return i_escaped;
@@ -168,7 +171,10 @@ int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
     if (readline(c_ss, t0, i_timeout) && std::strcmp(c_ss, c_outstr) != 0) {
       const modemword w = readmodemword(c_ss, std::strlen(c_ss), l_rate);
       if (dialresult(w)) return w;
-      if (w != mw_progress) conprintf("\n Unknown String [%s] From Modem \n", c_ss);
+      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
+      if (w != mw_progress) {
+        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
+      }
       l_rate = 0;
     }
     if (secondssince(t0) > i_timeout || linegone()) return 0;

@@ -61,6 +61,7 @@ void guardescape() {
 }
 
 void dropdtr() {
+  if (asiline(gi_port) == 1) return;  // the device itself went away: it has no DTR to drop
   if (asidtr(gi_port, 0) == 0) delay(u_dtrlowms);
 }
 
@@ -71,7 +72,7 @@ void hangupmodem(int i_nocarrier) {
 
 int hangup(int (*farhangup)()) {
   if (gi_direct) return 0;
-  if (linegone()) {  // the call is gone already; DTR goes down all the same
+  if (linegone()) {  // the call is gone already; DTR goes down all the same (a lost carrier)
     dropdtr();
     return 0;
   }

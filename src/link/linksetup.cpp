@@ -25,6 +25,7 @@ constexpr int i_picbase = 0x20;  // the first interrupt controller
 constexpr int i_bufsize = 50;
 constexpr int i_attempts = 3;  // dial attempts in all while the line is busy
 constexpr int i_busypausesecs = 30;
+constexpr int64_t i_nspersec = 1000000000;
 
 // The port's parameters, then the port opened. goon, or noport with the kit's code.
 callresult openport() {
@@ -68,7 +69,16 @@ callresult checkmodem() {
   return failed(callend::nomodem, " Modem not Responding: Exiting Program\n");
 }
 
-// After a busy result: the end on the third one, or a wait of about 30 s that Esc ends.
+// One second of the busy pause, cut short when the line goes: the kit's wait wakes at a
+// hang-up at once. What comes meanwhile (the reply's LF) is discarded, as the next dial's
+// flush would discard it.
+void pausesecond() {
+  const int64_t l_end = monotonicns() + i_nspersec;
+  while (asiwaitc(gi_port, l_end) == 1) asigetc(gi_port);
+}
+
+// After a busy result: the end on the third one, or a wait of about 30 s that Esc and a line
+// that goes end.
 callresult busypause(int& i_ntry) {
   i_ntry++;
   if (i_ntry >= i_attempts) return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
@@ -79,7 +89,7 @@ callresult busypause(int& i_ntry) {
       return escaped();
     }
     if (linegone()) return {callend::linegone, 1};
-    delay(1000);
+    pausesecond();
   }
   return goon;
 }

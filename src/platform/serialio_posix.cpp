@@ -37,6 +37,20 @@ void hungup(PortSlot& s, short revents) {
   }
 }
 
+// A device hung up (a pseudo-terminal's far end closed, a USB modem pulled out) is found
+// without a read: poll reports the hang-up whatever it is asked, and a hung-up terminal has
+// nothing left to read.
+void check_hangup(PortSlot& s) {
+  if (s.gone) return;
+  pollfd p{s.fd, 0, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (p.revents & POLLHUP) {
+    mark_gone(s, kDeviceGone, "hung up");
+  } else if (p.revents & (POLLERR | POLLNVAL)) {
+    mark_gone(s, kDeviceGone, "error on the device");
+  }
+}
+
 PortSlot* open_slot(int port) {
   if (port < 0 || port >= kPorts || !g_slots[port].open) return nullptr;
   return &g_slots[port];
@@ -203,6 +217,7 @@ int asiputc(int port, int c) {
 int asiline(int port) {
   PortSlot* s = serial::open_slot(port);
   if (s == nullptr) return -1;
+  serial::check_hangup(*s);
   serial::check_carrier(*s);
   return s->gone;
 }

@@ -384,6 +384,21 @@ TEST_F(SerialKit, DtrOnAPtyIsNothingToSetAndTheExitStillRestoresAsFound) {
   EXPECT_EQ(now().c_cflag & HUPCL, 0u);
 }
 
+// A hang-up while nothing is read (the busy pause looks only at the line): asiline finds it
+// at once, without a read, and says so once.
+TEST_F(SerialKit, AHangUpIsFoundWithoutARead) {
+  ASSERT_EQ(open_com(0), 0);
+  EXPECT_EQ(asiline(0), 0);
+  close(master_);
+  master_ = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(asiline(0), 1);
+  EXPECT_EQ(asiline(0), 1);
+  EXPECT_EQ(asigetc(0), asigone);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zavtime: " + slave_ + ": the device went away (hung up)\n");
+}
+
 TEST_F(SerialKit, BadArgumentsAreRefused) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(asiopen(4, 7, 50, 50, 300, 0, 1, 8, 1, 1), -4);

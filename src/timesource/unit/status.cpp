@@ -3,6 +3,7 @@
 
 #include "ground/console.h"
 #include "ground/settings.h"
+#include "ground/showtext.h"
 #include "link/dialogue.h"
 #include "timesource/unit/unit.h"
 
@@ -41,7 +42,8 @@ callresult statuscheck(callstate&) {
   if (linegone()) return {callend::linegone, 1};
   if (gi_verbose) {
     conprintf(" No Status Reply from Time Unit : Terminating\n");
-    conprintf(" Status is {%s} \n", c_st);
+    char c_shown[8];
+    conprintf(" Status is {%s} \n", showtext(c_shown, sizeof c_shown, c_st));
   }
   return {callend::nostatus, 1};
 }
