@@ -172,6 +172,11 @@ int64_t systemtimeat(double d_ticks) {
   return day * ul_secsperday * ns_per_sec + std::llround((sod - back) * ns_per_sec);
 }
 
+int32_t localoffset() {
+  sim::call();
+  return world().o.local_offset_s;
+}
+
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }
 
 // Virtual time is the world's monotonic clock, from 0 at the start of the run.

@@ -61,6 +61,10 @@ bool pc_check_writable();
 // the kernel could not be told (a failed record is said, but the kernel was told: true).
 bool pc_mark_synced(double accuracy_s);
 
+// The PC's local time minus UTC now, seconds: the host's offset on the system backend, 0 on the
+// file backend.
+long pc_zone_offset();
+
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
 long host_gmtoff(int64_t host_ns);
 
