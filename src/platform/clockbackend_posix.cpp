@@ -118,9 +118,7 @@ long host_gmtoff(int64_t host_ns) {
   return local.tm_gmtoff;
 }
 
-long pc_zone_offset() {
-  return active().cfg.backend == Backend::kFile ? 0 : host_gmtoff(g_now());
-}
+long pc_zone_offset() { return active().cfg.backend == Backend::kFile ? 0 : host_gmtoff(g_now()); }
 
 Reading pc_read() {
   Active& a = active();

@@ -10,8 +10,8 @@
 
 // One on-time marker: where it arrived on the PC's clock and the second that it names.
 struct marker {
-  double d_ticktime = 0.0;  // the PC's tick count with fraction at the marker's arrival
-  uint32_t ul_second = 0;   // the source's seconds of day that the marker names
+  double d_ticktime = 0.0;        // the PC's tick count with fraction at the marker's arrival
+  uint32_t ul_second = 0;         // the source's seconds of day that the marker names
   uint32_t ul_daylength = 86400;  // seconds in the source's day of the marker: 86401 on a day
                                   // that ends in an added leap second, 86399 in a deleted one
 };

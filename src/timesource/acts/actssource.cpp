@@ -6,11 +6,18 @@
 // the layout and range checks and names the second after the line read before it; a line that
 // fails is counted and skipped.
 //
+// One arrival carries the line's jitter. The service sends its lines on its own clock, so each
+// marker's arrival, less its named second and plus the advance that its line gives (msADV), is
+// the same instant but for that jitter: the marker is stamped with its own arrival less its
+// difference from the mean of that figure over the last lines (a new run of lines starts when
+// one differs by more than a few milliseconds: the line or the service changed).
+//
 // The table's functions take no state of their own, so the call's reading state lives here and
 // the handshake, the first call of every connection, starts it afresh.
 #include "timesource/acts/actssource.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -26,6 +33,8 @@ constexpr int64_t l_firstlinens = 10 * l_nspersec;  // from the connection to a 
 constexpr int64_t l_calibratens = 10 * l_nspersec;  // the wait for '#' before going on with '*'
 constexpr int64_t l_nextlinens = 2500000000;        // for the next good line: one may be lost
 constexpr uint16_t u_notshown = 0xffff;
+constexpr int i_window = 8;                // lines whose arrivals are averaged
+constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
 
 struct actsreading {
   actsline last;         // the latest line of good fields, the one the next must follow
@@ -34,6 +43,8 @@ struct actsreading {
   int i_checked = 0;  // 1 when `last` followed the line before it (its date may be given)
   int i_refused = 0;  // time lines that failed a check
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
+  int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
+  int i_nbase = 0, i_nextbase = 0;
 };
 
 actsreading st;
@@ -79,6 +90,24 @@ int64_t secondcount(const actsline& a) {
   return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
 }
 
+int64_t basemean() {
+  int64_t l_sum = 0;
+  for (int i = 0; i < st.i_nbase; ++i) l_sum += st.l_base[i] - st.l_base[0];
+  return st.l_base[0] + l_sum / st.i_nbase;
+}
+
+// The marker of good line a, which arrived at l_at: its arrival with the jitter of the latest
+// lines averaged out, monotonic ns.
+int64_t smoothedarrival(const actsline& a, int64_t l_at) {
+  const int64_t l_base = l_at - secondcount(a) * l_nspersec + std::llround(a.d_advms * 1e6);
+  if (st.i_nbase > 0 && std::abs(l_base - basemean()) > l_samerunns) st.i_nbase = 0;
+  if (st.i_nbase == 0) st.i_nextbase = 0;
+  st.l_base[st.i_nextbase] = l_base;
+  st.i_nextbase = (st.i_nextbase + 1) % i_window;
+  if (st.i_nbase < i_window) ++st.i_nbase;
+  return l_at - (l_base - basemean());
+}
+
 // 1 when cur (its marker at l_cur) names the second that follows prev (at l_prev) as the
 // seconds between the two markers count them: the next second for adjacent lines (through a
 // leap second), else as many seconds as passed.
@@ -91,7 +120,8 @@ int follows(const actsline& prev, int64_t l_prev, const actsline& cur, int64_t l
 const char* ttmeaning(uint16_t u_tt) {
   if (u_tt == 0) return "US standard time";
   if (u_tt == 50) return "US daylight saving time";
-  return u_tt < 50 ? "US standard time returns within days" : "US daylight saving time begins within days";
+  return u_tt < 50 ? "US standard time returns within days"
+                   : "US daylight saving time begins within days";
 }
 
 const char* leapmeaning(uint16_t u_leap) {
@@ -140,6 +170,7 @@ actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
     }
     if (!i_first) shownotices(cur);
     a = cur;
+    l_at = smoothedarrival(cur, l_at);
     return read_good;
   }
 }
@@ -225,8 +256,8 @@ void actsafterpass() {}  // the next line comes by itself
 int actshangup() { return 0; }
 
 timesource actstable() {
-  timesource t{"acts",     1200,          1200,           actshandshake, actsdelay,
-               actsdate,   actsnextmarker, actsafterpass, actshangup};
+  timesource t{"acts",   1200,           1200,          actshandshake, actsdelay,
+               actsdate, actsnextmarker, actsafterpass, actshangup};
   t.i_utc = 1;
   return t;
 }
