@@ -10,10 +10,11 @@
 
 // One on-time marker: where it arrived on the PC's clock and the second that it names.
 struct marker {
-  double d_ticktime = 0.0;        // the PC's tick count with fraction at the marker's arrival
-  uint32_t ul_second = 0;         // the source's seconds of day that the marker names
-  uint32_t ul_daylength = 86400;  // seconds in the source's day of the marker: 86401 on a day
-                                  // that ends in an added leap second, 86399 in a deleted one
+  double d_ticktime = 0.0;  // the PC's tick count with fraction at the marker's arrival
+  uint32_t ul_second = 0;   // the source's seconds of day that the marker names
+  // The seconds of the source's day of the marker: 86401 when it ends in an added leap second,
+  // 86399 in a deleted one.
+  uint32_t ul_daylength = 86400;
 };
 
 // What reading the next marker gave. The values are the ones the console shows.
