@@ -92,6 +92,14 @@ const actscase kCases[] = {
      {kCalibrated, " PC is ", " Main Loop Timed Out"},
      {},
      NAN},  // /E0 writes at every pass
+    {"MeasuresWithoutWriting",  // /Q: five passes of the calibrated line, nothing set
+     {"/Q"},
+     {},
+     20.0,
+     2,
+     {kCalibrated, " PC Date is [", " Median of 5 passes: PC is slow by  37.2"},
+     {" PC time set to ["},
+     -37.25},
     {"ServiceHangsUpBeforeTheTimeCode",
      {},
      hangingup(0.5),
