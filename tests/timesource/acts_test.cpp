@@ -91,7 +91,7 @@ const actscase kCases[] = {
      0,
      {kCalibrated, " PC is ", " Main Loop Timed Out"},
      {},
-     NAN},  // /E0 writes at every pass
+     NAN},                      // /E0 writes at every pass
     {"MeasuresWithoutWriting",  // /Q: five passes of the calibrated line, nothing set
      {"/Q"},
      {},
