@@ -37,10 +37,13 @@ constexpr int i_window = 8;                // lines whose arrivals are averaged
 constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
 
 struct actsreading {
-  actsline last;         // the latest line of good fields, the one the next must follow
+  actsline last;         // the latest line taken, the one the next must follow
   int64_t l_lastat = 0;  // its marker's arrival, monotonic ns
   int i_havelast = 0;
-  int i_checked = 0;  // 1 when `last` followed the line before it (its date may be given)
+  int i_checked = 0;      // 1 when `last` followed the line before it (its date may be given)
+  actsline stray;         // the latest line of good fields that followed none: a line that
+  int64_t l_strayat = 0;  // follows it starts a new run (the one before was the wrong one)
+  int i_havestray = 0;
   int i_refused = 0;  // time lines that failed a check
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
   int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
@@ -141,7 +144,8 @@ void shownotices(const actsline& a) {
 
 // Reads lines until one passes every check, or until l_deadline_ns: its fields in a and its
 // marker's arrival in l_at. The text before the first time line (greeting, header) is skipped;
-// the very first time line has nothing to follow and is taken on its fields alone.
+// the very first time line has nothing to follow and is taken on its fields alone. A line that
+// follows neither the latest line taken nor the latest stray one is refused.
 actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
   for (;;) {
     stampedline ln;
@@ -159,15 +163,21 @@ actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
       continue;
     }
     const int i_first = !st.i_havelast;
-    const int i_follows = !i_first && follows(st.last, st.l_lastat, cur, l_at);
-    st.last = cur;
-    st.l_lastat = l_at;
-    st.i_havelast = 1;
-    st.i_checked = i_follows;
+    const int i_follows =
+        !i_first && (follows(st.last, st.l_lastat, cur, l_at) ||
+                     (st.i_havestray && follows(st.stray, st.l_strayat, cur, l_at)));
     if (!i_first && !i_follows) {
+      st.stray = cur;
+      st.l_strayat = l_at;
+      st.i_havestray = 1;
       refuse(refusal(acts_good));
       continue;
     }
+    st.last = cur;
+    st.l_lastat = l_at;
+    st.i_havelast = 1;
+    st.i_checked = !i_first;
+    st.i_havestray = 0;
     if (!i_first) shownotices(cur);
     a = cur;
     l_at = smoothedarrival(cur, l_at);
