@@ -3,8 +3,9 @@
 // character) arrives wholly received, so the marker's own arrival stamp is that second. Every
 // marker is sent back the moment it is taken: after three in a row the service advances its
 // markers by the line's one-way delay and marks them '#'. A line is used only when it passes
-// the layout and range checks and names the second after the line read before it; a line that
-// fails is counted and skipped.
+// the layout and range checks and names the second after the line taken before it (or after a
+// stray line that itself followed none, which starts a new run); a line that fails is counted
+// and skipped.
 //
 // One arrival carries the line's jitter. The service sends its lines on its own clock, so each
 // marker's arrival, less its named second and plus the advance that its line gives (msADV), is
@@ -123,8 +124,9 @@ int follows(const actsline& prev, int64_t l_prev, const actsline& cur, int64_t l
 const char* ttmeaning(uint16_t u_tt) {
   if (u_tt == 0) return "US standard time";
   if (u_tt == 50) return "US daylight saving time";
-  return u_tt < 50 ? "US standard time returns within days"
-                   : "US daylight saving time begins within days";
+  // the count falls day by day through the month of a change, until the change
+  return u_tt < 50 ? "US change to standard time this month"
+                   : "US change to daylight saving time this month";
 }
 
 const char* leapmeaning(uint16_t u_leap) {
