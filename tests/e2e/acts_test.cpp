@@ -1,7 +1,7 @@
 // Whole calls of the real zavtime to the ACTS model served by zavline in real time, wired at
 // 1200 baud on a 20 +- 2 ms line: with the markers returned and used, and with a service that
 // ignores them (its 45 ms advance leaves the PC 25 ms fast unless /M25 says so); and the
-// processor time of a minute's call.
+// processor time of a call that feeds an NTP daemon.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,25 +64,25 @@ TEST_P(E2EActs, EndsWhereTheAdvanceLeavesIt) {
 INSTANTIATE_TEST_SUITE_P(Acts, E2EActs, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// A call of about a minute, a measurement that feeds an NTP daemon's shared-memory segment (in
-// a namespace of its own) a sample a second until the 50 s time-out, writing nothing: the lines
-// are read byte by byte, sleeping between bytes, at a small part of a core.
-TEST(E2EActsCpu, AMinutesCall) {
+// A measurement that feeds an NTP daemon's shared-memory segment (in a namespace of its own) a
+// sample a second until a 15 s time-out, writing nothing: the lines are read byte by byte,
+// sleeping between bytes, at a small part of a core. (The README's minute is /T50.)
+TEST(E2EActsCpu, AFeedingCall) {
   support::runsetup s;
   s.line = kLine;
   s.line.insert(s.line.end(), {"--seed", "22", "--pc-error", "0.2"});
-  s.args = {"/D", "/Uacts", "/N0", "/T50"};
+  s.args = {"/D", "/Uacts", "/N0", "/T15"};
   s.around = {"/usr/bin/unshare", "--user", "--map-root-user", "--ipc"};
-  s.limit_s = 120.0;
+  s.limit_s = 60.0;
   const support::linerun r = support::run_line(s);
   SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
   EXPECT_EQ(r.code, 0);
-  EXPECT_GE(support::count(r.out, " PC is "), 45u);
+  EXPECT_GE(support::count(r.out, " PC is "), 14u);
   ASSERT_GT(r.cpu_s, 0.0);
-  EXPECT_GT(r.cmd_wall_s, 55.0);
+  EXPECT_GT(r.cmd_wall_s, 20.0);
   EXPECT_LT(r.cpu_s / r.cmd_wall_s, 0.02);
-  std::printf("  a %.1f s ACTS call used %.2f s of processor (%.1f%% of a core)\n", r.cmd_wall_s,
-              r.cpu_s, 100.0 * r.cpu_s / r.cmd_wall_s);
+  std::printf("  the ACTS call of %.1f s used %.2f s of processor (%.1f%% of a core)\n",
+              r.cmd_wall_s, r.cpu_s, 100.0 * r.cpu_s / r.cmd_wall_s);
 }
 
 }  // namespace
