@@ -44,6 +44,14 @@ sim::actsopts hangingup(double after_s) {
   return a;
 }
 
+sim::actsopts notices(int tt, int leap, int dut1) {
+  sim::actsopts a;
+  a.tt = tt;
+  a.leap = leap;
+  a.dut1_tenths = dut1;
+  return a;
+}
+
 const char* const kCalibrated = "# Calibrated: advance  ";
 const char* const kFallback =
     " No calibrated marker (#) within 10 s: going on with the service's 45 ms advance";
@@ -100,6 +108,15 @@ const actscase kCases[] = {
      {kCalibrated, " PC Date is [", " Median of 5 passes: PC is slow by  37.2"},
      {" PC time set to ["},
      -37.25},
+    {"NoticesShown",
+     {"/E5", "/B"},
+     notices(57, 1, -3),
+     20.0,
+     0,
+     {" ACTS: TT 57 (US change to daylight saving time this month), L 1 (a leap second is "
+      "added at this month's end), DUT1 -0.3 s \n"},
+     {},
+     0.0},
     {"ServiceHangsUpBeforeTheTimeCode",
      {},
      hangingup(0.5),
