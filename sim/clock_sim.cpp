@@ -179,6 +179,11 @@ double pcahead() {
   return world().o.pc_beside_host ? world().o.pc_error_s : 0.0;
 }
 
+int32_t localoffset() {
+  sim::call();
+  return world().o.local_offset_s;
+}
+
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }
 
 // Virtual time is the world's monotonic clock, from 0 at the start of the run.

@@ -118,6 +118,7 @@ struct options {
   double start_epoch = 1798000000.0;  // true time at the start, seconds since 1970 (naive local)
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
+  int32_t local_offset_s = 0;         // localoffset(): the host's zone, local time minus UTC
   int asiopen_result = 0;             // what asiopen returns (negative: refused)
   // The port's device goes away at this virtual second (a USB modem pulled out): from then on
   // nothing is received or sent, and asiline reports it. Negative: never.

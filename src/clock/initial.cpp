@@ -163,7 +163,8 @@ callresult initialsetting(callstate& cs, const timesource& src) {
     reading rd;
     if (callresult r = readdated(src, rd); r.ends()) return r;
     const double d_ticktime = rd.m.d_ticktime;
-    ul_secstogo = ul_secsperday - rd.m.ul_second - 1;
+    // a leap second is the day's last
+    ul_secstogo = rd.m.ul_daylength - rd.m.ul_second - 1;
     if (gu_beforemidnight > ul_secstogo) {  // the source's midnight
       e_wait = midnight_source;
       convert(static_cast<int32_t>(rd.m.ul_second), u_hr, u_min, u_sec);

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "ground/settings.h"
+#include "timesource/acts/actssource.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
-const timesource* const sources[] = {&unitsource};
+const timesource* const sources[] = {&unitsource, &actssource};
 
 }  // namespace
 

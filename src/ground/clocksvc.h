@@ -76,5 +76,9 @@ int64_t monotonicns();
 // instant (a write of the clock in between is not undone). Wraps at midnight as the count does.
 double ticksatmono(int64_t l_ns);
 
+// The PC's local time minus UTC now, seconds: the host's time zone for the system clock, 0 for
+// the file clock (which keeps UTC). What a source that sends UTC adds to reach the PC's time.
+int32_t localoffset();
+
 // Sleeps until the monotonic clock reads l_ns; an instant already past returns at once.
 void sleepuntil(int64_t l_ns);

@@ -65,6 +65,10 @@ bool pc_mark_synced(double accuracy_s);
 // 0 on the system backend, whose PC time is the host's (as local time).
 int64_t pc_ahead_of_host();
 
+// The PC's local time minus UTC now, seconds: the host's offset on the system backend, 0 on the
+// file backend.
+long pc_zone_offset();
+
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
 long host_gmtoff(int64_t host_ns);
 

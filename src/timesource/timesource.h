@@ -12,6 +12,9 @@
 struct marker {
   double d_ticktime = 0.0;  // the PC's tick count with fraction at the marker's arrival
   uint32_t ul_second = 0;   // the source's seconds of day that the marker names
+  // The seconds of the source's day of the marker: 86401 when it ends in an added leap second,
+  // 86399 in a deleted one.
+  uint32_t ul_daylength = 86400;
 };
 
 // What reading the next marker gave. The values are the ones the console shows.
@@ -55,4 +58,6 @@ struct timesource {
   // The words that end the call from this side, sent once the carrier is no longer watched,
   // waiting for the line to drop. -1 when Esc was pressed meanwhile, else 0.
   int (*hangup)();
+
+  int i_utc = 0;  // 1: the source sends UTC, and the PC keeps the host's local time from it
 };

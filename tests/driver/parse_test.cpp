@@ -148,6 +148,9 @@ const acceptcase acceptcases[] = {
     // the service, the port's speed, fallback numbers in their order
     {{"/Uunit", "/R1200", "0123"}, [](snapshot& s) { s.baud = 1200; }},
     {{"/r9600", "0123"}, [](snapshot& s) { s.baud = 9600; }},
+    {{"/Uacts", "0123"}, [](snapshot& s) { s.service = "acts", s.baud = 1200; }},
+    {{"/R9600", "/Uacts", "0123"}, [](snapshot& s) { s.service = "acts", s.baud = 9600; }},
+    {{"/Uacts", "/Uunit", "/+1", "0123"}, [](snapshot& s) { s.advancesecs = 3600; }},
     {{"/F555", "/f666", "0123"},
      [](snapshot& s) {
        s.fallbacks = {"555", "666"};
@@ -215,7 +218,7 @@ const std::string help_text =
     "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
     "    /D  -> direct: the time source wired to the port, no modem, no number \n"
     "    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n"
-    "    /Uservice -> the time service: unit (default unit) \n"
+    "    /Uservice -> the time service: unit, acts (default unit) \n"
     "    /Rbaud -> the port's speed: 300 to 9600 (default: the service's) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
     "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
@@ -289,7 +292,20 @@ const refusecase refusecases[] = {
     // the service and the port's speed
     {{"/Uatomic", "0123"},
      1,
-     " Unknown time service [atomic]: the known ones are unit - Terminating \n"},
+     " Unknown time service [atomic]: the known ones are unit, acts - Terminating \n"},
+    {{"/Uacts", "/R300", "0123"},
+     1,
+     " The acts service needs 1200 baud or more: its code at lower speeds is another format - "
+     "Terminating \n"},
+    // ACTS sends UTC: the local time is the host's, never a zone of the command line
+    {{"/Uacts", "/+1", "0123"},
+     1,
+     " The acts service sends UTC: the local time comes from the host's time zone, not /+ or /- - "
+     "Terminating \n"},
+    {{"/-2:30", "/D", "/uacts"},
+     1,
+     " The acts service sends UTC: the local time comes from the host's time zone, not /+ or /- - "
+     "Terminating \n"},
     {{"/R1200.5", "0123"},
      1,
      " Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [1200.5] - Terminating \n"},

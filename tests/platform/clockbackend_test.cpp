@@ -248,6 +248,20 @@ TEST_F(ClockBackend, SystemReadsHostLocalTime) {
   EXPECT_EQ(d.day, 29);
 }
 
+// localoffset: the host's zone at the host's time on the system clock, with summer time; the
+// file clock keeps UTC whatever the zone.
+TEST_F(ClockBackend, LocalOffsetIsTheHostsZoneOnTheSystemClockOnly) {
+  zone("XST-2");
+  use("system");
+  EXPECT_EQ(localoffset(), 7200);
+  zone("XST+5:30");
+  EXPECT_EQ(localoffset(), -19800);
+  zone("CET-1CEST,M3.5.0,M10.5.0/3");  // the host's 29 February: winter
+  EXPECT_EQ(localoffset(), 3600);
+  use("file:" + path());
+  EXPECT_EQ(localoffset(), 0);
+}
+
 // A host clock that runs with the monotonic clock, g_mono_to_host ahead of it, so that the PC time
 // at any monotonic instant is known exactly.
 int64_t g_mono_to_host = 0;

@@ -130,3 +130,8 @@ int actsconsecutive(const actsline& a, const actsline& b) {
   if (monthend && sa == 86398 && a.u_leap == 2) return midnight ? 1 : 0;
   return tb == ta + 1 && b.u_sec != 60 ? 1 : 0;
 }
+
+uint32_t actsdaylength(const actsline& a) {
+  if (a.result != acts_good || !lastofmonth(a.l_mjd)) return 86400;
+  return a.u_leap == 1 ? 86401 : a.u_leap == 2 ? 86399 : 86400;
+}

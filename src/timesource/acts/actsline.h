@@ -38,3 +38,7 @@ actsresult readactsline(const char* s, size_t n, actsline& out);
 // through 23:59:60 when a announced an added second (L 1) at 23:59:59 of the month's last day,
 // and from 23:59:58 straight to 00:00:00 when a announced a deleted one (L 2).
 int actsconsecutive(const actsline& a, const actsline& b);
+
+// The seconds in the UTC day of good line a: 86401 on a month's last day when a announces an
+// added second (L 1), 86399 when it announces a deleted one (L 2), else 86400.
+uint32_t actsdaylength(const actsline& a);

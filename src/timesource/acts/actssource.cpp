@@ -1,0 +1,279 @@
+// ACTS behind the time-source seam. After its greeting and header the service sends one line a
+// second; each names the UTC second at which its on-time marker ('*' or '#', the line's last
+// character) arrives wholly received, so the marker's own arrival stamp is that second. Every
+// marker is sent back the moment it is taken: after three in a row the service advances its
+// markers by the line's one-way delay and marks them '#'. A line is used only when it passes
+// the layout and range checks and names the second after the line taken before it (or after a
+// stray line that itself followed none, which starts a new run); a line that fails is counted
+// and skipped.
+//
+// One arrival carries the line's jitter. The service sends its lines on its own clock, so each
+// marker's arrival, less its named second and plus the advance that its line gives (msADV), is
+// the same instant but for that jitter: the marker is stamped with its own arrival less its
+// difference from the mean of that figure over the last lines (a new run of lines starts when
+// one differs by more than a few milliseconds: the line or the service changed).
+//
+// The table's functions take no state of their own, so the call's reading state lives here and
+// the handshake, the first call of every connection, starts it afresh.
+#include "timesource/acts/actssource.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "ground/clocksvc.h"
+#include "ground/console.h"
+#include "ground/serialkit.h"
+#include "ground/settings.h"
+#include "timesource/acts/actsline.h"
+#include "timesource/lineread.h"
+
+namespace {
+
+constexpr int64_t l_nspersec = 1000000000;
+constexpr int64_t l_firstlinens = 10 * l_nspersec;  // from the connection to a good time line
+constexpr int64_t l_calibratens = 10 * l_nspersec;  // the wait for '#' before going on with '*'
+constexpr int64_t l_nextlinens = 2500000000;        // for the next good line: one may be lost
+constexpr uint16_t u_notshown = 0xffff;
+constexpr int i_window = 8;                // lines whose arrivals are averaged
+constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
+
+struct actsreading {
+  actsline last;         // the latest line taken, the one the next must follow
+  int64_t l_lastat = 0;  // its marker's arrival, monotonic ns
+  int i_havelast = 0;
+  int i_checked = 0;      // 1 when `last` followed the line before it (its date may be given)
+  actsline stray;         // the latest line of good fields that followed none: a line that
+  int64_t l_strayat = 0;  // follows it starts a new run (the one before was the wrong one)
+  int i_havestray = 0;
+  int i_refused = 0;  // time lines that failed a check
+  uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
+  int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
+  int i_nbase = 0, i_nextbase = 0;
+};
+
+actsreading st;
+
+enum actsread { read_good, read_none, read_gone };
+
+// Sends each marker back at once, as the service asks, so that it can measure the line.
+void returnmarker(int c) {
+  if (c == '*' || c == '#') asiputc(gi_port, c);
+}
+
+// The index of the line's last character before its CR and LF (the marker of a time line).
+size_t lastcharat(const stampedline& ln) {
+  size_t n = ln.u_len;
+  while (n > 0 && (ln.c_text[n - 1] == '\r' || ln.c_text[n - 1] == '\n')) --n;
+  return n > 0 ? n - 1 : 0;
+}
+
+const char* refusal(actsresult r) {
+  switch (r) {
+    case acts_layout:
+      return "layout";
+    case acts_digits:
+      return "not digits";
+    case acts_range:
+      return "out of range";
+    case acts_mjd:
+      return "MJD and date differ";
+    case acts_label:
+      return "not UTC(NIST)";
+    case acts_good:
+      break;
+  }
+  return "not the next second";
+}
+
+void refuse(const char* c_why) {
+  ++st.i_refused;
+  if (gi_verbose) conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
+}
+
+int64_t secondcount(const actsline& a) {
+  return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
+}
+
+int64_t basemean() {
+  int64_t l_sum = 0;
+  for (int i = 0; i < st.i_nbase; ++i) l_sum += st.l_base[i] - st.l_base[0];
+  return st.l_base[0] + l_sum / st.i_nbase;
+}
+
+// The marker of good line a, which arrived at l_at: its arrival with the jitter of the latest
+// lines averaged out, monotonic ns.
+int64_t smoothedarrival(const actsline& a, int64_t l_at) {
+  const int64_t l_base = l_at - secondcount(a) * l_nspersec + std::llround(a.d_advms * 1e6);
+  if (st.i_nbase > 0 && std::abs(l_base - basemean()) > l_samerunns) st.i_nbase = 0;
+  if (st.i_nbase == 0) st.i_nextbase = 0;
+  st.l_base[st.i_nextbase] = l_base;
+  st.i_nextbase = (st.i_nextbase + 1) % i_window;
+  if (st.i_nbase < i_window) ++st.i_nbase;
+  return l_at - (l_base - basemean());
+}
+
+// 1 when cur (its marker at l_cur) names the second that follows prev (at l_prev) as the
+// seconds between the two markers count them: the next second for adjacent lines (through a
+// leap second), else as many seconds as passed.
+int follows(const actsline& prev, int64_t l_prev, const actsline& cur, int64_t l_cur) {
+  const int64_t l_n = std::llround(static_cast<double>(l_cur - l_prev) / l_nspersec);
+  if (l_n == 1) return actsconsecutive(prev, cur);
+  return l_n > 1 && secondcount(cur) - secondcount(prev) == l_n ? 1 : 0;
+}
+
+const char* ttmeaning(uint16_t u_tt) {
+  if (u_tt == 0) return "US standard time";
+  if (u_tt == 50) return "US daylight saving time";
+  // the count falls day by day through the month of a change, until the change
+  return u_tt < 50 ? "US change to standard time this month"
+                   : "US change to daylight saving time this month";
+}
+
+const char* leapmeaning(uint16_t u_leap) {
+  if (u_leap == 1) return "a leap second is added at this month's end";
+  if (u_leap == 2) return "a second is deleted at this month's end";
+  return "no leap second this month";
+}
+
+// The daylight-saving code and the leap-second notice, when verbose, whenever they change.
+void shownotices(const actsline& a) {
+  if (!gi_verbose || (a.u_tt == st.u_showntt && a.u_leap == st.u_shownleap)) return;
+  st.u_showntt = a.u_tt;
+  st.u_shownleap = a.u_leap;
+  conprintf(" ACTS: TT %02u (%s), L %u (%s), DUT1 %+.1f s \n", unsigned{a.u_tt}, ttmeaning(a.u_tt),
+            unsigned{a.u_leap}, leapmeaning(a.u_leap), a.i_dut1 / 10.0);
+}
+
+// Reads lines until one passes every check, or until l_deadline_ns: its fields in a and its
+// marker's arrival in l_at. The text before the first time line (greeting, header) is skipped;
+// the very first time line has nothing to follow and is taken on its fields alone. A line that
+// follows neither the latest line taken nor the latest stray one is refused.
+actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
+  for (;;) {
+    stampedline ln;
+    const lineresult r = readstampedline(ln, l_deadline_ns, returnmarker);
+    if (r == line_gone) return read_gone;
+    if (r == line_none) return read_none;
+    if (!isactstimeline(ln.c_text, ln.u_len)) {
+      if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse("no marker");
+      continue;
+    }
+    l_at = ln.l_at[lastcharat(ln)];
+    actsline cur;
+    if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
+      refuse(refusal(cur.result));
+      continue;
+    }
+    const int i_first = !st.i_havelast;
+    const int i_follows =
+        !i_first && (follows(st.last, st.l_lastat, cur, l_at) ||
+                     (st.i_havestray && follows(st.stray, st.l_strayat, cur, l_at)));
+    if (!i_first && !i_follows) {
+      st.stray = cur;
+      st.l_strayat = l_at;
+      st.i_havestray = 1;
+      refuse(refusal(acts_good));
+      continue;
+    }
+    st.last = cur;
+    st.l_lastat = l_at;
+    st.i_havelast = 1;
+    st.i_checked = !i_first;
+    st.i_havestray = 0;
+    if (!i_first) shownotices(cur);
+    a = cur;
+    l_at = smoothedarrival(cur, l_at);
+    return read_good;
+  }
+}
+
+callresult actshandshake(callstate&) {
+  st = actsreading{};
+  if (gi_verbose) conprintf("\n Waiting for the ACTS time code ");
+  actsline a;
+  int64_t l_at = 0;
+  const actsread r = readgood(monotonicns() + l_firstlinens, a, l_at);
+  if (r == read_gone) return {callend::linegone, 1};
+  if (r == read_none) {
+    conprintf(" No ACTS time code came \n");
+    return {callend::nostatus, 1};
+  }
+  if (gi_verbose) {
+    conprintf(" Got [%04u-%02u-%02u %02u:%02u:%02u UTC] \n", unsigned{a.u_year},
+              unsigned{a.u_month}, unsigned{a.u_day}, unsigned{a.u_hour}, unsigned{a.u_min},
+              unsigned{a.u_sec});
+  }
+  shownotices(a);
+  return goon;
+}
+
+// The service measures the line from the markers sent back; the program waits up to 10 s for
+// its first calibrated marker ('#') and goes on with the default advance without one.
+callresult actsdelay(callstate& cs) {
+  cs.d_loopdelay = 0.0;
+  cs.d_linedelay = 0.0;
+  cs.i_delayknown = 0;
+  if (gi_verbose) conprintf(" Returning markers for the service to measure the line ");
+  const int64_t l_until = monotonicns() + l_calibratens;
+  for (;;) {
+    actsline a;
+    int64_t l_at = 0;
+    const actsread r = readgood(l_until, a, l_at);
+    if (r == read_gone) return {callend::linegone, 1};
+    if (r == read_none) break;
+    if (a.c_mark == '#') {
+      if (gi_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
+      return goon;
+    }
+    if (gi_verbose) conprintf("*");
+  }
+  conprintf(
+      " No calibrated marker (#) within %d s: going on with the service's %.0f ms advance (/M "
+      "corrects the rest) \n",
+      static_cast<int>(l_calibratens / l_nspersec), d_actsdefaultadvancems);
+  return goon;
+}
+
+// The date of the latest checked line, asked "at" its marker: the marker read next lies a
+// second later, so the pairing sees a midnight passed in between.
+int actsdate(sourcedate& sd) {
+  if (!st.i_checked) {
+    actsline a;
+    int64_t l_at = 0;
+    if (readgood(monotonicns() + l_nextlinens, a, l_at) != read_good || !st.i_checked) return 0;
+  }
+  sd.ul_askedat = static_cast<uint32_t>(ticksatmono(st.l_lastat));
+  sd.u_year = static_cast<uint16_t>(st.last.u_year % 100);
+  sd.u_month = st.last.u_month;
+  sd.u_date = st.last.u_day;
+  return 1;
+}
+
+// The next good line's marker; the added second 23:59:60, which the PC's day lacks, is passed.
+int actsnextmarker(marker& m) {
+  actsline a;
+  int64_t l_at = 0;
+  do {
+    if (readgood(monotonicns() + l_nextlinens, a, l_at) != read_good) return marker_none;
+  } while (a.u_sec == 60);
+  m.d_ticktime = ticksatmono(l_at);
+  m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
+  m.ul_daylength = actsdaylength(a);
+  return marker_good;
+}
+
+void actsafterpass() {}  // the next line comes by itself
+
+// Nothing to send: the program's own hang-up drops the line.
+int actshangup() { return 0; }
+
+timesource actstable() {
+  timesource t{"acts",   1200,           1200,          actshandshake, actsdelay,
+               actsdate, actsnextmarker, actsafterpass, actshangup};
+  t.i_utc = 1;
+  return t;
+}
+
+}  // namespace
+
+const timesource actssource = actstable();
