@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s\n";
+const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s %s\n";
 
 // A number of seconds with three decimals, signed when asked; "-" when not known.
 void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) {
@@ -84,7 +84,7 @@ const char* endword(callend e) {
 void logcall(const callstate& cs, callresult r, float f_duration, double d_error) {
   char c_header[128], c_line[256];
   std::snprintf(c_header, sizeof c_header, c_linefmt, "Date", "Time", "Number", "Delay(s)",
-                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit");
+                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service");
 
   char c_stamp[32], c_number[40], c_delay[24], c_corr[24], c_passes[16], c_error[24], c_dur[24],
       c_exit[16];
@@ -99,6 +99,6 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
   if (f_duration >= 0) std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_exit, sizeof c_exit, "%d", r.code);
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
-                c_passes, c_error, endword(r.how), c_dur, c_exit);
+                c_passes, c_error, endword(r.how), c_dur, c_exit, gc_service);
   logappend(c_header, c_line);
 }

@@ -1,12 +1,13 @@
 // The call log: one line for every call that opened the port, written when it ends.
 // Whitespace-separated columns under a header line, so that it reads by eye and plots:
 //  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
-//  Exit
+//  Exit Service
 // the UTC date and time of the end, the number dialled last ("direct" with /D), the loop delay,
 // the initial correction (positive: the clock was moved forward), the good passes of the
 // convergence loop, the error measured after the last write of the clock (positive: the PC
 // fast; the median of the passes in a measurement, /Q or /N), how the call ended, the call
-// duration as reported, and the exit code. A value not known in a call is "-".
+// duration as reported, the exit code and the time service (/U). A value not known in a call is
+// "-".
 #pragma once
 #include <cstddef>
 

@@ -112,7 +112,7 @@ TEST(Attempts, EveryEndLeavesItsWordAndExitCodeAndWithSItsReasonOnStderr) {
                    std::to_string(r.seed) + "\n" + r.console + r.errors + r.log);
       EXPECT_EQ(r.exitcode, c.exitcode);
       const std::vector<std::string> cols = logcolumns(r.log);
-      ASSERT_EQ(cols.size(), 10u);
+      ASSERT_EQ(cols.size(), 11u);
       EXPECT_EQ(cols[2], "5551234");
       EXPECT_EQ(cols[7], c.end);
       EXPECT_EQ(cols[8] == "-", !c.connected);
@@ -178,7 +178,7 @@ TEST(Attempts, AFailedNumberGivesWayToTheNextAndTheLogNamesTheLastDialled) {
     const std::string between = r.sent.substr(u_first, u_second - u_first);
     EXPECT_EQ(between.find("HU\r") != std::string::npos, c.hangup) << r.sent;
     const std::vector<std::string> cols = logcolumns(r.log);
-    ASSERT_EQ(cols.size(), 10u) << r.log;
+    ASSERT_EQ(cols.size(), 11u) << r.log;
     EXPECT_EQ(cols[2], "5559876");
     EXPECT_EQ(cols[7], "accuracy");
   }
@@ -193,7 +193,7 @@ TEST(Attempts, EveryNumberFailingEndsWithTheLastInTheLog) {
     EXPECT_NE(r.sent.find(n), std::string::npos) << n;
   }
   const std::vector<std::string> cols = logcolumns(r.log);
-  ASSERT_EQ(cols.size(), 10u) << r.log;
+  ASSERT_EQ(cols.size(), 11u) << r.log;
   EXPECT_EQ(cols[2], "5550000");
   EXPECT_EQ(cols[7], "noanswer");
   EXPECT_EQ(count(r.log, "\n"), 2u);  // the header and one line
