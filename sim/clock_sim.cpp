@@ -135,6 +135,8 @@ int setdostime(const dostime* t) {
   return 0;
 }
 
+int32_t localoffset() { return sim::world().o.local_offset_s; }
+
 int32_t caltime() {
   sim::call();
   int64_t day;

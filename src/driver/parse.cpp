@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "driver/sources.h"
+#include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/ntpfeed.h"
 #include "ground/serialkit.h"
@@ -59,7 +60,9 @@ void refusenegative(const char* c_what, const char* c_value) {
 }
 
 // /+ and /-: hours, or hours:minutes; i_sign is +1 or -1.
+int i_advancegiven = 0;
 void readadvance(const char* c_value, int i_sign) {
+  i_advancegiven = 1;
   int32_t l_secs = 0;
   uint32_t u_hours = 0;
   switch (readzoneadvance(c_value, i_sign, l_secs, u_hours)) {
@@ -240,6 +243,21 @@ void settlebaud() {
   }
 }
 
+// A source that names UTC: the PC's local time is UTC plus the PC's own zone offset, so /+ and
+// /- are refused.
+void settleutc() {
+  const timesource& src = chosensource();
+  if (!src.i_utc) return;
+  if (i_advancegiven) {
+    conprintf(
+        " The %s service sends UTC: the local time comes from the host's time zone, not /+ or "
+        "/- - Terminating \n",
+        src.c_name);
+    _asiexit(1);
+  }
+  gl_advancesecs = localoffset();
+}
+
 void readoption(const char* c_arg) {
   int c_letter = std::toupper(static_cast<unsigned char>(c_arg[1]));
   const char* c_value = c_arg[1] ? c_arg + 2 : c_arg + 1;
@@ -311,6 +329,7 @@ void parse(int i_n, char** c_s) {
   int i_numberfound = 0;
   setdefaults();
   i_baudgiven = 0;
+  i_advancegiven = 0;
   if (i_n <= 1) {
     helpscreen();
     _asiexit(1);
@@ -341,4 +360,5 @@ void parse(int i_n, char** c_s) {
     _asiexit(1);
   }
   settlebaud();
+  settleutc();
 }

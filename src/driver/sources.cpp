@@ -6,11 +6,12 @@
 #include <string>
 
 #include "ground/settings.h"
+#include "timesource/euro/eurosource.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
-const timesource* const sources[] = {&unitsource};
+const timesource* const sources[] = {&unitsource, &eurosource};
 
 }  // namespace
 

@@ -53,6 +53,10 @@ int clocksynced(double d_accuracy_s);
 // the file clock's offset, the simulated PC (which is the world's system clock).
 int64_t systemtimeat(double d_ticks);
 
+// The PC's local time minus UTC now, seconds: the host's time-zone offset with the system
+// clock, 0 with the file clock (which keeps UTC) and in the simulated world unless it is set.
+int32_t localoffset();
+
 // Calendar time: whole seconds from the PC's DOS date and time; used only for differences
 // (with difftime from <ctime>).
 int32_t caltime();

@@ -118,6 +118,8 @@ long host_gmtoff(int64_t host_ns) {
   return local.tm_gmtoff;
 }
 
+long pc_zone_offset() { return active().cfg.backend == Backend::kFile ? 0 : host_gmtoff(g_now()); }
+
 Reading pc_read() {
   Active& a = active();
   int64_t host = g_now();

@@ -64,4 +64,8 @@ bool pc_mark_synced(double accuracy_s);
 // The host's UTC offset in seconds at a host time (local time minus UTC, from TZ).
 long host_gmtoff(int64_t host_ns);
 
+// The PC's local time minus UTC now, seconds: the host's offset on the system backend, 0 on the
+// file backend (which keeps UTC).
+long pc_zone_offset();
+
 }  // namespace pcclock

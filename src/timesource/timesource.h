@@ -55,4 +55,8 @@ struct timesource {
   // The words that end the call from this side, sent once the carrier is no longer watched,
   // waiting for the line to drop. -1 when Esc was pressed meanwhile, else 0.
   int (*hangup)();
+
+  // 1: the source names UTC. The PC's local time is then UTC plus the PC's own zone offset
+  // (localoffset()), and /+ and /- are refused.
+  int i_utc = 0;
 };
