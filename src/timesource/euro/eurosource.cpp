@@ -6,6 +6,7 @@
 // counted; the good line after it has nothing to follow and waits for the next.
 #include "timesource/euro/eurosource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -40,10 +41,20 @@ struct eurostate {
 };
 eurostate g_st;
 
-// The tick count with fraction at which the second of a line ending at byte u_lf began.
-double secondstart(const stampedline& ln, size_t u_lf) {
+// The tick count with fraction at which the second of a line began: the change from its CR to
+// its LF, that is the LF's arrival less one character time. The centre sends the line back to
+// back, so each of the line's last u_len characters tells that instant too, by its arrival and
+// the characters after it; the median of them averages the line's jitter and leaves out a
+// character that the kit took late (the median of one line is its LF's own figure).
+double secondstart(const stampedline& ln, size_t u_len) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
-  return ticksatmono(ln.l_at[u_lf] - l_char);
+  int64_t l_at[u_maxline];
+  const size_t u_first = ln.u_len - u_len;
+  for (size_t k = u_first; k < ln.u_len; ++k) {
+    l_at[k - u_first] = ln.l_at[k] + static_cast<int64_t>(ln.u_len - 1 - k) * l_char - l_char;
+  }
+  std::nth_element(l_at, l_at + u_len / 2, l_at + u_len);
+  return ticksatmono(l_at[u_len / 2]);
 }
 
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
@@ -101,7 +112,7 @@ got readline(int64_t l_deadline, euro::line& l, double& d_ticks) {
   showzone(now);
   if (!i_follows) return got_notused;
   l = now;
-  d_ticks = secondstart(ln, ln.u_len - 1);
+  d_ticks = secondstart(ln, text.size());
   return got_usable;
 }
 
