@@ -98,7 +98,9 @@ TEST(Euro, ChangeFromCrToLfFallsOnTheSecondLessW) {
       EXPECT_EQ(l.l.delay_tenth_ms, static_cast<unsigned>(r.advance_ms * 10 + 0.5));
       EXPECT_EQ(l.l.mark, euro::marker::assumed);
       EXPECT_NEAR(l.error_s, (r.delay_ms - r.advance_ms) * 1e-3, 2e-6);
-      if (i > 0) EXPECT_TRUE(euro::follows(h.lines[i - 1].l, l.l));
+      if (i > 0) {
+        EXPECT_TRUE(euro::follows(h.lines[i - 1].l, l.l));
+      }
     }
   }
 }
@@ -119,10 +121,14 @@ TEST(Euro, LeapSecondsAtTheMonthsEnd) {
     for (size_t i = 0; i < h.lines.size(); ++i) {
       const heardline& l = h.lines[i];
       ASSERT_TRUE(l.good) << l.text;
-      if (i > 0) EXPECT_TRUE(euro::follows(h.lines[i - 1].l, l.l)) << l.text;
+      if (i > 0) {
+        EXPECT_TRUE(euro::follows(h.lines[i - 1].l, l.l)) << l.text;
+      }
       const bool before = l.l.utc_days < 20819 || l.l.utc_sec == 86400;  // 2026-12-31 and :60
       EXPECT_EQ(l.l.leap, before && l.l.utc_sec < 86400 ? (leap == 1 ? '+' : '-') : 0) << l.text;
-      if (l.l.leap != 0) EXPECT_EQ(l.l.leap_month, 12u);
+      if (l.l.leap != 0) {
+        EXPECT_EQ(l.l.leap_month, 12u);
+      }
       seconds += l.text.substr(17, 2) + " ";
     }
     EXPECT_NE(seconds.find(leap == 1 ? "58 59 60 00 01 " : "57 58 00 01 "), std::string::npos)

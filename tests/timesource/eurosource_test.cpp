@@ -167,7 +167,9 @@ TEST(EuroSource, WholeCalls) {
     SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(r.seed));
     EXPECT_EQ(r.exitcode, c.exitcode) << r.console;
     EXPECT_TRUE(support::inorder(r.console, c.console)) << r.console;
-    if (c.within_s > 0) EXPECT_LE(std::fabs(r.true_error_s), c.within_s) << r.console;
+    if (c.within_s > 0) {
+      EXPECT_LE(std::fabs(r.true_error_s), c.within_s) << r.console;
+    }
   }
 }
 
