@@ -2,6 +2,8 @@
 // 1200 baud unless a row says otherwise): the clock set from the UTC fields, across the repeated
 // autumn hour and a leap second; garbled lines counted and passed over; the centre hanging up;
 // /+ and /- refused; the speeds; the PC's own zone; /Q, /N, /T and the call log.
+#include "timesource/euro/eurosource.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "model_euro_format.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -199,6 +203,47 @@ TEST(EuroSource, CallLogLine) {
   EXPECT_NE(line.find(" direct "), std::string::npos) << line;
   EXPECT_NE(line.find(" -37.2"), std::string::npos) << line;
   EXPECT_NE(line.find(" accuracy "), std::string::npos) << line;
+}
+
+// The marker of a line is the CR-LF change, whatever the kit's stamps of its first characters:
+// lines whose characters come back to back, the change on the second; in one of them the first
+// 30 characters are taken in one read when the 30th came and share its moment, in another every
+// character is 1.5 ms late (a slower line), in a third the LF alone is taken 3 ms late: the
+// first and the third stay on their second, the slower line's moves.
+TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
+  const double day = 1797984000.0;  // 2026-12-23 00:00:00 UTC
+  const double chr = 10.0 / 1200;
+  support::script s;
+  for (int n = 1; n <= 6; ++n) {
+    const std::string line = sim::euro_line_text(static_cast<int64_t>(day) + 36000 + n, {});
+    const double late = n == 6 ? 1.5e-3 : 0.0;
+    for (size_t k = 0; k < line.size(); ++k) {
+      // character k wholly received: the change (at n) plus the characters up to it, less the LF
+      double at = n + static_cast<double>(k) * chr - 78 * chr + late;
+      if (n == 4 && k < 30) at = n + 29 * chr - 78 * chr;  // read when the 30th came
+      if (n == 5 && k == 79) at += 3e-3;                   // the LF alone taken late
+      s.push_back({at, std::string(1, line[k])});
+    }
+  }
+  sim::options o = support::scripted(s);
+  o.start_epoch = day + 36000.0;
+  callstate cs;
+  std::vector<marker> got;
+  sim::runfn(o,
+             [&] {
+               ASSERT_FALSE(eurosource.handshake(cs).ends());
+               marker m;
+               while (got.size() < 5 && eurosource.nextmarker(m) == marker_good) got.push_back(m);
+             },
+             {"zavtime", "/Ueuro", "/D"});
+  ASSERT_EQ(got.size(), 5u);  // the first line has nothing before it
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int n = static_cast<int>(i) + 2;
+    SCOPED_TRACE("line " + std::to_string(n));
+    EXPECT_EQ(got[i].ul_second, 36000u + n);
+    const double late = n == 6 ? 1.5e-3 : 0.0;
+    EXPECT_NEAR(got[i].d_ticktime / gd_tickspersec, 36000.0 + n + late, 20e-6);
+  }
 }
 
 }  // namespace

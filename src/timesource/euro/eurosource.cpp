@@ -2,8 +2,9 @@
 // itself; each is read byte by byte with the arrival of each byte (lineread.h), and it is used
 // when the reader takes it (euroline.h) and it names the second after the line just before it.
 // Its marker is the second's start: the LF's arrival, wholly received, less one character time
-// at the port's speed (the change from the CR to the LF). A line that fails is not used and is
-// counted; the good line after it has nothing to follow and waits for the next.
+// at the port's speed (the change from the CR to the LF), as the median of what every character
+// of the line tells of that instant. A line that fails is not used and is counted; the good line
+// after it has nothing to follow and waits for the next.
 #include "timesource/euro/eurosource.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ eurostate g_st;
 // its LF, that is the LF's arrival less one character time. The centre sends the line back to
 // back, so each of the line's last u_len characters tells that instant too, by its arrival and
 // the characters after it; the median of them averages the line's jitter and leaves out a
-// character that the kit took late (the median of one line is its LF's own figure).
+// character that the kit took late (bytes read together share the read's moment).
 double secondstart(const stampedline& ln, size_t u_len) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
   int64_t l_at[u_maxline];
@@ -201,8 +202,6 @@ void euroafterpass() {}
 int eurohangup() { return 0; }
 
 }  // namespace
-
-int eurorefused() { return g_st.i_refused; }
 
 const timesource eurosource = {
     "euro",   1200,       1200,          eurohandshake, eurodelay,
