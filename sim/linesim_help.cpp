@@ -39,7 +39,8 @@ Service:
 
 Line:
   --baud N             the line's rate, 10 bits a character: 300, 1200, 2400, 4800 or 9600
-                       (default 300 for the unit, 1200 for ACTS and euro); a plain connect reports it
+                       (default 300 for the unit, 1200 for ACTS and euro); a plain connect
+                       reports it
   --delay MS           one-way delay between the modems or on the wire (default 20)
   --jitter MS          +- uniform jitter per character (default 0)
   --noise CPS          noise characters a second towards the PC while the line is up (default 0)
@@ -70,13 +71,13 @@ ACTS:
   --leap N             the leap-second notice L: 0, 1 (one added), 2 (one deleted) (default 0);
                        the month's end then has 23:59:60, or no 23:59:59
   --dut1 S             DUT1, -0.9 to 0.9 seconds (default 0)
-  (--hangup-after, --leap and --dut1 apply to euro too: its leap-second notice is on every
-  line before the month's end)
 
 European time code (--service euro):
   --euro-advance MS    the advance W the centre applies and states: each line's CR-LF change
                        falls this long before its second, 0 to 999.9 ms (default 0)
   --euro-text TEXT     the line's text part (13 characters, cut or padded; default blanks)
+  --unit-offset, --hangup-after, --leap, --dut1 and the faults garbled:N and garbled-every:N
+  serve it too; its leap-second notice is on every line before the month's end
 
 PC and run:
   --pc-error S         PC clock minus true time at the start, seconds (default: random,
