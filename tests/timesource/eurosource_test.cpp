@@ -200,8 +200,7 @@ TEST(EuroSource, CallLogLine) {
   const size_t nl = r.log.find('\n');
   ASSERT_NE(nl, std::string::npos) << r.log;
   const std::string line = r.log.substr(nl + 1);
-  EXPECT_NE(line.find(" direct "), std::string::npos) << line;
-  EXPECT_NE(line.find(" -37.2"), std::string::npos) << line;
+  EXPECT_NE(line.find(" direct                      -   -37.2"), std::string::npos) << line;
   EXPECT_NE(line.find(" accuracy "), std::string::npos) << line;
 }
 
