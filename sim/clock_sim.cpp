@@ -135,6 +135,8 @@ int setdostime(const dostime* t) {
   return 0;
 }
 
+int32_t localoffset() { return sim::world().o.local_offset_s; }
+
 int32_t caltime() {
   sim::call();
   int64_t day;
@@ -177,11 +179,6 @@ int64_t systemtimeat(double d_ticks) {
 double pcahead() {
   sim::call();
   return world().o.pc_beside_host ? world().o.pc_error_s : 0.0;
-}
-
-int32_t localoffset() {
-  sim::call();
-  return world().o.local_offset_s;
 }
 
 void delay(unsigned ms) { sim::pass(static_cast<sim::usec>(ms) * 1000); }

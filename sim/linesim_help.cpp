@@ -30,19 +30,24 @@ Modem and dialling:
   --direct             no modem: the service is wired to the port (zavtime /D)
 
 Service:
-  --service unit|acts  what answers: the time unit (default), or NIST's ACTS: its greeting
+  --service unit|acts|euro
+                       what answers: the time unit (default), or NIST's ACTS: its greeting
                        and header, then one line a second whose marker (* or #) arrives on
-                       its second; returned markers calibrate its advance
+                       its second; returned markers calibrate its advance; or a centre of
+                       the European telephone time code (zavtime /Ueuro): one 80-character
+                       line a second, its CR-LF change on its second less the advance W
 
 Line:
   --baud N             the line's rate, 10 bits a character: 300, 1200, 2400, 4800 or 9600
-                       (default 300 for the unit, 1200 for ACTS); a plain connect reports it
+                       (default 300 for the unit, 1200 for ACTS and euro); a plain connect
+                       reports it
   --delay MS           one-way delay between the modems or on the wire (default 20)
   --jitter MS          +- uniform jitter per character (default 0)
   --noise CPS          noise characters a second towards the PC while the line is up (default 0)
 
 Time unit:
-  --unit-offset S      the far end's clock (unit or ACTS) minus true time, seconds (default 0)
+  --unit-offset S      the far end's clock (unit, ACTS or euro) minus true time, seconds
+                       (default 0)
   --form digit|cr      layout of the time message: digits first, or CR first (default digit)
   --marker start|stop  which edge of the on-time marker falls on its second: its start bit
                        leaves then (default), or its stop bit ends then (zavtime /M33)
@@ -56,7 +61,7 @@ Time unit:
   --silent-time        the time request is never answered
   --fault NAME[:N]     garble every time message, or only the N-th: bad-layout (a CR
                        missing), letter (a letter in a time group), not-consecutive;
-                       ACTS: garbled:N (the N-th line's date and time made of ?),
+                       ACTS and euro: garbled:N (the N-th line's date and time made of ?),
                        garbled-every:N (every N-th line)
 
 ACTS:
@@ -66,6 +71,13 @@ ACTS:
   --leap N             the leap-second notice L: 0, 1 (one added), 2 (one deleted) (default 0);
                        the month's end then has 23:59:60, or no 23:59:59
   --dut1 S             DUT1, -0.9 to 0.9 seconds (default 0)
+
+European time code (--service euro):
+  --euro-advance MS    the advance W the centre applies and states: each line's CR-LF change
+                       falls this long before its second, 0 to 999.9 ms (default 0)
+  --euro-text TEXT     the line's text part (13 characters, cut or padded; default blanks)
+  --unit-offset, --hangup-after, --leap, --dut1 and the faults garbled:N and garbled-every:N
+  serve it too; its leap-second notice is on every line before the month's end
 
 PC and run:
   --pc-error S         PC clock minus true time at the start, seconds (default: random,

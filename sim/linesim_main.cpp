@@ -55,7 +55,9 @@ std::string describe_far(const sim::line_config& c) {
   char delay[96];
   std::snprintf(delay, sizeof delay, "%d baud, line delay %.0f ms +- %.0f ms", c.baud,
                 c.line_delay_ms, c.line_jitter_ms);
-  const char* who = c.svc == sim::service::acts ? "ACTS" : "time unit";
+  const char* who = c.svc == sim::service::acts   ? "ACTS"
+                    : c.svc == sim::service::euro ? "European time-code centre"
+                                                  : "time unit";
   if (c.far == sim::farend::direct) return std::string(who) + " wired direct, " + delay;
   if (!c.modem.present) return "no modem (AT is never answered)";
   std::string dials;

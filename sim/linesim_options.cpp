@@ -39,15 +39,16 @@ bool parse_dials(const std::string& list, std::vector<sim::dial>* out) {
   }
 }
 
-// --fault garbled:N (the N-th ACTS line) or garbled-every:N (every N-th); false when `text`
-// names no ACTS fault or its N is bad.
-bool acts_fault_of(const std::string& text, sim::actsopts* a) {
+// --fault garbled:N (the N-th ACTS or European line) or garbled-every:N (every N-th); false
+// when `text` names no such fault or its N is bad.
+bool acts_fault_of(const std::string& text, sim::actsopts* a, sim::euroopts* e) {
   const size_t colon = text.find(':');
   const std::string name = text.substr(0, colon);
   if (name != "garbled" && name != "garbled-every") return false;
   long long n = 0;
   if (colon == std::string::npos || !to_long(text.substr(colon + 1), &n) || n < 1) return false;
   (name == "garbled" ? a->garble_nth : a->garble_every) = n;
+  (name == "garbled" ? e->garble_nth : e->garble_every) = n;
   return true;
 }
 
@@ -100,7 +101,7 @@ bool is_value_option(const std::string& opt) {
       "--date",        "--noise",     "--fault",           "--seed",
       "--clock-file",  "--port",      "--trace",           "--vanish",
       "--service",     "--baud",      "--hangup-after",    "--tt",
-      "--leap",        "--dut1"};
+      "--leap",        "--dut1",      "--euro-advance",    "--euro-text"};
   for (const char* n : names) {
     if (opt == n) return true;
   }
@@ -133,6 +134,7 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
     if (opt == "--unit-offset") {  // the far end's clock, whichever service answers
       u.clock_offset_s = d;
       o->line.acts.clock_offset_s = d;
+      o->line.euro.clock_offset_s = d;
     } else {
       o->pc_error_s = d;
       o->pc_error_given = true;
@@ -161,14 +163,16 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
     if (!to_double(v, &d) || d < 0 || d > 30) return bad("characters a second, 0 to 30");
     u.noise_cps = d;
   } else if (opt == "--fault") {
-    if (!fault_of(v, &u.time_fault) && !acts_fault_of(v, &o->line.acts)) {
+    if (!fault_of(v, &u.time_fault) && !acts_fault_of(v, &o->line.acts, &o->line.euro)) {
       return bad(
           "bad-layout, letter or not-consecutive, optionally :N; garbled:N or "
-          "garbled-every:N (acts)");
+          "garbled-every:N (acts, euro)");
     }
   } else if (opt == "--service") {
-    if (v != "unit" && v != "acts") return bad("unit or acts");
-    o->line.svc = v == "acts" ? sim::service::acts : sim::service::unit;
+    if (v != "unit" && v != "acts" && v != "euro") return bad("unit, acts or euro");
+    o->line.svc = v == "acts"   ? sim::service::acts
+                  : v == "euro" ? sim::service::euro
+                                : sim::service::unit;
   } else if (opt == "--baud") {
     if (!to_long(v, &n) || !sim::known_baud(static_cast<int>(n))) {
       return bad("300, 1200, 2400, 4800 or 9600");
@@ -178,15 +182,23 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   } else if (opt == "--hangup-after") {
     if (!to_double(v, &d) || d < 0 || d > 86400) return bad("seconds, 0 to 86400");
     o->line.acts.hangup_after_s = d;
+    o->line.euro.hangup_after_s = d;
   } else if (opt == "--tt") {
     if (!to_long(v, &n) || n < 0 || n > 99) return bad("a code, 0 to 99");
     o->line.acts.tt = static_cast<int>(n);
   } else if (opt == "--leap") {
     if (!to_long(v, &n) || n < 0 || n > 2) return bad("0, 1 (added) or 2 (deleted)");
     o->line.acts.leap = static_cast<int>(n);
+    o->line.euro.leap = static_cast<int>(n);
   } else if (opt == "--dut1") {
     if (!to_double(v, &d) || std::fabs(d) > 0.9) return bad("seconds, -0.9 to 0.9");
     o->line.acts.dut1_tenths = static_cast<int>(std::lround(d * 10));
+    o->line.euro.dut1_tenths = o->line.acts.dut1_tenths;
+  } else if (opt == "--euro-advance") {
+    if (!to_double(v, &d) || d < 0 || d > 999.9) return bad("milliseconds, 0 to 999.9");
+    o->line.euro.advance_ms = d;
+  } else if (opt == "--euro-text") {
+    o->line.euro.text = v;
   } else if (opt == "--seed") {
     if (!to_long(v, &n) || n < 0) return bad("a whole number, 0 or more");
     o->seed = static_cast<uint64_t>(n);
@@ -270,7 +282,7 @@ bool parse_options(int argc, char** argv, options* o, std::string* err) {
   return true;
 }
 
-int default_baud(sim::service s) { return s == sim::service::acts ? 1200 : 300; }
+int default_baud(sim::service s) { return s == sim::service::unit ? 300 : 1200; }
 
 double random_pc_error(uint64_t seed) {
   std::mt19937_64 g(seed ^ 0x5a5a5a5a5a5a5a5aULL);

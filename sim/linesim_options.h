@@ -37,8 +37,8 @@ struct options {
 // (the caller prints it with a hint to --help and exits with code 2).
 bool parse_options(int argc, char** argv, options* o, std::string* err);
 
-// The line's rate when --baud is not given: 300 for the unit, 1200 for ACTS (its full time code
-// needs 1200 baud or more).
+// The line's rate when --baud is not given: 300 for the unit, 1200 for ACTS and the European
+// code (their time codes need 1200 baud or more).
 int default_baud(sim::service s);
 
 // The --help text: usage, every option with its default, and what is printed at the end.

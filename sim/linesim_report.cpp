@@ -49,11 +49,23 @@ std::string acts_line(const sim::actsopts& a) {
   return line;
 }
 
+std::string euro_line(const sim::euroopts& e) {
+  std::string line = "European time code: one line a second, its CR-LF change " +
+                     secs(e.advance_ms, 1) + " ms (W) before the second, no loop-back";
+  if (e.leap != 0) line += e.leap == 1 ? ", a leap second inserted" : ", a leap second left out";
+  if (e.hangup_after_s >= 0) line += ", hangs up after " + secs(e.hangup_after_s, 1) + " s";
+  if (e.garble_nth > 0) line += ", line " + std::to_string(e.garble_nth) + " garbled";
+  if (e.garble_every > 0) line += ", every " + std::to_string(e.garble_every) + "th line garbled";
+  return line;
+}
+
 std::string service_line(const sim::line_config& c) {
+  if (c.svc == sim::service::euro) return euro_line(c.euro);
   return c.svc == sim::service::acts ? acts_line(c.acts) : unit_line(c.unit);
 }
 
 double service_offset_s(const sim::line_config& c) {
+  if (c.svc == sim::service::euro) return c.euro.clock_offset_s;
   return c.svc == sim::service::acts ? c.acts.clock_offset_s : c.unit.clock_offset_s;
 }
 

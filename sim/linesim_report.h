@@ -42,6 +42,8 @@ std::string unit_line(const sim::unitopts& u);
 // "ACTS: one line a second, markers returned calibrate the advance (* at 45.0 ms before)":
 // how the ACTS model times its markers, and its faults.
 std::string acts_line(const sim::actsopts& a);
+// The European centre's part of it: its advance W, leap second, hang-up and garbled lines.
+std::string euro_line(const sim::euroopts& e);
 
 // The unit's or ACTS's line, whichever answers on `c`.
 std::string service_line(const sim::line_config& c);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model_acts.h"
+#include "model_euro.h"
 #include "model_unit.h"
 
 namespace sim {
@@ -11,6 +12,7 @@ namespace {
 
 std::unique_ptr<far_service> make_service(const line_config& c) {
   if (c.svc == service::acts) return std::make_unique<acts_service>(c.acts, c.epoch_at_zero);
+  if (c.svc == service::euro) return std::make_unique<euro_service>(c.euro, c.epoch_at_zero);
   return std::make_unique<time_unit>(c.unit, c.epoch_at_zero);
 }
 

@@ -23,6 +23,7 @@ struct line_config {
   service svc = service::unit;
   unitopts unit;  // its noise_cps and drops_line_at_s are the line's, whatever the service
   actsopts acts;
+  euroopts euro;
   int baud = default_baud;  // the rate at model time 0; set_baud changes it
   // Direct: the wire's far end starts when the PC opens its port (port_open), not at time 0.
   bool direct_waits_for_open = false;

@@ -91,8 +91,27 @@ struct actsopts {
   int dut1_tenths = 0;  // DUT1 in tenths of a second, -9 to 9
 };
 
+// A centre of the European telephone time code (sim/model_euro.h): one 80-character line a
+// second, the Central European zone rules of sim/model_euro_format.h, its CR-LF change on the
+// second less the advance W it states (marker "*"); no loop-back.
+struct euroopts {
+  double clock_offset_s = 0.0;  // the centre's clock minus true time (UTC)
+  double advance_ms = 0.0;      // W: each line leaves this much early (0 to 999.9 ms)
+  // A leap second at the end of the month of the start, announced on every line before it:
+  // 0 none; 1 one inserted (sent as 23:59:60); 2 one left out (23:59:59 not sent).
+  int leap = 0;
+  int dut1_tenths = 0;  // DUT1 in tenths of a second, -9 to 9
+  std::string text;     // the text part (13 characters, cut or padded)
+  // Garbled lines (their UTC hour and minute made of '?'): every `garble_every`-th (0: none)
+  // and the `garble_nth`-th (from 1; 0: none).
+  int64_t garble_every = 0;
+  int64_t garble_nth = 0;
+  // The centre hangs up this many seconds after the line came up. Negative: never.
+  double hangup_after_s = -1.0;
+};
+
 // Which service answers at the far end.
-enum class service { unit, acts };
+enum class service { unit, acts, euro };
 
 enum class farend {
   modem,   // Hayes modem in command mode, time unit behind it once connected
@@ -107,6 +126,7 @@ struct options {
   service svc = service::unit;  // what answers behind the modem or on the wire
   unitopts unit;
   actsopts acts;
+  euroopts euro;
   // The line's rate (10 bits a character) in both directions, the PC's port, the modems and the
   // far end alike. Until asiopen, and when baud_fixed, the line runs at `baud`; otherwise from
   // asiopen on at the rate asiopen asked for (the program's /R). Only timing follows the rate:

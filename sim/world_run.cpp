@@ -26,6 +26,7 @@ void make_world(world_state& w, const options& o) {
   lc.svc = o.svc;
   lc.unit = o.unit;
   lc.acts = o.acts;
+  lc.euro = o.euro;
   lc.baud = o.baud;
   lc.direct_waits_for_open = true;
   w.pc_tx = serializer(o.baud);

@@ -7,11 +7,12 @@
 
 #include "ground/settings.h"
 #include "timesource/acts/actssource.h"
+#include "timesource/euro/eurosource.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
-const timesource* const sources[] = {&unitsource, &actssource};
+const timesource* const sources[] = {&unitsource, &actssource, &eurosource};
 
 }  // namespace
 

@@ -218,7 +218,7 @@ const std::string help_text =
     "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
     "    /D  -> direct: the time source wired to the port, no modem, no number \n"
     "    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n"
-    "    /Uservice -> the time service: unit, acts (default unit) \n"
+    "    /Uservice -> the time service: unit, acts, euro (default unit) \n"
     "    /Rbaud -> the port's speed: 300 to 9600 (default: the service's) \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
     "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
@@ -292,7 +292,7 @@ const refusecase refusecases[] = {
     // the service and the port's speed
     {{"/Uatomic", "0123"},
      1,
-     " Unknown time service [atomic]: the known ones are unit, acts - Terminating \n"},
+     " Unknown time service [atomic]: the known ones are unit, acts, euro - Terminating \n"},
     {{"/Uacts", "/R300", "0123"},
      1,
      " The acts service needs 1200 baud or more: its code at lower speeds is another format - "

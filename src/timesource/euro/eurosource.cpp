@@ -1,0 +1,209 @@
+// The European telephone time code as a time source. The centre sends a line every second by
+// itself; each is read byte by byte with the arrival of each byte (lineread.h), and it is used
+// when the reader takes it (euroline.h) and it names the second after the line just before it.
+// Its marker is the second's start: the LF's arrival, wholly received, less one character time
+// at the port's speed (the change from the CR to the LF), as the median of what every character
+// of the line tells of that instant. A line that fails is not used and is counted; the good line
+// after it has nothing to follow and waits for the next.
+#include "timesource/euro/eurosource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ground/clocksvc.h"
+#include "ground/console.h"
+#include "ground/settings.h"
+#include "platform/calendar.h"
+#include "timesource/euro/eurocal.h"
+#include "timesource/euro/euroline.h"
+#include "timesource/lineread.h"
+
+namespace {
+
+constexpr int64_t l_nspersec = 1000000000;
+constexpr int64_t l_handshakens = 10 * l_nspersec;  // for the first good line
+constexpr int64_t l_markerns = 5 * l_nspersec;      // for a usable line in a pass
+
+// What the call has read so far; the handshake starts it anew, so calls do not share it.
+struct eurostate {
+  euro::line prev{};                           // the last line read, when i_prevgood
+  int i_prevgood = 0;                          // the last line read was good
+  int i_seengood = 0;                          // a good line came in this call
+  int i_refused = 0;                           // lines refused since the first good one
+  euro::refusal e_last = euro::refusal::none;  // why the last refused line was refused
+  euro::line pending{};                        // a usable line that date() read for the next marker
+  double d_pendingticks = 0.0;
+  int i_pending = 0;
+  std::string c_shownzone;  // what the verbose output last said of the zone and notices
+  char c_shownleap = 0;
+};
+eurostate g_st;
+
+// The tick count with fraction at which the second of a line began: the change from its CR to
+// its LF, that is the LF's arrival less one character time. The centre sends the line back to
+// back, so each of the line's last u_len characters tells that instant too, by its arrival and
+// the characters after it; the median of them averages the line's jitter and leaves out a
+// character that the kit took late (bytes read together share the read's moment).
+double secondstart(const stampedline& ln, size_t u_len) {
+  const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
+  int64_t l_at[u_maxline];
+  const size_t u_first = ln.u_len - u_len;
+  for (size_t k = u_first; k < ln.u_len; ++k) {
+    l_at[k - u_first] = ln.l_at[k] + static_cast<int64_t>(ln.u_len - 1 - k) * l_char - l_char;
+  }
+  std::nth_element(l_at, l_at + u_len / 2, l_at + u_len);
+  return ticksatmono(l_at[u_len / 2]);
+}
+
+// Says what the line tells of the zone, the next change, a leap second and the delay, when it
+// differs from what was said last (verbose only).
+void showzone(const euro::line& l) {
+  if (!gi_verbose || (l.zone == g_st.c_shownzone && l.leap == g_st.c_shownleap)) return;
+  g_st.c_shownzone = l.zone;
+  g_st.c_shownleap = l.leap;
+  const int i_off = l.offset_min;
+  conprintf(" Zone %s (UTC%c%d:%02d)", l.zone.c_str(), i_off < 0 ? '-' : '+', std::abs(i_off) / 60,
+            std::abs(i_off) % 60);
+  if (l.next_month != 0) {
+    conprintf(", next change %02u-%02u at %02u:00", l.next_day, l.next_month, l.next_hour);
+  }
+  conprintf(", DUT1 %+.1f s, advance %.1f ms (%s) \n", l.dut1_tenths / 10.0,
+            l.delay_tenth_ms / 10.0, l.mark == euro::marker::assumed ? "assumed" : "measured");
+  if (l.leap != 0) {
+    conprintf(" Leap second announced: one %s at the end of month %02u \n",
+              l.leap == '+' ? "inserted" : "left out", l.leap_month);
+  }
+}
+
+// Counts a refused line and says why (verbose only).
+void refuse(const char* c_why) {
+  g_st.i_refused++;
+  if (gi_verbose) conprintf(" Time code line not used (%s), %d so far \n", c_why, g_st.i_refused);
+}
+
+enum got { got_usable, got_notused, got_none, got_gone };
+
+// Reads one line and checks it; got_usable with l and its second's start in d_ticks.
+got readline(int64_t l_deadline, euro::line& l, double& d_ticks) {
+  stampedline ln;
+  const lineresult r = readstampedline(ln, l_deadline);
+  if (r == line_gone) return got_gone;
+  if (r == line_none) return got_none;
+  std::string_view text(ln.c_text, ln.u_len);
+  if (text.size() > 80) text.remove_prefix(text.size() - 80);  // noise before the line
+  euro::line now{};
+  const euro::refusal e = euro::parse(text, &now);
+  if (e != euro::refusal::none) {
+    g_st.e_last = e;
+    if (g_st.i_seengood) refuse(euro::refusal_name(e));
+    g_st.i_prevgood = 0;
+    return got_notused;
+  }
+  const int i_follows = g_st.i_prevgood && euro::follows(g_st.prev, now);
+  if (g_st.i_prevgood && !i_follows) {
+    g_st.e_last = euro::refusal::none;
+    refuse("not consecutive");
+  }
+  g_st.prev = now;
+  g_st.i_prevgood = 1;
+  g_st.i_seengood = 1;
+  showzone(now);
+  if (!i_follows) return got_notused;
+  l = now;
+  d_ticks = secondstart(ln, text.size());
+  return got_usable;
+}
+
+// 1 when the PC can be set from this line's second: not 23:59:60, nor the second before a leap
+// second, whose next second is not the one after it on the PC's clock.
+int settable(const euro::line& l) {
+  if (l.utc_sec >= 86400) return 0;
+  if (l.leap == 0) return 1;
+  const calendar::civil d = calendar::civil_from_days(l.utc_days);
+  if (d.month != l.leap_month || d.day != eurocal::month_length(d.year, d.month)) return 1;
+  return l.utc_sec != (l.leap == '+' ? 86399u : 86398u);
+}
+
+// The next usable, settable line until a deadline: a markerresult.
+int nextline(euro::line& l, double& d_ticks) {
+  if (g_st.i_pending) {
+    g_st.i_pending = 0;
+    l = g_st.pending;
+    d_ticks = g_st.d_pendingticks;
+    return marker_good;
+  }
+  const int64_t l_deadline = monotonicns() + l_markerns;
+  int i_came = 0;
+  for (;;) {
+    const got g = readline(l_deadline, l, d_ticks);
+    if (g == got_usable && settable(l)) return marker_good;
+    if (g == got_none || g == got_gone) break;
+    i_came = 1;
+  }
+  if (!i_came) return marker_none;
+  return g_st.e_last == euro::refusal::not_digit ? marker_notdigits : marker_notatime;
+}
+
+// The centre is there once one good line came.
+callresult eurohandshake(callstate&) {
+  g_st = eurostate{};
+  const int64_t l_deadline = monotonicns() + l_handshakens;
+  for (;;) {
+    euro::line l;
+    double d_ticks;
+    const got g = readline(l_deadline, l, d_ticks);
+    if (g == got_gone) return {callend::linegone, 1};
+    if (g == got_none) break;
+    if (g_st.i_seengood) return goon;
+  }
+  conprintf(" No good line of the European time code \n");
+  return {callend::nostatus, 1};
+}
+
+// No loop-back: the line's W is the advance the centre applied; /M is the rest.
+callresult eurodelay(callstate& cs) {
+  cs.d_loopdelay = 0.0;
+  cs.d_linedelay = 0.0;
+  cs.i_delayknown = 0;
+  return goon;
+}
+
+// The UTC date of the next usable line, which is kept for the marker that follows.
+int eurodate(sourcedate& sd) {
+  euro::line l;
+  double d_ticks;
+  if (nextline(l, d_ticks) != marker_good) return 0;
+  const calendar::civil d = calendar::civil_from_days(l.utc_days);
+  sd.ul_askedat = static_cast<uint32_t>(std::floor(d_ticks));
+  sd.u_year = static_cast<uint16_t>(d.year % 100);
+  sd.u_month = static_cast<uint16_t>(d.month);
+  sd.u_date = static_cast<uint16_t>(d.day);
+  g_st.pending = l;
+  g_st.d_pendingticks = d_ticks;
+  g_st.i_pending = 1;
+  return 1;
+}
+
+int euromarker(marker& m) {
+  euro::line l;
+  double d_ticks = 0.0;
+  const int i_r = nextline(l, d_ticks);
+  m.d_ticktime = d_ticks;
+  if (i_r == marker_good) m.ul_second = l.utc_sec;
+  return i_r;
+}
+
+void euroafterpass() {}
+
+// The centre takes no words: the modem's hang-up ends the call.
+int eurohangup() { return 0; }
+
+}  // namespace
+
+const timesource eurosource = {
+    "euro",   1200,       1200,          eurohandshake, eurodelay,
+    eurodate, euromarker, euroafterpass, eurohangup,    1,
+};

@@ -1,0 +1,202 @@
+// Accuracy of calls through the European time code against true time, as a table: one-way line
+// delays of 0 to 150 ms with +-2 ms jitter, a centre that advances its lines by W = 10 ms, PCs
+// off by up to a minute at any time of day, drifting; 100 seeded calls a cell. Without /M the
+// program takes the CR-LF change to arrive on its second, so it leaves the PC slow by the line's
+// delay less W, and its residual differs from the true error by just that; with /M set to
+// W - delay (ms) the residual is the true error, and /E5 /B ends within 2 ms on a 20 ms line.
+//
+// The runs of one cell follow each other in one world at a time; the cells run in child
+// processes side by side, each handing its figures back through a pipe.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testutil.h"
+#include "world.h"
+
+namespace {
+
+using support::percentile;
+
+constexpr int runs_per_cell = 100;
+constexpr double jitter_ms = 2.0;
+constexpr double advance_ms = 10.0;  // the centre's W
+
+struct optionset {
+  const char* name;
+  std::vector<std::string> opts;
+  bool calibrated;  // /M set to W less the line's delay
+  double tolerance_s;
+};
+
+const optionset optionsets[] = {
+    {"/E30", {"/E30"}, false, 0.03},
+    {"/E30 /M", {"/E30"}, true, 0.03},
+    {"/E5 /B /M", {"/E5", "/B"}, true, 0.005},
+};
+
+struct cell {
+  double delay_ms;
+  const optionset* set;
+};
+
+struct runfigures {
+  double exitcode, trueerr, reported;
+};
+
+// The error of the program's last pass (seconds, positive: PC fast), as its line "PC is fast by"
+// or "PC is slow by" gives it to the tenth of a millisecond: the residual that the end line then
+// repeats to the millisecond.
+double lastreported(const std::string& c) {
+  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
+  if (s == std::string::npos && f == std::string::npos) return NAN;
+  if (f == std::string::npos || (s != std::string::npos && s > f)) {
+    return -std::atof(c.c_str() + s + 15);
+  }
+  return std::atof(c.c_str() + f + 15);
+}
+
+// The /M that calibrates a cell: the line delivers the second W less the delay early.
+long calibration_ms(const cell& c) { return std::lround(advance_ms - c.delay_ms); }
+
+runfigures onerun(const cell& c, int k) {
+  std::mt19937_64 rng(9000 + static_cast<uint64_t>(k));
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  sim::options o;
+  o.seed = 9000 + static_cast<uint64_t>(k);
+  o.far = sim::farend::direct;
+  o.svc = sim::service::euro;
+  o.baud = 1200;
+  o.euro.advance_ms = advance_ms;
+  o.line_delay_ms = c.delay_ms;
+  o.line_jitter_ms = jitter_ms;
+  o.call_cost_us = 10.0;
+  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
+  o.pc_error_s = (u(rng) - 0.5) * 120.0;
+  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
+  std::vector<std::string> args{"zavtime", "/Ueuro", "/D"};
+  args.insert(args.end(), c.set->opts.begin(), c.set->opts.end());
+  if (c.set->calibrated) args.push_back("/M" + std::to_string(calibration_ms(c)));
+  const sim::record r = sim::run(o, args);
+  return {static_cast<double>(r.exitcode), r.true_error_s, lastreported(r.console)};
+}
+
+std::vector<runfigures> runcell(const cell& c) {
+  std::vector<runfigures> v;
+  for (int k = 0; k < runs_per_cell; ++k) v.push_back(onerun(c, k));
+  return v;
+}
+
+size_t processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency();
+  return static_cast<size_t>(CPU_COUNT(&set));
+}
+
+// Every cell in a child process of its own, at most one a processor at a time; the figures in
+// the cells' order. A cell whose child failed runs here.
+std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
+  std::vector<std::vector<runfigures>> out(cells.size());
+  const size_t workers = std::max<size_t>(1, std::min(processors(), cells.size()));
+  for (size_t first = 0; first < cells.size(); first += workers) {
+    std::vector<std::pair<pid_t, int>> kids;
+    for (size_t i = first; i < std::min(cells.size(), first + workers); ++i) {
+      int fd[2];
+      if (pipe(fd) != 0) break;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fd[0]);
+        const std::vector<runfigures> v = runcell(cells[i]);
+        const char* p = reinterpret_cast<const char*>(v.data());
+        size_t left = v.size() * sizeof(runfigures);
+        while (left > 0) {
+          const ssize_t n = write(fd[1], p, left);
+          if (n <= 0) _exit(1);
+          p += n;
+          left -= static_cast<size_t>(n);
+        }
+        _exit(0);
+      }
+      close(fd[1]);
+      kids.push_back({pid, fd[0]});
+      if (pid < 0) break;
+    }
+    for (size_t k = 0; k < kids.size(); ++k) {
+      std::string bytes;
+      char buf[65536];
+      ssize_t n;
+      while (kids[k].first > 0 && (n = read(kids[k].second, buf, sizeof buf)) > 0) {
+        bytes.append(buf, static_cast<size_t>(n));
+      }
+      close(kids[k].second);
+      int status = 0;
+      if (kids[k].first > 0) waitpid(kids[k].first, &status, 0);
+      const runfigures* f = reinterpret_cast<const runfigures*>(bytes.data());
+      if (bytes.size() == runs_per_cell * sizeof(runfigures)) {
+        out[first + k].assign(f, f + runs_per_cell);
+      }
+    }
+  }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (out[i].empty()) out[i] = runcell(cells[i]);
+  }
+  return out;
+}
+
+template <typename F>
+std::vector<double> column(const std::vector<runfigures>& v, F f) {
+  std::vector<double> c;
+  for (const runfigures& r : v) c.push_back(f(r));
+  return c;
+}
+
+TEST(EuroAccuracy, TrueAndReportedErrorPerLineDelayAndOptionSet) {
+  std::vector<cell> cells;
+  for (double d : {0.0, 20.0, 60.0, 150.0}) {
+    for (const optionset& s : optionsets) cells.push_back({d, &s});
+  }
+  const std::vector<std::vector<runfigures>> figures = runcells(cells);
+  std::printf(
+      "  %d calls a cell, jitter +-%.0f ms, W %.0f ms; errors in ms at the end, positive: PC\n"
+      "  fast; /M = W - delay where calibrated; off = residual - true error - (delay - W)\n",
+      runs_per_cell, jitter_ms, advance_ms);
+  std::printf("  %5s %-10s %5s | %7s %7s | %7s | %7s\n", "delay", "options", "/M", "true50",
+              "|t|95", "rep50", "|off|95");
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const cell& c = cells[i];
+    const std::vector<runfigures>& v = figures[i];
+    const std::string name = std::to_string(static_cast<int>(c.delay_ms)) + " ms " + c.set->name;
+    // What the residual is known to differ from the true error by: nothing once calibrated.
+    const double known = c.set->calibrated ? 0.0 : (c.delay_ms - advance_ms) * 1e-3;
+    // The PC's error against the second as the program takes it to arrive.
+    const double aim = c.set->calibrated ? 0.0 : -known;
+    const auto trueerr = column(v, [](const runfigures& r) { return r.trueerr; });
+    const auto abstrue = column(v, [&](const runfigures& r) { return std::fabs(r.trueerr - aim); });
+    const auto rep = column(v, [](const runfigures& r) { return r.reported; });
+    const auto off =
+        column(v, [&](const runfigures& r) { return std::fabs(r.reported - r.trueerr - known); });
+    std::printf("  %5.0f %-10s %5s | %7.1f %7.1f | %7.1f | %7.1f\n", c.delay_ms, c.set->name,
+                c.set->calibrated ? std::to_string(calibration_ms(c)).c_str() : "-",
+                1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95),
+                1e3 * percentile(rep, 0.5), 1e3 * percentile(off, 0.95));
+    for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
+    // The residual is the true error (less the delay that /M did not take off) ...
+    EXPECT_LE(percentile(off, 0.95), 0.002) << name;
+    // ... and the clock ends within the accuracy asked for, around the second it aims at.
+    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.002) << name;
+    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005) {
+      EXPECT_LE(percentile(abstrue, 0.95), 0.002) << name;
+    }
+  }
+}
+
+}  // namespace
