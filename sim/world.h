@@ -137,6 +137,11 @@ struct options {
   // true: each scripted string comes back to back at `baud` instead, its character k (from 1)
   // in the buffer at t + k character times (k/30 s at 300 baud).
   bool script_paced = false;
+  // The program is stopped (SIGSTOP, then SIGCONT) at these virtual seconds for so many
+  // seconds: time jumps over the stop at its first platform call after the start, and every
+  // byte that waited in the buffer or arrived meanwhile is stamped at the stop's end, as the
+  // real kit stamps the bytes that the read after the stop takes.
+  std::vector<std::pair<double, double>> stops;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
   // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.

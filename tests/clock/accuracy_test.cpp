@@ -57,20 +57,19 @@ struct runfigures {
   double exitcode, trueerr, reported, loopdelay, passes, duration;
 };
 
-// The error the program printed last (seconds, positive: PC fast): its residual, or, when the
-// loop timed out, its last pass.
+// The error the program printed last (seconds, positive: PC fast): its last pass's figure
+// (to 0.1 ms; the residual that an accuracy end shows is the same figure to the millisecond),
+// or, when no pass was made, its residual.
 double lastreported(const std::string& c) {
-  const size_t r = c.rfind(" Residual error is ");
-  if (r != std::string::npos) {
-    const double d = std::atof(c.c_str() + r + 19);
-    return c.find(" slow \n", r) != std::string::npos ? -d : d;
-  }
   const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
-  if (s == std::string::npos && f == std::string::npos) return NAN;
-  if (f == std::string::npos || (s != std::string::npos && s > f)) {
+  if (s != std::string::npos && (f == std::string::npos || s > f)) {
     return -std::atof(c.c_str() + s + 15);
   }
-  return std::atof(c.c_str() + f + 15);
+  if (f != std::string::npos) return std::atof(c.c_str() + f + 15);
+  const size_t r = c.rfind(" Residual error is ");
+  if (r == std::string::npos) return NAN;
+  const double d = std::atof(c.c_str() + r + 19);
+  return c.find(" slow \n", r) != std::string::npos ? -d : d;
 }
 
 // The number after `key` in the console text, or NAN when it is missing.
@@ -236,14 +235,14 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
         percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
     for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
     // The program's report of the error that remains can be trusted ...
-    EXPECT_LE(percentile(diff, 0.95), 0.003) << name;
+    EXPECT_LE(percentile(diff, 0.95), 0.001) << name;
     // ... and the clock ends within the accuracy asked for.
-    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.003) << name;
-    // On a 20 ms line the tightest option set reaches the floor that the jitter, the stamp's
-    // 1 ms poll and the loop delay's 2.5 ms steps leave, with the unit the program assumes
-    // (/M33 for a stop-bit unit leaves a third of a millisecond of its 33.3 ms besides).
-    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005 && c.edge == sim::markeredge::start_bit) {
-      EXPECT_LE(percentile(abstrue, 0.95), 0.003) << name;
+    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.001) << name;
+    // On a 20 ms line the tightest option set reaches the floor that the jitter leaves, averaged
+    // over the message's 22 characters and the loop delay's runs (/M33 for a stop-bit unit
+    // leaves a third of a millisecond of its 33.3 ms besides).
+    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005) {
+      EXPECT_LE(percentile(abstrue, 0.95), 0.001) << name;
     }
   }
   std::printf("  %zu cells in %.1f s wall time\n", cells.size(), wall_s);
