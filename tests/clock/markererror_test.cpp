@@ -26,7 +26,8 @@ struct errorcase {
 
 const errorcase cases[] = {
     {"on time", 43200.05375, 43200, 0.05375, "", 0.0},
-    {"PC reads the unit's second: slow by the one-way delay", 43200.0, 43200, 0.05375, "", -0.05375},
+    {"PC reads the unit's second: slow by the one-way delay", 43200.0, 43200, 0.05375, "",
+     -0.05375},
     {"a longer line: the marker arrives later", 43200.05375, 43200, 0.15375, "", -0.1},
     {"PC fast", 43202.55375, 43200, 0.05375, "", 2.5},
     {"stop bit on the second, /M33", 43200.02075, 43200, 0.05375, "/M33", 0.0},
@@ -40,8 +41,7 @@ TEST(MarkerError, TheMarkerArrivesOneWayDelayAfterTheUnitSentIt) {
     if (c.marker[0] != '\0') args.push_back(c.marker);
     double got = 0;
     sim::runfn(
-        sim::options{},
-        [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, c.loopdelay_s); },
+        sim::options{}, [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, c.loopdelay_s); },
         args);
     EXPECT_NEAR(got, c.want_s, 1e-9) << c.name;
   }

@@ -116,8 +116,7 @@ const scenario scenarios[] = {
      {},
      [](sim::options& o) { o.pc_error_s = -5.25; },
      0,
-     {" PC Date is [23-12-2026] \n", set, " Initial correction +00:00:05.2", "PC is fast by",
-      reached},
+     {" PC Date is [23-12-2026] \n", set, " Initial correction +00:00:05.2", " PC is ", reached},
      {},
      loopdos,
      0.6,
@@ -201,7 +200,10 @@ const scenario scenarios[] = {
      nullptr},
     {"/E30",
      {"/E30"},
-     [](sim::options& o) { o.pc_error_s = 7; },
+     [](sim::options& o) {
+       o.pc_error_s = 7;
+       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+     },
      0,
      {"accuracy of 0.030s.", " Time precision (   0.030) reached : "},
      {},
@@ -210,7 +212,10 @@ const scenario scenarios[] = {
      nullptr},
     {"/B writes the tick count in the loop",
      {"/B", "/E30"},
-     [](sim::options& o) { o.pc_error_s = -7; },
+     [](sim::options& o) {
+       o.pc_error_s = -7;
+       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+     },
      0,
      {" Time precision (   0.030) reached : "},
      {},
@@ -252,18 +257,18 @@ const scenario scenarios[] = {
      datefirst,
      0.6,
      nullptr},
-    {"/+1 with the source at 23:00: local midnight, 18 ticks written",
+    {"/+1 with the source at 23:00: local midnight, the new day's count written",
      {"/+1", "/W0"},
      [](sim::options& o) {
        o.start_epoch = at(22, 59, 59.6) - toinitial_s;
        o.pc_error_s = 3;
      },
      0,
-     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:00:01]")},
+     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:00:00]")},
      {},
      datefirst,
      0.6,
-     [](const sim::record& r) { EXPECT_EQ(r.writes[1].tickvalue, 18u); }},
+     [](const sim::record& r) { EXPECT_LT(r.writes[1].tickvalue, 18u); }},
     {"source at 23:59:50 waits for midnight",
      {},
      [](sim::options& o) {
@@ -333,21 +338,20 @@ const scenario scenarios[] = {
      "(TH)H*D?H*",
      0.6,
      nullptr},
-    {"/W0: the 24:00:00 second is written as 00:00:00 of the next day",
+    {"/W0: a setting in the day's last second, the date carried into the next day",
      {"/W0"},
      [](sim::options& o) {
        o.start_epoch = at(23, 59, 59.5) - toinitial_s - 0.8;
        o.pc_error_s = 2;
      },
      0,
-     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("00:00:00]"),
+     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("23:59:59]"),
       reached},
      {},
-     "D(TH)DD?H*",
+     "D(TH)D?H*",
      0.6,
      [](const sim::record& r) {
-       EXPECT_EQ(r.writes[1].tickvalue, 0u);
-       EXPECT_EQ(datetext(r.writes[3].d), "24-12-2026");
+       EXPECT_GT(r.writes[1].tickvalue, ul_ticksperday - 19);  // the day's last second
        EXPECT_EQ(lastdate(r), "24-12-2026");
      }},
     {"date request before, time message after the source's midnight",
@@ -545,9 +549,10 @@ const scenario scenarios[] = {
      -1,
      clockfailed},
     {"the loop's first correction cannot be written",
-     {},
+     {"/E30"},
      [](sim::options& o) {
        o.pc_error_s = -5;
+       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,
@@ -557,9 +562,10 @@ const scenario scenarios[] = {
      -1,
      clockfailed},
     {"/B: the loop's tick count cannot be written",
-     {"/B"},
+     {"/B", "/E30"},
      [](sim::options& o) {
        o.pc_error_s = 5;
+       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint16_t u_max = 22;                  // characters of the time message
+constexpr uint16_t u_max = 22;                 // characters of the time message
 constexpr int64_t l_waitns = 6'000'000'000LL;  // the longest wait for the message
 
 struct capture {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int64_t l_echowaitns = 4'000'000'000LL;  // the longest wait for one echo
-constexpr double d_armpause_s = 0.020;  // after the "L" CR has left, before the "$"
+constexpr double d_armpause_s = 0.020;             // after the "L" CR has left, before the "$"
 constexpr size_t u_minruns = 3, u_maxruns = 12;
 constexpr double d_runbudget_s = 2.5;  // runs after the third start only within this
 constexpr int i_maxrepeats = 6;        // runs that disagreed, repeated at most this often
@@ -68,6 +68,7 @@ int measure(double& d_d) {
   const int64_t l_l = monotonicns();
   putout("L", 1);
   sleepuntil(l_l + nsof(2 * d_char + d_armpause_s));
+  dropwaiting();  // what came meanwhile is no echo of this "$"
   const int64_t l_queued = monotonicns();
   putout("$", 0);
   const int64_t l_sent = l_queued + nsof(d_char);  // the "$"'s stop bit has left

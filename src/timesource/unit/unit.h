@@ -19,11 +19,11 @@ callresult statuscheck(callstate& cs);
 // real calendar day (outputs other than l_tt then unchanged).
 int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
 
-// One loop-delay run: what waits is dropped, "L" CR, a pause, then a "$" whose echo is awaited
-// (anything else is dropped) for 4 s. d_d gets the one-way delay of a character, seconds: from
-// its start bit leaving one end to its stop bit arriving at the other, the delay that the
-// marker's stamp (its stop bit's arrival) carries. 0 when the echo came back (d_d written),
-// 1 when it did not in time or the line is gone.
+// One loop-delay run: what waits is dropped, "L" CR, a pause (what came in it dropped), then a
+// "$" whose echo is awaited (anything else is dropped) for 4 s. d_d gets the one-way delay of a
+// character, seconds: from its start bit leaving one end to its stop bit arriving at the other,
+// the delay that the marker's stamp (its stop bit's arrival) carries. 0 when the echo came back
+// (d_d written), 1 when it did not in time or the line is gone.
 int measure(double& d_d);
 
 // Runs of measure() (at least three, up to twelve within 2.5 s) whose figures agree within
