@@ -3,8 +3,9 @@
 // the second and one whose stop bit ends on it (with /M33), and four option sets; PCs off by up
 // to a minute at any time of day, drifting. For each cell it prints the PC's true error at the
 // end and the error the program reports (median and 95th percentile), the loop delay, the
-// passes of the loop and the call duration, and checks that the report can be trusted and that
-// the clock ends within the accuracy asked for.
+// passes of the loop, the error its first pass found and the call duration, and checks that the
+// first setting lands close, that the report can be trusted and that the clock ends within the
+// accuracy asked for.
 //
 // The runs of one cell follow each other in one world at a time; the cells run in child
 // processes side by side, each handing its figures back through a pipe.
@@ -54,7 +55,7 @@ struct cell {
 
 // What one run gives: seconds, except the counts.
 struct runfigures {
-  double exitcode, trueerr, reported, loopdelay, passes, duration;
+  double exitcode, trueerr, reported, loopdelay, passes, duration, firstpass;
 };
 
 // The error the program printed last (seconds, positive: PC fast): its last pass's figure
@@ -70,6 +71,16 @@ double lastreported(const std::string& c) {
   if (r == std::string::npos) return NAN;
   const double d = std::atof(c.c_str() + r + 19);
   return c.find(" slow \n", r) != std::string::npos ? -d : d;
+}
+
+// The error that the first pass of the loop found (seconds, positive: PC fast), or NAN.
+double firstpass(const std::string& c) {
+  const size_t s = c.find(" PC is slow by "), f = c.find(" PC is fast by ");
+  if (s == std::string::npos && f == std::string::npos) return NAN;
+  if (f == std::string::npos || (s != std::string::npos && s < f)) {
+    return -std::atof(c.c_str() + s + 15);
+  }
+  return std::atof(c.c_str() + f + 15);
 }
 
 // The number after `key` in the console text, or NAN when it is missing.
@@ -103,7 +114,8 @@ runfigures onerun(const cell& c, int k) {
           lastreported(r.console),
           after(r.console, " Loopdelay is "),
           static_cast<double>(support::count(r.console, " PC is ")),
-          support::callduration(r.console).value_or(NAN)};
+          support::callduration(r.console).value_or(NAN),
+          firstpass(r.console)};
 }
 
 std::vector<runfigures> runcell(const cell& c) {
@@ -206,9 +218,9 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
       "  marker: start = its start bit leaves on the second, stop = its stop bit ends\n"
       "  on it (called with /M33)\n",
       runs_per_cell, jitter_ms);
-  std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %5s\n", "delay",
-              "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95", "loop50",
-              "pas50", "95", "call");
+  std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %6s | %5s\n",
+              "delay", "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95",
+              "loop50", "pas50", "95", "|p1|95", "call");
   for (size_t i = 0; i < cells.size(); ++i) {
     const cell& c = cells[i];
     const std::vector<runfigures>& v = figures[i];
@@ -223,17 +235,21 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     const auto diff =
         column(v, [](const runfigures& r) { return std::fabs(r.trueerr - r.reported); });
     const auto passes = column(v, [](const runfigures& r) { return r.passes; });
+    const auto absfirst = column(v, [](const runfigures& r) { return std::fabs(r.firstpass); });
     std::printf(
         "  %5.0f %-5s %-5s %-8s | %7.1f %7.1f | %7.1f %7.1f | %7.1f | %6.1f | %4.0f %4.0f |"
-        " %5.0f\n",
+        " %6.1f | %5.0f\n",
         c.delay_ms, c.form == sim::msgform::cr_first ? "cr" : "digit",
         c.edge == sim::markeredge::start_bit ? "start" : "stop", c.set->name,
         1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95), 1e3 * percentile(rep, 0.5),
         1e3 * percentile(absrep, 0.95), 1e3 * percentile(diff, 0.95),
         1e3 * percentile(column(v, [](const runfigures& r) { return r.loopdelay; }), 0.5),
-        percentile(passes, 0.5), percentile(passes, 0.95),
+        percentile(passes, 0.5), percentile(passes, 0.95), 1e3 * percentile(absfirst, 0.95),
         percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
     for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
+    // The first setting lands within the line's few milliseconds: the first pass finds no more,
+    // and no call steps the clock back by more than that.
+    for (const runfigures& r : v) EXPECT_LE(std::fabs(r.firstpass), 0.003) << name;
     // The program's report of the error that remains can be trusted ...
     EXPECT_LE(percentile(diff, 0.95), 0.001) << name;
     // ... and the clock ends within the accuracy asked for.
