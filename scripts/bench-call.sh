@@ -4,6 +4,7 @@
 # call's true error (from the PC clock's offset file, to the microsecond) and processor time;
 # then one call of each under strace for its system calls. Prints the medians.
 # Usage: scripts/bench-call.sh [build-dir] [calls]     (default build, 12)
+# BENCH_SETS="default|/E5 /B" (the default) chooses the option sets, separated by |.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -23,7 +24,8 @@ onecall() {
 # The median of the numbers on standard input.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-for set in "default" "/E5 /B"; do
+IFS='|' read -r -a sets <<<"${BENCH_SETS:-default|/E5 /B}"
+for set in "${sets[@]}"; do
   opts=()
   [ "$set" != default ] && read -r -a opts <<<"$set"
   for k in $(seq 1 "$n"); do onecall "run-$k" "${opts[@]}" & done

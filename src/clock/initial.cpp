@@ -118,8 +118,8 @@ double truetickat(int64_t l_ns, double d_retardreqd) {
 }
 
 // Sets the PC right, from the error d_retardreqd (seconds, positive: fast) found at the
-// marker's stamp: the BIOS tick count, then the DOS time of the same count, both written at the
-// instant the DOS time (whole hundredths, the last write) is the true local time. A count past
+// marker's stamp: the DOS time of a tick count at the instant it (whole hundredths) is the true
+// local time, then the tick count itself at its instant, a few milliseconds later. A count past
 // the day is written as the next day's, its date the one after s_d.
 callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) {
   uint16_t u_hr, u_min, u_sec;
@@ -134,8 +134,13 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) 
       static_cast<int32_t>(floor(ul_tp * 100.0 * ul_secsperday / ul_ticksperday));
   const double d_ahead =
       (i_wrap ? ul_secsperday : 0) + l_hundredths / 100.0 - d_true / gd_tickspersec;
+  // The DOS time on its instant, then the tick count on the tick's: each write is exact, and
+  // neither steps the clock back.
   sleepuntil(l_now + static_cast<int64_t>(d_ahead * 1e9));
-  int i_r = setticks(ul_tp) < 0 ? -1 : setdosticks(static_cast<int32_t>(ul_tp));
+  int i_r = setdosticks(static_cast<int32_t>(ul_tp));
+  const double d_tickahead = (i_wrap ? ul_secsperday : 0) + (ul_tp - d_true) / gd_tickspersec;
+  sleepuntil(l_now + static_cast<int64_t>(d_tickahead * 1e9));
+  if (i_r == 0) i_r = setticks(ul_tp) < 0 ? -1 : 0;
   if (i_r == 0 && i_wrap) {
     dosdate s_next = s_d;
     stepdosdate(s_next, 1);

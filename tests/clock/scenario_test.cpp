@@ -107,9 +107,9 @@ void unattendedend(const sim::record& r) {
 
 const char* const set = " PC time set to [";
 const char* const reached = " Time precision (   0.500) reached :  Residual error is ";
-const char* const first = "(TH)";      // the first setting: tick count, then DOS time
-const char* const loopdos = "(TH)H*";  // ... then the loop's DOS time writes
-const char* const datefirst = "D(TH)H*";
+const char* const first = "(HT)";      // the first setting: DOS time, then tick count
+const char* const loopdos = "(HT)H*";  // ... then the loop's DOS time writes
+const char* const datefirst = "D(HT)H*";
 
 const scenario scenarios[] = {
     {"PC slow by seconds",
@@ -207,7 +207,7 @@ const scenario scenarios[] = {
      0,
      {"accuracy of 0.030s.", " Time precision (   0.030) reached : "},
      {},
-     "(TH)H+",
+     "(HT)H+",
      0.15,
      nullptr},
     {"/B writes the tick count in the loop",
@@ -219,7 +219,7 @@ const scenario scenarios[] = {
      0,
      {" Time precision (   0.030) reached : "},
      {},
-     "(TH)T+",
+     "(HT)T+",
      0.15,
      nullptr},
     {"short output",
@@ -268,7 +268,7 @@ const scenario scenarios[] = {
      {},
      datefirst,
      0.6,
-     [](const sim::record& r) { EXPECT_LT(r.writes[1].tickvalue, 18u); }},
+     [](const sim::record& r) { EXPECT_LT(r.writes[2].tickvalue, 18u); }},
     {"source at 23:59:50 waits for midnight",
      {},
      [](sim::options& o) {
@@ -323,7 +323,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("12:00:"), reached},
      {" seconds before midnight"},
-     "T(TH)H*",
+     "T(HT)H*",
      0.6,
      [](const sim::record& r) { EXPECT_EQ(r.writes[0].tickvalue, 273u); }},
     {"/W0: no guard acts before midnight",
@@ -335,7 +335,7 @@ const scenario scenarios[] = {
      0,
      {set + std::string("23:59:5"), reached},
      {" seconds before midnight"},
-     "(TH)H*D?H*",
+     "(HT)H*D?H*",
      0.6,
      nullptr},
     {"/W0: a setting in the day's last second, the date carried into the next day",
@@ -348,10 +348,10 @@ const scenario scenarios[] = {
      {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("23:59:59]"),
       reached},
      {},
-     "D(TH)D?H*",
+     "D(HT)D?H*",
      0.6,
      [](const sim::record& r) {
-       EXPECT_GT(r.writes[1].tickvalue, ul_ticksperday - 19);  // the day's last second
+       EXPECT_GT(r.writes[2].tickvalue, ul_ticksperday - 19);  // the day's last second
        EXPECT_EQ(lastdate(r), "24-12-2026");
      }},
     {"date request before, time message after the source's midnight",
@@ -375,7 +375,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("23:59:"), " Main Loop Timed Out\n "},
      {},
-     "(TH)H+DH+",
+     "(HT)H+DH+",
      0.2,
      [](const sim::record& r) { EXPECT_EQ(lastdate(r), "24-12-2026"); }},
     {"loop time-out after good passes",
@@ -384,7 +384,7 @@ const scenario scenarios[] = {
      0,
      {set, " Main Loop Timed Out\n ", "Terminating -  Call duration"},
      {"Time precision"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) {
        // armed by the first good pass, some 20 s after the first setting
@@ -400,7 +400,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is fast by", " Main Loop Timed Out\n "},
      {"Unable to get Time"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) {
        EXPECT_EQ(count(r.console, " PC is "), writesig(r).size() - 2);  // one write a good pass
@@ -428,7 +428,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is ", " User Exit \n Residual error is     0.0"},
      {" Main Loop Timed Out"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) { EXPECT_LT(r.end_s, 45.0); }},
     {"date reply 940302: 2 March 1994",
@@ -437,7 +437,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date changed from  [23-12-2026]  to [02-03-1994] \n", reached},
      {},
-     "D(TH)?H*",
+     "D(HT)?H*",
      -1,
      nullptr},
     {"a date reply of eight characters is read to seven",
@@ -446,7 +446,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date changed from  [23-12-2026]  to [02-03-1994] \n"},
      {},
-     "D(TH)?H*",
+     "D(HT)?H*",
      -1,
      nullptr},
     {"no date reply",
@@ -528,24 +528,24 @@ const scenario scenarios[] = {
      {},
      [](sim::options& o) {
        o.pc_error_s = -5;
-       o.clock_fails_from = 1;
+       o.clock_fails_from = 2;
      },
      1,
      {" PC Date is [23-12-2026] \n", "Terminating -  Call duration"},
      {set, "Initial correction", "Entering loop"},
-     "T",
+     "HT",
      -1,
      clockfailed},
     {"the first setting's DOS time cannot be written",
      {},
      [](sim::options& o) {
        o.pc_error_s = -5;
-       o.clock_fails_from = 2;
+       o.clock_fails_from = 1;
      },
      1,
      {"Terminating -  Call duration"},
      {set, "Entering loop"},
-     "TH",
+     "H",
      -1,
      clockfailed},
     {"the loop's first correction cannot be written",
@@ -558,7 +558,7 @@ const scenario scenarios[] = {
      1,
      {set, " PC is fast by", "Terminating -  Call duration"},
      {"Time precision", "Main Loop Timed Out"},
-     "THH",
+     "HTH",
      -1,
      clockfailed},
     {"/B: the loop's tick count cannot be written",
@@ -571,7 +571,7 @@ const scenario scenarios[] = {
      1,
      {set, " PC is fast by"},
      {"Time precision"},
-     "THT",
+     "HTT",
      -1,
      clockfailed},
     {"the PC's move away from its midnight cannot be written",
@@ -610,7 +610,7 @@ const scenario scenarios[] = {
      1,
      {set, " Main Loop Timed Out\n "},
      {" PC is "},
-     "D?(TH)",
+     "D?(HT)",
      1.0,
      unattendedend},
     {"unattended, the PC a day fast: the setting's step back does not stop the time-out",
@@ -623,7 +623,7 @@ const scenario scenarios[] = {
      1,
      {set, " Main Loop Timed Out\n "},
      {" PC is "},
-     "D(TH)",
+     "D(HT)",
      1.0,
      unattendedend},
     {"unattended, good passes: the time-out ends it with code 0",
@@ -635,7 +635,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is fast by", " Main Loop Timed Out\n "},
      {},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) { EXPECT_NE(r.log.find(" timeout "), std::string::npos); }},
     {"a wired time unit",
