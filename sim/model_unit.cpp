@@ -123,8 +123,9 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   const usec ready = std::max(t, tx_.free_at());
   const usec advance = secs_us(o_.marker_advance_s);
   const int before = o_.marker == markeredge::start_bit ? m : m + 1;  // characters before the edge
+  const usec gap = chars_us(o_.gap_before_marker, tx_.baud());
   auto start_for = [&](int64_t rel) {
-    return second_starts(rel) - advance - chars_us(before, tx_.baud());
+    return second_starts(rel) - advance - chars_us(before, tx_.baud()) - gap;
   };
   int64_t rel = static_cast<int64_t>(std::ceil(us_secs(ready) + clock_.frac_at_zero()));
   while (start_for(rel) < ready) ++rel;
@@ -135,8 +136,16 @@ void time_unit::send_time(usec t, std::vector<timed_byte>& out) {
   if (f.nth == 0 || times_sent_ == f.nth || (f.onward && times_sent_ > f.nth)) {
     msg = faulted(f.kind, o_.form, msg);
   }
-  tx_.begin_run(start_for(rel));
-  send_text(start_for(rel), msg, out);
+  const usec s0 = start_for(rel);
+  tx_.begin_run(s0);
+  if (gap == 0) {
+    send_text(s0, msg, out);
+    return;
+  }
+  send_text(s0, msg.substr(0, static_cast<size_t>(m)), out);
+  const usec s1 = s0 + gap + chars_us(m, tx_.baud());  // the marker's run, on its second
+  tx_.begin_run(s1);
+  send_text(s1, msg.substr(static_cast<size_t>(m)), out);
 }
 
 }  // namespace sim

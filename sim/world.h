@@ -55,15 +55,18 @@ struct unitopts {
   msgform form = msgform::digit_first;
   markeredge marker = markeredge::start_bit;
   double marker_advance_s = 0.0;  // the marker's edge falls this long before its second begins
-  std::string status = "G\r";     // bytes sent for each answered "S" CR
-  int status_silences = 0;        // this many "S" requests go unanswered first
-  double status_delay_s = 0.0;    // extra delay before the status reply
-  bool echo = true;               // sends "$" back for "$"
-  std::string date_reply;         // non-empty: sent (then CR) instead of its own YYMMDD
-  bool date_silent = false;       // "D" is never answered
-  bool time_silent = false;       // "T" is never answered
-  timefault time_fault;           // rewrites time messages before they are sent
-  double noise_cps = 0.0;         // a steady stream of noise characters towards the PC
+  // The time message is sent unevenly: the characters before the marker leave this many
+  // character times earlier than back to back (a pause before the marker); 0: back to back.
+  int gap_before_marker = 0;
+  std::string status = "G\r";   // bytes sent for each answered "S" CR
+  int status_silences = 0;      // this many "S" requests go unanswered first
+  double status_delay_s = 0.0;  // extra delay before the status reply
+  bool echo = true;             // sends "$" back for "$"
+  std::string date_reply;       // non-empty: sent (then CR) instead of its own YYMMDD
+  bool date_silent = false;     // "D" is never answered
+  bool time_silent = false;     // "T" is never answered
+  timefault time_fault;         // rewrites time messages before they are sent
+  double noise_cps = 0.0;       // a steady stream of noise characters towards the PC
   // The unit drops the line at this model second by itself, as a far end that goes away: the
   // modem then loses the carrier and reports NO CARRIER. Negative: only on "HU".
   double drops_line_at_s = -1.0;
@@ -167,6 +170,11 @@ struct options {
   // true: each scripted string comes back to back at `baud` instead, its character k (from 1)
   // in the buffer at t + k character times (k/30 s at 300 baud).
   bool script_paced = false;
+  // The program is stopped (SIGSTOP, then SIGCONT) at these virtual seconds for so many
+  // seconds: time jumps over the stop at its first platform call after the start, and every
+  // byte that waited in the buffer or arrived meanwhile is stamped at the stop's end, as the
+  // real kit stamps the bytes that the read after the stop takes.
+  std::vector<std::pair<double, double>> stops;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
   // A terminating signal (SIGTERM) arrives at this virtual second: the exit guard runs as on the

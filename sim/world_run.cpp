@@ -48,6 +48,8 @@ void make_world(world_state& w, const options& o) {
     }
   }
   for (const auto& [at, k] : o.keys) w.keys.push_back({secs_us(at), k});
+  for (const auto& [at, len] : o.stops) w.stops.push_back({secs_us(at), secs_us(at + len)});
+  std::sort(w.stops.begin(), w.stops.end());
   std::stable_sort(w.keys.begin(), w.keys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -175,6 +177,13 @@ void pass(usec us) {
     throw world_exit{1};
   }
   w.now += us;
+  while (w.stop_next < w.stops.size() && w.stops[w.stop_next].first <= w.now) {
+    const usec end = w.stops[w.stop_next++].second;
+    if (w.now >= end) continue;
+    w.now = end;
+    sync();
+    for (timed_byte& b : w.rx) b.at = std::max(b.at, end);
+  }
   sync();
 }
 

@@ -45,6 +45,10 @@ struct world_state {
   std::vector<timed_byte> arrivals;  // scratch for the far end's output
   usec next_due = 0;                 // nothing happens on the line before this
 
+  // Stops of the program: start and end, in time order (options.stops)
+  std::vector<std::pair<usec, usec>> stops;
+  size_t stop_next = 0;
+
   // Keyboard
   std::vector<std::pair<usec, int>> keys;
   size_t key_next = 0;

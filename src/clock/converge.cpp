@@ -8,6 +8,7 @@
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
 #include "ground/duration.h"
@@ -28,18 +29,28 @@ double passerror(double d_ticktime, uint32_t ul_localtime, double d_linedelay) {
   return d_e;
 }
 
-// Reads the tick count in a tight loop until it has changed three times (the first read
-// counts unless it is 0): returns the count of the tick that has just begun.
-uint32_t waitfortick() {
-  uint32_t ul_tp = 0, ul_tps = 0;
-  uint16_t u_countxx = 0;
-  while (u_countxx < 3) {
-    ul_tp = getticks();
-    if (ul_tp != ul_tps) {
-      u_countxx = static_cast<uint16_t>(u_countxx + 1);
-      ul_tps = ul_tp;
-    }
+// The lead before a tick boundary at which the wait stops sleeping and reads the tick count in
+// a tight loop: more than the platform's sleep is late by.
+constexpr int64_t l_spinleadns = 500'000;
+
+// Waits for the next tick boundary: sleeps until shortly before it, then reads the tick count
+// until it changes. Returns the count of the tick that has just begun; l_at gets the boundary's
+// monotonic instant (as computed, when the sleep overran the boundary).
+uint32_t waitfortick(int64_t& l_at) {
+  const int64_t l_now = monotonicns();
+  const double d_ticks = ticksatmono(l_now);
+  const uint32_t ul_cur = static_cast<uint32_t>(floor(d_ticks));
+  const double d_togo = ul_cur + 1.0 - d_ticks;  // ticks to the boundary
+  const int64_t l_boundary = l_now + static_cast<int64_t>(d_togo / gd_tickspersec * 1e9);
+  sleepuntil(l_boundary - l_spinleadns);
+  uint32_t ul_tp = getticks();
+  if (ul_tp != ul_cur) {
+    l_at = l_boundary;
+    return (ul_cur + 1) % ul_ticksperday;
   }
+  while ((ul_tp = getticks()) == ul_cur) {
+  }
+  l_at = monotonicns();
   return ul_tp;
 }
 
@@ -123,7 +134,8 @@ callresult onepass(callstate& cs, const marker& m) {
   const double d_offsetf = d_offset - floor(d_offset);
 
   // From the tick boundary to the write: only the report, the test and the fractional wait.
-  const uint32_t ul_tp = waitfortick();
+  int64_t l_boundary = 0;
+  const uint32_t ul_tp = waitfortick(l_boundary);
   const int32_t l_tvar = static_cast<int32_t>(ul_tp) - l_offseti;
   const uint32_t ul_newtp = l_tvar >= 0 ? static_cast<uint32_t>(l_tvar) : 0;
   const double d_secs = cs.d_retardreqd / gd_tickspersec;
@@ -133,9 +145,7 @@ callresult onepass(callstate& cs, const marker& m) {
     residual(d_secs);
     return {callend::accuracy, 0};
   }
-  const uint16_t u_delaymsec =
-      static_cast<uint16_t>(static_cast<int>(floor(d_offsetf / gd_tickspersec * 1000.0)));
-  delay(u_delaymsec);
+  sleepuntil(l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9));
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);

@@ -7,6 +7,7 @@
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
 #include "ground/duration.h"
@@ -108,16 +109,38 @@ callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
   return goon;
 }
 
-// Writes the local time of the second group plus one second to the BIOS tick count and the
-// DOS time. 24:00:00 is written as 00:00:00 of the day after s_d.
-callresult firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d,
-                        double d_retardreqd) {
+// The true local tick count at monotonic instant l_ns, for a PC found d_retardreqd seconds
+// fast at the marker (a day or more past the PC's midnight when the local time is).
+double truetickat(int64_t l_ns, double d_retardreqd) {
+  double d_t = ticksatmono(l_ns) - d_retardreqd * gd_tickspersec;
+  if (d_t < 0.0) d_t += ul_ticksperday;
+  return d_t;
+}
+
+// Sets the PC right, from the error d_retardreqd (seconds, positive: fast) found at the
+// marker's stamp: the DOS time of a tick count at the instant it (whole hundredths) is the true
+// local time, then the tick count itself at its instant, a few milliseconds later. A count past
+// the day is written as the next day's, its date the one after s_d.
+callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) {
   uint16_t u_hr, u_min, u_sec;
   closestretch(cs);
-  uint32_t ul_tp = static_cast<uint32_t>(floor(ul_localtime + 1 + 0.5) * gd_tickspersec);
+  const int64_t l_now = monotonicns();
+  const double d_true = truetickat(l_now, d_retardreqd);
+  // A count whose DOS time lies ahead of now: at least a quarter tick, for the hundredths.
+  uint32_t ul_tp = static_cast<uint32_t>(ceil(d_true + 0.25));
   const int i_wrap = ul_tp >= ul_ticksperday;
   if (i_wrap) ul_tp -= ul_ticksperday;
-  int i_r = setticks(ul_tp) < 0 ? -1 : setdosticks(static_cast<int32_t>(ul_tp));
+  const int32_t l_hundredths =
+      static_cast<int32_t>(floor(ul_tp * 100.0 * ul_secsperday / ul_ticksperday));
+  const double d_ahead =
+      (i_wrap ? ul_secsperday : 0) + l_hundredths / 100.0 - d_true / gd_tickspersec;
+  // The DOS time on its instant, then the tick count on the tick's: each write is exact, and
+  // neither steps the clock back.
+  sleepuntil(l_now + static_cast<int64_t>(d_ahead * 1e9));
+  int i_r = setdosticks(static_cast<int32_t>(ul_tp));
+  const double d_tickahead = (i_wrap ? ul_secsperday : 0) + (ul_tp - d_true) / gd_tickspersec;
+  sleepuntil(l_now + static_cast<int64_t>(d_tickahead * 1e9));
+  if (i_r == 0) i_r = setticks(ul_tp) < 0 ? -1 : 0;
   if (i_r == 0 && i_wrap) {
     dosdate s_next = s_d;
     stepdosdate(s_next, 1);
@@ -127,7 +150,7 @@ callresult firstsetting(callstate& cs, uint32_t ul_localtime, const dosdate& s_d
   cs.d_lasterror = NAN;
   if (callresult r = written(i_r); r.ends()) return r;
   cs.i_clockset = 1;
-  convert(static_cast<int32_t>((ul_localtime + 1) % ul_secsperday), u_hr, u_min, u_sec);
+  convert(l_hundredths / 100, u_hr, u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
   displ(d_retardreqd);
   return goon;
@@ -206,7 +229,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       return goon;
     }
     if (fabs(d_retardreqd) < gd_tolerance) return withinaccuracy(ul_localtime, d_retardreqd);
-    if (callresult r = firstsetting(cs, ul_localtime, s_d, d_retardreqd); r.ends()) return r;
+    if (callresult r = firstsetting(cs, s_d, d_retardreqd); r.ends()) return r;
     cs.ul_localtime = ul_localtime;
     cs.s_d = s_d;
     cs.d_retardreqd = d_retardreqd;

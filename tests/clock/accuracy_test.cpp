@@ -3,8 +3,9 @@
 // the second and one whose stop bit ends on it (with /M33), and four option sets; PCs off by up
 // to a minute at any time of day, drifting. For each cell it prints the PC's true error at the
 // end and the error the program reports (median and 95th percentile), the loop delay, the
-// passes of the loop and the call duration, and checks that the report can be trusted and that
-// the clock ends within the accuracy asked for.
+// passes of the loop, the error its first pass found and the call duration, and checks that the
+// first setting lands close, that the report can be trusted and that the clock ends within the
+// accuracy asked for.
 //
 // The runs of one cell follow each other in one world at a time; the cells run in child
 // processes side by side, each handing its figures back through a pipe.
@@ -54,20 +55,29 @@ struct cell {
 
 // What one run gives: seconds, except the counts.
 struct runfigures {
-  double exitcode, trueerr, reported, loopdelay, passes, duration;
+  double exitcode, trueerr, reported, loopdelay, passes, duration, firstpass;
 };
 
-// The error the program printed last (seconds, positive: PC fast): its residual, or, when the
-// loop timed out, its last pass.
+// The error the program printed last (seconds, positive: PC fast): its last pass's figure
+// (to 0.1 ms; the residual that an accuracy end shows is the same figure to the millisecond),
+// or, when no pass was made, its residual.
 double lastreported(const std::string& c) {
-  const size_t r = c.rfind(" Residual error is ");
-  if (r != std::string::npos) {
-    const double d = std::atof(c.c_str() + r + 19);
-    return c.find(" slow \n", r) != std::string::npos ? -d : d;
-  }
   const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
+  if (s != std::string::npos && (f == std::string::npos || s > f)) {
+    return -std::atof(c.c_str() + s + 15);
+  }
+  if (f != std::string::npos) return std::atof(c.c_str() + f + 15);
+  const size_t r = c.rfind(" Residual error is ");
+  if (r == std::string::npos) return NAN;
+  const double d = std::atof(c.c_str() + r + 19);
+  return c.find(" slow \n", r) != std::string::npos ? -d : d;
+}
+
+// The error that the first pass of the loop found (seconds, positive: PC fast), or NAN.
+double firstpass(const std::string& c) {
+  const size_t s = c.find(" PC is slow by "), f = c.find(" PC is fast by ");
   if (s == std::string::npos && f == std::string::npos) return NAN;
-  if (f == std::string::npos || (s != std::string::npos && s > f)) {
+  if (f == std::string::npos || (s != std::string::npos && s < f)) {
     return -std::atof(c.c_str() + s + 15);
   }
   return std::atof(c.c_str() + f + 15);
@@ -104,7 +114,8 @@ runfigures onerun(const cell& c, int k) {
           lastreported(r.console),
           after(r.console, " Loopdelay is "),
           static_cast<double>(support::count(r.console, " PC is ")),
-          support::callduration(r.console).value_or(NAN)};
+          support::callduration(r.console).value_or(NAN),
+          firstpass(r.console)};
 }
 
 std::vector<runfigures> runcell(const cell& c) {
@@ -207,9 +218,9 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
       "  marker: start = its start bit leaves on the second, stop = its stop bit ends\n"
       "  on it (called with /M33)\n",
       runs_per_cell, jitter_ms);
-  std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %5s\n", "delay",
-              "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95", "loop50",
-              "pas50", "95", "call");
+  std::printf("  %5s %-5s %-5s %-8s | %7s %7s | %7s %7s | %7s | %6s | %4s %4s | %6s | %5s\n",
+              "delay", "form", "mark", "options", "true50", "|t|95", "rep50", "|r|95", "|t-r|95",
+              "loop50", "pas50", "95", "|p1|95", "call");
   for (size_t i = 0; i < cells.size(); ++i) {
     const cell& c = cells[i];
     const std::vector<runfigures>& v = figures[i];
@@ -224,26 +235,30 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     const auto diff =
         column(v, [](const runfigures& r) { return std::fabs(r.trueerr - r.reported); });
     const auto passes = column(v, [](const runfigures& r) { return r.passes; });
+    const auto absfirst = column(v, [](const runfigures& r) { return std::fabs(r.firstpass); });
     std::printf(
         "  %5.0f %-5s %-5s %-8s | %7.1f %7.1f | %7.1f %7.1f | %7.1f | %6.1f | %4.0f %4.0f |"
-        " %5.0f\n",
+        " %6.1f | %5.0f\n",
         c.delay_ms, c.form == sim::msgform::cr_first ? "cr" : "digit",
         c.edge == sim::markeredge::start_bit ? "start" : "stop", c.set->name,
         1e3 * percentile(trueerr, 0.5), 1e3 * percentile(abstrue, 0.95), 1e3 * percentile(rep, 0.5),
         1e3 * percentile(absrep, 0.95), 1e3 * percentile(diff, 0.95),
         1e3 * percentile(column(v, [](const runfigures& r) { return r.loopdelay; }), 0.5),
-        percentile(passes, 0.5), percentile(passes, 0.95),
+        percentile(passes, 0.5), percentile(passes, 0.95), 1e3 * percentile(absfirst, 0.95),
         percentile(column(v, [](const runfigures& r) { return r.duration; }), 0.5));
     for (const runfigures& r : v) EXPECT_EQ(r.exitcode, 0) << name;
+    // The first setting lands within the line's few milliseconds: the first pass finds no more,
+    // and no call steps the clock back by more than that.
+    for (const runfigures& r : v) EXPECT_LE(std::fabs(r.firstpass), 0.003) << name;
     // The program's report of the error that remains can be trusted ...
-    EXPECT_LE(percentile(diff, 0.95), 0.003) << name;
+    EXPECT_LE(percentile(diff, 0.95), 0.001) << name;
     // ... and the clock ends within the accuracy asked for.
-    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.003) << name;
-    // On a 20 ms line the tightest option set reaches the floor that the jitter, the stamp's
-    // 1 ms poll and the loop delay's 2.5 ms steps leave, with the unit the program assumes
-    // (/M33 for a stop-bit unit leaves a third of a millisecond of its 33.3 ms besides).
-    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005 && c.edge == sim::markeredge::start_bit) {
-      EXPECT_LE(percentile(abstrue, 0.95), 0.003) << name;
+    EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.001) << name;
+    // On a 20 ms line the tightest option set reaches the floor that the jitter leaves, averaged
+    // over the message's 22 characters and the loop delay's runs (/M33 for a stop-bit unit
+    // leaves a third of a millisecond of its 33.3 ms besides).
+    if (c.delay_ms == 20.0 && c.set->tolerance_s == 0.005) {
+      EXPECT_LE(percentile(abstrue, 0.95), 0.001) << name;
     }
   }
   std::printf("  %zu cells in %.1f s wall time\n", cells.size(), wall_s);

@@ -1,6 +1,7 @@
 // The PC's error at the on-time marker: the marker reaches the PC one one-way delay after the
 // unit sent it, so the true time at its arrival is the second group's time plus that delay
-// (the loop delay less the counting's 3.75 ms), less the unit's advance given with /M.
+// (the loop delay: a character's start bit out to its stop bit in), less the unit's advance given
+// with /M.
 #include "clock/markererror.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,14 @@ struct errorcase {
 };
 
 const errorcase cases[] = {
-    {"on time", 43200.05375, 43200, 0.0575, "", 0.0},
-    {"PC reads the unit's second: slow by the one-way delay", 43200.0, 43200, 0.0575, "", -0.05375},
-    {"a longer line: the marker arrives later", 43200.05375, 43200, 0.1575, "", -0.1},
-    {"PC fast", 43202.55375, 43200, 0.0575, "", 2.5},
-    {"stop bit on the second, /M33", 43200.02075, 43200, 0.0575, "/M33", 0.0},
-    {"a unit that runs late, /M-100", 43200.15375, 43200, 0.0575, "/M-100", 0.0},
-    {"no reduction across midnight", 0.05375, 86399, 0.0575, "", -86399.0},
+    {"on time", 43200.05375, 43200, 0.05375, "", 0.0},
+    {"PC reads the unit's second: slow by the one-way delay", 43200.0, 43200, 0.05375, "",
+     -0.05375},
+    {"a longer line: the marker arrives later", 43200.05375, 43200, 0.15375, "", -0.1},
+    {"PC fast", 43202.55375, 43200, 0.05375, "", 2.5},
+    {"stop bit on the second, /M33", 43200.02075, 43200, 0.05375, "/M33", 0.0},
+    {"a unit that runs late, /M-100", 43200.15375, 43200, 0.05375, "/M-100", 0.0},
+    {"no reduction across midnight", 0.05375, 86399, 0.05375, "", -86399.0},
 };
 
 TEST(MarkerError, TheMarkerArrivesOneWayDelayAfterTheUnitSentIt) {
@@ -39,8 +41,7 @@ TEST(MarkerError, TheMarkerArrivesOneWayDelayAfterTheUnitSentIt) {
     if (c.marker[0] != '\0') args.push_back(c.marker);
     double got = 0;
     sim::runfn(
-        sim::options{},
-        [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, unbiaseddelay(c.loopdelay_s)); },
+        sim::options{}, [&] { got = markererror(c.pc_s * gd_tickspersec, c.local, c.loopdelay_s); },
         args);
     EXPECT_NEAR(got, c.want_s, 1e-9) << c.name;
   }

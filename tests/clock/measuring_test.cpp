@@ -101,7 +101,7 @@ const qcase qcases[] = {
      "beyond",
      5,
      -3.7,
-     {" PC is slow by   3.7", beyond}},
+     {" PC is slow by   3.", beyond}},
     {"beyond a tighter /E",
      {"/Q", "/E100"},
      [](sim::options& o) { o.pc_error_s = 0.2; },

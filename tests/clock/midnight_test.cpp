@@ -69,8 +69,8 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
       const sim::record r = sim::runfn(o,
                                        [] {
                                          callstate cs;
-                                         cs.d_loopdelay = 0.057;
-                                         cs.d_linedelay = unbiaseddelay(cs.d_loopdelay);
+                                         cs.d_loopdelay = 0.05325;
+                                         cs.d_linedelay = cs.d_loopdelay;
                                          cs.ul_localtime = 86390;
                                          cs.s_d = {2026, 12, 23};
                                          cs.d_retardreqd = -0.5;

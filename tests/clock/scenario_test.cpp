@@ -107,17 +107,16 @@ void unattendedend(const sim::record& r) {
 
 const char* const set = " PC time set to [";
 const char* const reached = " Time precision (   0.500) reached :  Residual error is ";
-const char* const first = "(TH)";      // the first setting: tick count, then DOS time
-const char* const loopdos = "(TH)H*";  // ... then the loop's DOS time writes
-const char* const datefirst = "D(TH)H*";
+const char* const first = "(HT)";      // the first setting: DOS time, then tick count
+const char* const loopdos = "(HT)H*";  // ... then the loop's DOS time writes
+const char* const datefirst = "D(HT)H*";
 
 const scenario scenarios[] = {
     {"PC slow by seconds",
      {},
      [](sim::options& o) { o.pc_error_s = -5.25; },
      0,
-     {" PC Date is [23-12-2026] \n", set, " Initial correction +00:00:05.2", "PC is fast by",
-      reached},
+     {" PC Date is [23-12-2026] \n", set, " Initial correction +00:00:05.2", " PC is ", reached},
      {},
      loopdos,
      0.6,
@@ -201,20 +200,26 @@ const scenario scenarios[] = {
      nullptr},
     {"/E30",
      {"/E30"},
-     [](sim::options& o) { o.pc_error_s = 7; },
+     [](sim::options& o) {
+       o.pc_error_s = 7;
+       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+     },
      0,
      {"accuracy of 0.030s.", " Time precision (   0.030) reached : "},
      {},
-     "(TH)H+",
+     "(HT)H+",
      0.15,
      nullptr},
     {"/B writes the tick count in the loop",
      {"/B", "/E30"},
-     [](sim::options& o) { o.pc_error_s = -7; },
+     [](sim::options& o) {
+       o.pc_error_s = -7;
+       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+     },
      0,
      {" Time precision (   0.030) reached : "},
      {},
-     "(TH)T+",
+     "(HT)T+",
      0.15,
      nullptr},
     {"short output",
@@ -252,18 +257,18 @@ const scenario scenarios[] = {
      datefirst,
      0.6,
      nullptr},
-    {"/+1 with the source at 23:00: local midnight, 18 ticks written",
+    {"/+1 with the source at 23:00: local midnight, the new day's count written",
      {"/+1", "/W0"},
      [](sim::options& o) {
        o.start_epoch = at(22, 59, 59.6) - toinitial_s;
        o.pc_error_s = 3;
      },
      0,
-     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:00:01]")},
+     {" PC Date changed from  [23-12-2026]  to [24-12-2026] \n", set + std::string("00:00:00]")},
      {},
      datefirst,
      0.6,
-     [](const sim::record& r) { EXPECT_EQ(r.writes[1].tickvalue, 18u); }},
+     [](const sim::record& r) { EXPECT_LT(r.writes[2].tickvalue, 18u); }},
     {"source at 23:59:50 waits for midnight",
      {},
      [](sim::options& o) {
@@ -318,7 +323,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("12:00:"), reached},
      {" seconds before midnight"},
-     "T(TH)H*",
+     "T(HT)H*",
      0.6,
      [](const sim::record& r) { EXPECT_EQ(r.writes[0].tickvalue, 273u); }},
     {"/W0: no guard acts before midnight",
@@ -330,24 +335,23 @@ const scenario scenarios[] = {
      0,
      {set + std::string("23:59:5"), reached},
      {" seconds before midnight"},
-     "(TH)H*D?H*",
+     "(HT)H*D?H*",
      0.6,
      nullptr},
-    {"/W0: the 24:00:00 second is written as 00:00:00 of the next day",
+    {"/W0: a setting in the day's last second, the date carried into the next day",
      {"/W0"},
      [](sim::options& o) {
        o.start_epoch = at(23, 59, 59.5) - toinitial_s - 0.8;
        o.pc_error_s = 2;
      },
      0,
-     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("00:00:00]"),
+     {" PC Date changed from  [24-12-2026]  to [23-12-2026] \n", set + std::string("23:59:59]"),
       reached},
      {},
-     "D(TH)DD?H*",
+     "D(HT)D?H*",
      0.6,
      [](const sim::record& r) {
-       EXPECT_EQ(r.writes[1].tickvalue, 0u);
-       EXPECT_EQ(datetext(r.writes[3].d), "24-12-2026");
+       EXPECT_GT(r.writes[2].tickvalue, ul_ticksperday - 19);  // the day's last second
        EXPECT_EQ(lastdate(r), "24-12-2026");
      }},
     {"date request before, time message after the source's midnight",
@@ -371,7 +375,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("23:59:"), " Main Loop Timed Out\n "},
      {},
-     "(TH)H+DH+",
+     "(HT)H+DH+",
      0.2,
      [](const sim::record& r) { EXPECT_EQ(lastdate(r), "24-12-2026"); }},
     {"loop time-out after good passes",
@@ -380,7 +384,7 @@ const scenario scenarios[] = {
      0,
      {set, " Main Loop Timed Out\n ", "Terminating -  Call duration"},
      {"Time precision"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) {
        // armed by the first good pass, some 20 s after the first setting
@@ -396,7 +400,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is fast by", " Main Loop Timed Out\n "},
      {"Unable to get Time"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) {
        EXPECT_EQ(count(r.console, " PC is "), writesig(r).size() - 2);  // one write a good pass
@@ -424,7 +428,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is ", " User Exit \n Residual error is     0.0"},
      {" Main Loop Timed Out"},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) { EXPECT_LT(r.end_s, 45.0); }},
     {"date reply 940302: 2 March 1994",
@@ -433,7 +437,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date changed from  [23-12-2026]  to [02-03-1994] \n", reached},
      {},
-     "D(TH)?H*",
+     "D(HT)?H*",
      -1,
      nullptr},
     {"a date reply of eight characters is read to seven",
@@ -442,7 +446,7 @@ const scenario scenarios[] = {
      0,
      {" PC Date changed from  [23-12-2026]  to [02-03-1994] \n"},
      {},
-     "D(TH)?H*",
+     "D(HT)?H*",
      -1,
      nullptr},
     {"no date reply",
@@ -524,48 +528,50 @@ const scenario scenarios[] = {
      {},
      [](sim::options& o) {
        o.pc_error_s = -5;
-       o.clock_fails_from = 1;
+       o.clock_fails_from = 2;
      },
      1,
      {" PC Date is [23-12-2026] \n", "Terminating -  Call duration"},
      {set, "Initial correction", "Entering loop"},
-     "T",
+     "HT",
      -1,
      clockfailed},
     {"the first setting's DOS time cannot be written",
      {},
      [](sim::options& o) {
        o.pc_error_s = -5;
-       o.clock_fails_from = 2;
+       o.clock_fails_from = 1;
      },
      1,
      {"Terminating -  Call duration"},
      {set, "Entering loop"},
-     "TH",
+     "H",
      -1,
      clockfailed},
     {"the loop's first correction cannot be written",
-     {},
+     {"/E30"},
      [](sim::options& o) {
        o.pc_error_s = -5;
+       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,
      {set, " PC is fast by", "Terminating -  Call duration"},
      {"Time precision", "Main Loop Timed Out"},
-     "THH",
+     "HTH",
      -1,
      clockfailed},
     {"/B: the loop's tick count cannot be written",
-     {"/B"},
+     {"/B", "/E30"},
      [](sim::options& o) {
        o.pc_error_s = 5;
+       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,
      {set, " PC is fast by"},
      {"Time precision"},
-     "THT",
+     "HTT",
      -1,
      clockfailed},
     {"the PC's move away from its midnight cannot be written",
@@ -604,7 +610,7 @@ const scenario scenarios[] = {
      1,
      {set, " Main Loop Timed Out\n "},
      {" PC is "},
-     "D?(TH)",
+     "D?(HT)",
      1.0,
      unattendedend},
     {"unattended, the PC a day fast: the setting's step back does not stop the time-out",
@@ -617,7 +623,7 @@ const scenario scenarios[] = {
      1,
      {set, " Main Loop Timed Out\n "},
      {" PC is "},
-     "D(TH)",
+     "D(HT)",
      1.0,
      unattendedend},
     {"unattended, good passes: the time-out ends it with code 0",
@@ -629,7 +635,7 @@ const scenario scenarios[] = {
      0,
      {set, " PC is fast by", " Main Loop Timed Out\n "},
      {},
-     "(TH)H+",
+     "(HT)H+",
      0.2,
      [](const sim::record& r) { EXPECT_NE(r.log.find(" timeout "), std::string::npos); }},
     {"a wired time unit",

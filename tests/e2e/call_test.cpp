@@ -41,7 +41,7 @@ const callcase kCases[] = {
      {"BUSY", "Unable"},
      {"(CONNECT to line drop)"},
      0.5,
-     {{"ATV1E0Q0DT01632960000\r", 1}, {"S\r", 1}, {"L\r$", 3}, {"D\rT\r", 1}, {"HU\r", 1}}},
+     {{"ATV1E0Q0DT01632960000\r", 1}, {"S\r", 1}, {"L\r$", 11}, {"D\rT\r", 1}, {"HU\r", 1}}},
     {"StopBitUnitCalibrated",
      {"--direct", "--delay", "5", "--jitter", "1", "--marker", "stop", "--pc-error", "3.25"},
      {"/D", "/M33", "/E10", "/B"},

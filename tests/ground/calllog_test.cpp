@@ -70,7 +70,7 @@ const logcase cases[] = {
      [](sim::options& o) { o.pc_error_s = -42.5; },
      0,
      "01632_960000",
-     "2",
+     "1",  // the first setting lands within the accuracy: one pass confirms it
      "accuracy",
      true,
      true,
@@ -83,7 +83,7 @@ const logcase cases[] = {
      },
      0,
      "direct",
-     "2",
+     "1",
      "accuracy",
      true,
      true,

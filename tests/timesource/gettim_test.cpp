@@ -1,6 +1,6 @@
 // The time capture: both message forms across midnight, the layout, group and
-// consecutive-seconds tests with the outputs each result writes, silence, and the sub-tick
-// stamp.
+// consecutive-seconds tests with the outputs each result writes, silence, and the marker's stamp:
+// fitted from every character, its own when the message came unevenly, none when it is stale.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ground/clockconst.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
 
@@ -18,7 +19,7 @@ constexpr uint32_t unset_secs = 777777;
 
 struct capturecase {
   const char* name;
-  std::string bytes;  // arrive together 50 ms after the capture starts ("" : silence)
+  std::string bytes;  // arrive back to back from 50 ms after the capture starts ("" : silence)
   int result;
   bool tickswritten;
   uint32_t extime;  // unset_secs: left unchanged
@@ -51,6 +52,7 @@ TEST(Gettim, Messages) {
   for (const capturecase& c : capturecases) {
     sim::options o;
     o.far = sim::farend::script;
+    o.script_paced = true;
     if (!c.bytes.empty()) o.script = {{0.05, c.bytes}};
     double d_ticktime = unset_ticks;
     uint32_t ul_extime = unset_secs;
@@ -74,57 +76,68 @@ TEST(Gettim, Messages) {
   }
 }
 
-// The stamp's fraction, with a poll made 1.39 ms long (three platform calls of 130 us and the
-// 1 ms pause), so that a tick of 54.9 ms holds 39 or 40 polls and u_countmax is 40. The PC
-// clock is placed so that tick 700 begins at a chosen point of the capture's polls.
-constexpr double cost_us = 130;
-constexpr double poll_us = 3 * cost_us + 1000;
+constexpr double char_s = 10.0 / 300.0;  // one character at 300 baud
 
-// Virtual time (s) of the tick-count reading of poll j (1-based), the capture started at s0.
-double pollread(double s0, int j) { return s0 + (2 * cost_us + (j - 1) * poll_us) * 1e-6; }
+// How a message's characters reach the PC, relative to a marker arriving at 0.8 s.
+enum class pacing {
+  back_to_back,     // one a character time
+  gap_before,       // the 13 before the marker came five character times early
+  gap_after,        // the last four came five character times late
+  stopped_after,    // the process was stopped from just after the marker for half a second
+  stopped_through,  // ... and from just before it
+};
 
 struct stampcase {
   const char* name;
-  int tickpoll;  // tick 700 begins this long (us) after the tick-count reading of this poll
-  double tick_us;
-  int markerpoll;  // the poll that fetches the marker
-  double stamp;
+  pacing how;
+  int result;
+  const char* shown;  // on the console ("" nothing)
 };
 
 const stampcase stampcases[] = {
-    {"10 polls into tick 700, 40 polls a tick", 100, poll_us / 2, 111, 700.25},
-    {"fetched at the poll that sees the tick change", 100, poll_us / 2, 101, 700.0},
-    {"the last poll of tick 699", 100, poll_us / 2, 100, 699.0 + 39 / 40.0},
-    // The tick changes between the poll's first reading and the one after the fetch: the stamp
-    // gets the new tick with the old tick's poll count, nearly a tick late.
-    {"tick changes during the fetching poll", 111, 2 * cost_us - 60, 111, 700.0 + 39 / 40.0},
+    {"back to back: fitted from all 22", pacing::back_to_back, marker_good, ""},
+    {"a gap before the marker: its own stamp", pacing::gap_before, marker_good,
+     " Time message not back to back: marker stamped on its own \n"},
+    {"a gap after the marker: stale", pacing::gap_after, gettim_stale,
+     " Time message stamped late: pass not used \n"},
+    {"stopped between the marker's arrival and its read: stale", pacing::stopped_after,
+     gettim_stale, " Time message stamped late: pass not used \n"},
+    {"stopped before the marker came: stale", pacing::stopped_through, gettim_stale,
+     " Time message stamped late: pass not used \n"},
 };
 
-TEST(Gettim, SubTickStamp) {
-  double s0 = 0;  // where the capture starts in a world with this call cost
-  sim::options probe;
-  probe.far = sim::farend::script;
-  probe.call_cost_us = cost_us;
-  sim::runfn(probe, [&] { s0 = sim::now_s(); });
-
+TEST(Gettim, MarkerStamp) {
+  const double d_marker = 0.8;
+  const std::string msg = "235959\r000000\r000001\r\n";
   for (const stampcase& c : stampcases) {
-    sim::options o = probe;
-    const double d_tick700 = pollread(s0, c.tickpoll) + c.tick_us * 1e-6;
-    const double d_midnight = std::floor(o.start_epoch / ul_secsperday) * ul_secsperday;
-    o.start_epoch = d_midnight + 700.0 / gd_tickspersec - d_tick700;
-    const double d_marker = pollread(s0, c.markerpoll) - 0.3e-3;  // just before its fetch
-    o.script = {{0.005, "235959\r000000"},                        // taken one a poll from poll 5 on
-                {d_marker, "\r"},
-                {d_marker + 0.2, "000001\rZ"}};
+    sim::options o;
+    o.far = sim::farend::script;
     o.script_paced = false;
-    double d_ticktime = 0;
-    uint32_t ul_extime = 0;
+    for (int i = 0; i < 22; ++i) {
+      double d_at = d_marker + (i - 13) * char_s;
+      if (c.how == pacing::gap_before && i < 13) d_at -= 5 * char_s;
+      if (c.how == pacing::gap_after && i >= 18) d_at += 5 * char_s;
+      o.script.push_back({d_at, std::string(1, msg[i])});
+    }
+    if (c.how == pacing::stopped_after) o.stops = {{d_marker + 1e-6, 0.5}};
+    if (c.how == pacing::stopped_through) o.stops = {{d_marker - 0.1, 0.5}};
+    double d_ticktime = unset_ticks, d_truth = 0;
+    uint32_t ul_extime = unset_secs;
     int i_r = -1;
-    const sim::record r = sim::runfn(o, [&] { i_r = gettim(d_ticktime, ul_extime); });
+    const sim::record r = sim::runfn(o, [&] {
+      d_truth = sim::pcticks_exact() + (d_marker - sim::now_s()) * gd_tickspersec;
+      i_r = gettim(d_ticktime, ul_extime);
+    });
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
-    EXPECT_EQ(i_r, 1);
-    EXPECT_EQ(ul_extime, 0u);
-    EXPECT_DOUBLE_EQ(d_ticktime, c.stamp);
+    EXPECT_EQ(i_r, c.result);
+    EXPECT_EQ(r.console, c.shown);
+    if (c.result == marker_good) {
+      EXPECT_NEAR(d_ticktime, d_truth, 1e-6 * gd_tickspersec);  // a microsecond
+      EXPECT_EQ(ul_extime, 0u);
+    } else {
+      EXPECT_EQ(d_ticktime, unset_ticks);
+      EXPECT_EQ(ul_extime, unset_secs);
+    }
   }
 }
 

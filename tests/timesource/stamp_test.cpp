@@ -1,5 +1,6 @@
-// The marker stamp against the world's truth: over many seeded runs, the stamp of the on-time
-// marker against the PC's exact tick time at the marker's arrival, in polls.
+// The marker stamp against the world's truth: over many seeded runs of a message whose characters
+// each arrive up to 2 ms early or late, the stamp of the on-time marker against the PC's exact
+// tick time at the marker's place on the line: the fit over 22 characters averages the jitter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,16 +18,17 @@ namespace {
 
 using support::percentile;
 
-constexpr double char_s = 10.0 / 300.0;     // one character at 300 baud
-constexpr double poll_s = 1e-3 + 3 * 3e-6;  // reading, kit poll, clock or reading, 1 ms pause
+constexpr double char_s = 10.0 / 300.0;  // one character at 300 baud
+constexpr double jitter_s = 0.002;       // +- uniform, each character
 
 struct stampresult {
   uint64_t seed;
-  double err_polls;  // stamp minus truth, in polls
+  double err_ms;  // stamp minus truth
 };
 
-// One capture: a digit-first message whose characters arrive one character time apart, the
-// marker at a random instant; the PC clock starts at a random phase of its tick.
+// One capture: a digit-first message whose characters arrive one character time apart, each
+// with its jitter, the marker at a random instant; the PC clock starts at a random phase of its
+// tick.
 stampresult onecapture(uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -38,7 +40,8 @@ stampresult onecapture(uint64_t seed) {
   const double d_marker = 0.6 + 0.3 * u(rng);
   const std::string msg = "100000\r100001\r100002\rZ";
   for (int i = 0; i < 22; ++i) {
-    o.script.push_back({d_marker + (i - 13) * char_s, std::string(1, msg[i])});
+    const double d_jitter = (2 * u(rng) - 1) * jitter_s;
+    o.script.push_back({d_marker + (i - 13) * char_s + d_jitter, std::string(1, msg[i])});
   }
   double d_ticktime = 0, d_truth = 0;
   uint32_t ul_extime = 0;
@@ -49,29 +52,29 @@ stampresult onecapture(uint64_t seed) {
     i_r = gettim(d_ticktime, ul_extime);
   });
   EXPECT_EQ(i_r, 1) << "seed " << seed;
-  return {seed, (d_ticktime - d_truth) * (1.0 / gd_tickspersec) / poll_s};
+  return {seed, (d_ticktime - d_truth) / gd_tickspersec * 1e3};
 }
 
-TEST(StampAccuracy, WithinTwoPollsOfTheTruth) {
+TEST(StampAccuracy, TheFitAveragesTheJitter) {
   const int n = 3000;
   std::vector<double> abserr;
   double d_sum = 0;
   stampresult worst{0, 0};
-  int within = 0;
   for (int k = 0; k < n; ++k) {
     const stampresult r = onecapture(1000 + static_cast<uint64_t>(k));
-    abserr.push_back(std::fabs(r.err_polls));
-    d_sum += r.err_polls;
-    if (std::fabs(r.err_polls) <= 2.0) ++within;
-    if (std::fabs(r.err_polls) > std::fabs(worst.err_polls)) worst = r;
+    abserr.push_back(std::fabs(r.err_ms));
+    d_sum += r.err_ms;
+    if (std::fabs(r.err_ms) > std::fabs(worst.err_ms)) worst = r;
   }
   std::printf(
-      "  stamp - truth, |polls| over %d runs (1 poll = %.3f ms): median %.2f, 95%% %.2f, "
-      "99%% %.2f, worst %.2f (seed %llu); mean signed %+.2f; within 2 polls: %.2f%%\n",
-      n, poll_s * 1e3, percentile(abserr, 0.5), percentile(abserr, 0.95), percentile(abserr, 0.99),
-      std::fabs(worst.err_polls), static_cast<unsigned long long>(worst.seed), d_sum / n,
-      100.0 * within / n);
-  EXPECT_GE(within, n * 99 / 100);
+      "  stamp - truth, |ms| over %d runs, jitter +-%.0f ms a character: median %.3f, 95%% %.3f, "
+      "99%% %.3f, worst %.3f (seed %llu); mean signed %+.3f\n",
+      n, jitter_s * 1e3, percentile(abserr, 0.5), percentile(abserr, 0.95),
+      percentile(abserr, 0.99), std::fabs(worst.err_ms),
+      static_cast<unsigned long long>(worst.seed), d_sum / n);
+  // The marker's own stamp would be off by up to the whole jitter, 1.9 ms at the 95th percentile.
+  EXPECT_LE(percentile(abserr, 0.95), 0.6);
+  EXPECT_LE(std::fabs(d_sum / n), 0.05);  // no bias
 }
 
 }  // namespace

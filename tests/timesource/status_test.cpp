@@ -60,7 +60,7 @@ TEST(StatusCheck, WholeRuns) {
     if (c.passes) {
       EXPECT_NE(r.console.find(okline), std::string::npos) << r.console;
       EXPECT_NE(r.console.find(" Measuring Loop Delay "), std::string::npos);
-      EXPECT_EQ(r.exitcode, 0);
+      EXPECT_EQ(r.exitcode, 0) << r.console;
     } else {
       const std::string want = std::string(failline) + c.shown;
       EXPECT_TRUE(support::inorder(r.console, {" CONNECTED", want, duration})) << r.console;

@@ -1,67 +1,62 @@
 // Time message capture: the program's precision instrument.
 //
-// The capture polls in a loop of fixed work: read the BIOS tick count, poll the serial kit,
-// pause 1 ms. It counts its polls since the tick count last changed (u_count) and keeps the
-// largest count reached at a change (u_countmax, the polls per tick). Every character fetched
-// is stored with the tick count read right after the fetch and the poll count within its tick,
-// so the on-time marker (the CR that ends the second group) is stamped as that tick count plus
-// u_count / u_countmax, a fraction in steps of one poll. Nothing else happens inside the loop:
-// the calendar clock is read only at polls that find no character, and the message is checked
-// only after the 22nd character. The layout (CR-first or digit-first form, decided by the first
-// character), the groups (six digits naming a time of day) and the three consecutive seconds
-// are tested then. A line that is gone ends the capture at once.
+// The capture sleeps in the serial kit's wait until a byte or its deadline and takes every byte
+// that waits at once (nextstamped), so each character keeps its own arrival on the monotonic
+// clock, not the next poll's. Nothing else happens while the message comes in: the message is
+// checked only after the 22nd character. The layout (CR-first or digit-first form, decided by the
+// first character), the groups (six digits naming a time of day) and the three consecutive
+// seconds are tested then. The on-time marker (the CR that ends the second group) is stamped from
+// all 22 characters at their known spacing when they came back to back, from its own stamp when
+// they did not; when the characters after it did not arrive at the line's pace, its stamp is
+// stale (the process was stopped, or read late) and the message is not used. A line that is gone
+// ends the capture at once.
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "ground/clocksvc.h"
+#include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "timesource/arrival.h"
+#include "timesource/lineread.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
-constexpr uint16_t u_max = 22;  // characters of the time message
+constexpr uint16_t u_max = 22;                 // characters of the time message
+constexpr int64_t l_waitns = 6'000'000'000LL;  // the longest wait for the message
 
 struct capture {
-  char c_stuff[u_max + 1];   // the message, NUL-terminated
-  uint32_t ul_times[u_max];  // tick count read right after each character was fetched
-  uint16_t u_counts[u_max];  // polls within the tick at the poll that fetched it
-  uint16_t u_countmax;       // polls per tick, the largest count seen at a tick change
+  char c_stuff[u_max + 1];  // the message, NUL-terminated
+  int64_t l_at[u_max];      // the arrival of each character, monotonic nanoseconds
 };
 
-// Fills cp with 22 characters. 1 when they came, 0 when more than 6 s passed without them or
-// the line went away.
+// Fills cp with 22 characters. 1 when they came, 0 when 6 s passed without them or the line
+// went away.
 int capturemessage(capture& cp) {
-  uint16_t u_p = 0;
-  uint16_t u_count = 0;
-  uint32_t ul_yysave = 0;  // 0: the first poll counts as a change of the tick count
-  cp.u_countmax = 0;
-  const int32_t ta = caltime();
+  const int64_t l_deadline = monotonicns() + l_waitns;
   memset(cp.c_stuff, 0, sizeof cp.c_stuff);
-
-  for (;;) {
-    u_count = static_cast<uint16_t>(u_count + 1);
-    const uint32_t ul_yy = getticks();
-    if (ul_yy != ul_yysave) {
-      if (u_count > cp.u_countmax) cp.u_countmax = u_count;
-      u_count = 0;
-    }
-    ul_yysave = ul_yy;
-    const int i_c = asigetc(gi_port);
-    if (i_c > 0) {
-      cp.ul_times[u_p] = getticks();
-      cp.u_counts[u_p] = u_count;
-      cp.c_stuff[u_p] = static_cast<char>(i_c);
-      u_p = static_cast<uint16_t>(u_p + 1);
-    } else {
-      if (i_c == asigone) return 0;
-      const int32_t tb = caltime();
-      if (difftime(tb, ta) > 6.0) return 0;
-    }
-    if (u_p >= u_max) return 1;
-    delay(1);
+  for (uint16_t u_p = 0; u_p < u_max; ++u_p) {
+    const int i_c = nextstamped(cp.l_at[u_p], l_deadline);
+    if (i_c <= 0) return 0;
+    cp.c_stuff[u_p] = static_cast<char>(i_c);
   }
+  return 1;
+}
+
+// The marker's arrival (monotonic ns) into l_at: 1, or 0 when its stamp is stale: the
+// characters from the marker to the message's end did not arrive one character time apart.
+int markerarrival(const capture& cp, int m, int64_t& l_at) {
+  const double d_char = chartime(), d_tol = arrivaltolerance(d_char);
+  int64_t l_fit = 0;
+  if (fittedarrival(cp.l_at, u_max, static_cast<size_t>(m), d_char, d_tol, l_at)) return 1;
+  if (!fittedarrival(cp.l_at + m, u_max - static_cast<size_t>(m), 0, d_char, d_tol, l_fit)) {
+    conprintf(" Time message stamped late: pass not used \n");
+    return 0;
+  }
+  if (gi_verbose) conprintf(" Time message not back to back: marker stamped on its own \n");
+  l_at = cp.l_at[m];
+  return 1;
 }
 
 // 1 when the three CRs of the message's form are in place.
@@ -113,10 +108,9 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   const int i_stat = layoutok(cp.c_stuff, ui_offs) ? marker_good : marker_none;
 
   const int m = ui_offs + 13;  // the on-time marker
-  const double d_a1 = cp.u_counts[m];
-  const double d_a2 = cp.u_countmax;
-  // u_countmax is 0 only when the count read 0 throughout; the fraction is then 0.
-  d_ticktime = static_cast<double>(cp.ul_times[m]) + (d_a2 > 0.0 ? d_a1 / d_a2 : 0.0);
+  int64_t l_marker = 0;
+  if (!markerarrival(cp, m, l_marker)) return gettim_stale;
+  d_ticktime = ticksatmono(l_marker);
 
   groupcheck e_groups = group_ok;
   for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,11 @@
-// Loop-delay measurement: a "$" echoed by the time unit, timed in polls of a nominal u_pollms.
-#include <ctime>
+// Loop-delay measurement: a "$" echoed by the time unit, timed by two stamps on the monotonic
+// clock. The "$" goes out after a pause in which the "L" CR has left and the unit has armed its
+// loop mode, so the transmitter is idle and the "$"'s stop bit leaves one character time after
+// it was queued (the kit has no stamp of a send's completion; an idle transmitter starts at once).
+// The echo is stamped at its stop bit's arrival. Their difference is the line's delay out and
+// back and the echo's own character time.
+#include <algorithm>
+#include <vector>
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -8,59 +14,105 @@
 #include "link/dialogue.h"
 #include "timesource/unit/unit.h"
 
-int measure(double& d_d) {
-  int i_n = 0;
-  int i_stat = 0;
-  const int32_t ta = caltime();  // before the discard and the pause: both count to the limit
+namespace {
 
-  flush();
-  putout("L", 1);
-  delay(300);
-  uint16_t u_count = 0;
-  int i_c = 0;
-  const int i_cc = '$';
-  putout("$", 0);
-  while (i_c != i_cc) {
-    i_c = asigetc(gi_port);  // anything but "$" is dropped
-    if (i_c == asigone) {
-      i_stat = 1;
-      break;
-    }
-    delay(u_pollms);
-    u_count = static_cast<uint16_t>(u_count + 1);
-    i_n = i_n + 1;
-    if (i_n == 400) {
-      i_n = 0;
-      const int32_t tb = caltime();
-      if (difftime(tb, ta) > 3.0) {
-        i_stat = 1;
-        break;
-      }
-    }
+constexpr int64_t l_echowaitns = 4'000'000'000LL;  // the longest wait for one echo
+constexpr double d_armpause_s = 0.020;             // after the "L" CR has left, before the "$"
+constexpr size_t u_minruns = 3, u_maxruns = 12;
+constexpr double d_runbudget_s = 2.5;  // runs after the third start only within this
+constexpr int i_maxrepeats = 6;        // runs that disagreed, repeated at most this often
+
+int64_t nsof(double d_s) { return static_cast<int64_t>(d_s * 1e9); }
+
+// Drops whatever waits in the receive buffer.
+void dropwaiting() {
+  while (asigetc(gi_port) > 0) {
   }
-  d_d = u_count / (1000.0 / u_pollms);  // every poll counts as a whole one
-  d_d = d_d / 2.0;                      // out and back
-  return i_stat;
 }
 
-double unbiaseddelay(double d_loopdelay) { return d_loopdelay - d_loopdelaybias; }
+// Waits for a "$" until l_deadline, dropping anything else: 1 with its arrival in l_at, 0 at
+// the deadline or when the line is gone.
+int echoarrival(int64_t l_deadline, int64_t& l_at) {
+  for (;;) {
+    const int i_c = asigetcstamp(gi_port, &l_at);
+    if (i_c == '$') return 1;
+    if (i_c == asigone) return 0;
+    if (i_c >= 0) continue;
+    const int i_w = asiwaitc(gi_port, l_deadline);
+    if (i_w <= 0) return 0;
+  }
+}
+
+// The median of v (not empty).
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Removes the runs farther than d_tol from the median; how many were removed.
+int dropdisagreeing(std::vector<double>& v, double d_tol) {
+  const double d_med = median(v);
+  const size_t n = v.size();
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [&](double d) { return d < d_med - d_tol || d > d_med + d_tol; }),
+          v.end());
+  return static_cast<int>(n - v.size());
+}
+
+}  // namespace
+
+int measure(double& d_d) {
+  const double d_char = chartime();
+  dropwaiting();
+  const int64_t l_l = monotonicns();
+  putout("L", 1);
+  sleepuntil(l_l + nsof(2 * d_char + d_armpause_s));
+  dropwaiting();  // what came meanwhile is no echo of this "$"
+  const int64_t l_queued = monotonicns();
+  putout("$", 0);
+  const int64_t l_sent = l_queued + nsof(d_char);  // the "$"'s stop bit has left
+  int64_t l_echo = 0;
+  const int i_got = echoarrival(l_queued + l_echowaitns, l_echo);
+  // Out and back is the line's delay twice and the echo's character time; one way is then the
+  // line's delay and one character time.
+  const double d_round = (i_got ? static_cast<double>(l_echo - l_sent) : l_echowaitns) * 1e-9;
+  d_d = (d_round + d_char) / 2.0;
+  return i_got ? 0 : 1;
+}
 
 callresult loopdelay(callstate& cs) {
-  double d_looptime = 0.0;
+  const double d_tol = 1.5 * chartime();
+  std::vector<double> v_runs;
+  size_t u_want = u_maxruns;
+  int i_repeats = 0;
 
   if (gi_verbose) conprintf(" Measuring Loop Delay ");
   cs.d_loopdelay = 0.0;
-  for (uint16_t u_k = 0; u_k < 3; ++u_k) {
+  flush();
+  const int64_t l_start = monotonicns();
+  while (v_runs.size() < u_want) {
     if (gi_verbose) conprintf("#");
-    if (measure(d_looptime) != 0) {
+    double d_run = 0.0;
+    if (measure(d_run) != 0) {
       if (linegone()) return {callend::linegone, 1};
       conprintf("\n Connection lost while measuring loop time \n");
       return {callend::nodelay, 1};
     }
-    cs.d_loopdelay = cs.d_loopdelay + d_looptime;
+    v_runs.push_back(d_run);
+    const double d_spent = (monotonicns() - l_start) * 1e-9;
+    if (v_runs.size() >= u_minruns && d_spent > d_runbudget_s) u_want = v_runs.size();
+    if (v_runs.size() < u_want) continue;
+    i_repeats += dropdisagreeing(v_runs, d_tol);
+    if (i_repeats > i_maxrepeats) {
+      conprintf("\n Loop delay runs disagree \n");
+      return {callend::nodelay, 1};
+    }
   }
-  cs.d_loopdelay = cs.d_loopdelay / 3.0;
-  cs.d_linedelay = unbiaseddelay(cs.d_loopdelay);
+  double d_sum = 0.0;
+  for (double d : v_runs) d_sum += d;
+  cs.d_loopdelay = d_sum / static_cast<double>(v_runs.size());
+  cs.d_linedelay = cs.d_loopdelay;
   cs.i_delayknown = 1;
   if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", cs.d_loopdelay);
   return goon;

@@ -10,6 +10,11 @@
 // The unit as a time source.
 extern const timesource unitsource;
 
+// Collects at most i_size printable characters (a blank and above) of a reply into c_s (no
+// terminator written), sleeping between bytes. 1 at a CR or at the limit, 0 when i_size + 1.5 s
+// passed first or the line is gone.
+int getreply(char* c_s, int i_size);
+
 // Status check ("S" CR, one repeat after 5000 ms when no reply). goon when "G" or "P" came;
 // otherwise the end: nostatus (or linegone), exit code 1.
 callresult statuscheck(callstate& cs);
@@ -19,24 +24,18 @@ callresult statuscheck(callstate& cs);
 // real calendar day (outputs other than l_tt then unchanged).
 int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
 
-// The loop delay's count: the echo is polled every u_pollms milliseconds and each poll counts
-// as a whole poll.
-constexpr unsigned u_pollms = 5;
-
-// Mean excess of that count over the true one-way delay, seconds: the poll that takes the echo
-// counts a whole poll, and the echo waits half a poll on average for it; halved for one way.
-constexpr double d_loopdelaybias = (u_pollms + u_pollms / 2.0) / 2.0 / 1000.0;
-
-// The one-way delay that a marker takes: the measured loop delay (seconds, already one way)
-// less the counting's mean bias.
-double unbiaseddelay(double d_loopdelay);
-
-// One loop-delay run: d_d gets the one-way delay in seconds. 0 when the echo came back,
-// 1 when it did not in time or the line is gone (d_d written in both cases).
+// One loop-delay run: what waits is dropped, "L" CR, a pause (what came in it dropped), then a
+// "$" whose echo is awaited (anything else is dropped) for 4 s. d_d gets the one-way delay of a
+// character, seconds: from its start bit leaving one end to its stop bit arriving at the other,
+// the delay that the marker's stamp (its stop bit's arrival) carries. 0 when the echo came back
+// (d_d written), 1 when it did not in time or the line is gone.
 int measure(double& d_d);
 
-// Three runs of measure() averaged into cs.d_loopdelay, and the marker's delay into
-// cs.d_linedelay. goon, or the end when a run failed: nodelay (or linegone), exit code 1.
+// Runs of measure() (at least three, up to twelve within 2.5 s) whose figures agree within
+// one and a half character times of their median, averaged into cs.d_loopdelay, and the
+// marker's delay into cs.d_linedelay (the same figure: the echo's stamps carry no counting
+// bias). Runs that disagree are repeated, at most six times. goon, or the end: nodelay when a
+// run failed or the runs never agreed (or linegone), exit code 1.
 callresult loopdelay(callstate& cs);
 
 // Captures the 22-character time message. d_ticktime: tick count with fraction at the arrival
@@ -44,5 +43,11 @@ callresult loopdelay(callstate& cs);
 // marker_good; marker_none when no message came in time or the line is gone (outputs
 // unchanged), or a CR is missing (both written); marker_notdigits for a field that is not two
 // decimal digits; marker_notatime for a group that names no time of day (hours 0..23, minutes
-// and seconds 0..59) or groups not consecutive (d_ticktime written in both).
+// and seconds 0..59) or groups not consecutive (d_ticktime written in both); gettim_stale when
+// the characters after the marker did not arrive at the line's pace, so that the marker's stamp
+// is no measurement (said on the console; outputs unchanged).
 int gettim(double& d_ticktime, uint32_t& l_extime);
+constexpr int gettim_stale = 4;
+
+// How many times the unit is asked again for a time message whose stamp was stale.
+constexpr int i_staleretries = 3;

@@ -14,9 +14,15 @@ int unitdate(sourcedate& sd) {
   return 1;
 }
 
+// The time request; a message whose stamp was stale is asked for again, a few times at most.
 int unittime(marker& m) {
-  putout("T", 1);
-  return gettim(m.d_ticktime, m.ul_second);
+  for (int i = 0;; ++i) {
+    putout("T", 1);
+    const int i_r = gettim(m.d_ticktime, m.ul_second);
+    if (i_r != gettim_stale) return i_r;
+    if (i == i_staleretries) return marker_none;
+    flush();
+  }
 }
 
 void unitafterpass() {

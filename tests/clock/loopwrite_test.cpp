@@ -1,0 +1,56 @@
+// The loop's write of the tick count lands on the instant it chose: on a line without jitter a
+// PC found off is written right to a small part of a millisecond, not to the millisecond below.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "clock/setting.h"
+#include "ground/callstate.h"
+#include "ground/clocksvc.h"
+#include "support/phase.h"
+#include "timesource/unit/unit.h"
+#include "world.h"
+
+namespace {
+
+// The errors of the passes the console shows, seconds (positive: fast).
+std::vector<double> passes(const std::string& c) {
+  std::vector<double> v;
+  for (size_t i = c.find(" PC is "); i != std::string::npos; i = c.find(" PC is ", i + 1)) {
+    const double d = std::atof(c.c_str() + i + 15);
+    v.push_back(c.compare(i, 15, " PC is slow by ") == 0 ? -d : d);
+  }
+  return v;
+}
+
+TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
+  for (double d_pcerror : {-0.3, -0.0123, 0.2177}) {
+    sim::options o;
+    o.far = sim::farend::direct;
+    o.line_delay_ms = 20;
+    o.pc_error_s = d_pcerror;
+    o.call_cost_us = 10;
+    const sim::record r = sim::runfn(o,
+                                     [] {
+                                       callstate cs;
+                                       cs.d_loopdelay = 0.020 + 10.0 / 300;
+                                       cs.d_linedelay = cs.d_loopdelay;
+                                       cs.ul_localtime = 16000;
+                                       cs.s_d = {2026, 12, 23};
+                                       cs.t0 = caltime();
+                                       cs.tstart = cs.t0;
+                                       support::asdriver(cs, convergenceloop(cs, unitsource));
+                                     },
+                                     {"zavtime", "/D", "/E1", "/B", "/T20"});
+    SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
+    const std::vector<double> v = passes(r.console);
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_NEAR(v[0], d_pcerror, 1e-4);
+    EXPECT_LT(std::fabs(v[1]), 5e-5);  // the old write, rounded down to the ms, left up to 1 ms
+    EXPECT_EQ(r.exitcode, 0);
+  }
+}
+
+}  // namespace
