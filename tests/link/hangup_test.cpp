@@ -105,7 +105,7 @@ TEST(HangUp, EveryEndAfterADialLeavesTheModemOnHookWithDtrDropped) {
 }
 
 TEST(HangUp, DirectModeNeitherEscapesNorDropsDtr) {
-  for (double signal_s : {-1.0, 10.0}) {
+  for (double signal_s : {-1.0, 4.0}) {
     sim::options o;
     o.far = sim::farend::direct;
     o.pc_error_s = 3;

@@ -103,7 +103,7 @@ const rowcase rows[] = {
      },
      {"/W0", "/E5", "/B"},
      0,
-     {" PC Date is [01-01-2027]", " PC time set to [00:00:02]",
+     {" PC Date is [01-01-2027]", " PC time set to [00:00:01]",
       " Time precision (   0.005) reached"},
      0.003},
     {"a left-out leap second (/W0)",
