@@ -181,13 +181,23 @@ int timedout(const callstate& cs, int32_t t_entry) {
 // 1 when Esc was pressed; any other key is discarded.
 int escpressed() { return gfkbhit() && getkey() == c_esc; }
 
+// The service hung up after a good pass: the call ends as at the loop's time-out.
+callresult hungupend(const callstate& cs) {
+  conprintf(" The time service hung up \n");
+  residual(cs.d_retardreqd / gd_tickspersec);
+  return {callend::hungup, 0};
+}
+
 // One pass: a marker from src, and with a good one the pass of a setting or of a measurement.
 // goon while the loop goes on.
 callresult looppass(callstate& cs, const timesource& src) {
   marker m;
   if (src.nextmarker(m) != marker_good) {
-    if (linegone()) return {callend::linegone, 1};
-    return goon;
+    if (!linegone()) return goon;
+    // a service that hangs up by itself after a good pass has ended the call as it does
+    if (src.i_hangsup && passed(cs) && !gi_measureonly) return hungupend(cs);
+    if (src.i_hangsup && gi_measureonly && !cs.d_passerrors.empty()) return endmeasurement(cs, 0);
+    return {callend::linegone, 1};
   }
   if (gi_measureonly) return measuredpass(cs, m) ? endmeasurement(cs, 0) : goon;
   return onepass(cs, m);

@@ -77,6 +77,7 @@ const char* endreason(callend e) {
     case callend::goon:
     case callend::accuracy:
     case callend::timeout:
+    case callend::hungup:
     case callend::measured:
       break;
   }

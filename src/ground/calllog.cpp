@@ -35,6 +35,8 @@ const char* endword(callend e) {
       return "accuracy";
     case callend::timeout:
       return "timeout";
+    case callend::hungup:
+      return "hungup";
     case callend::esc:
       return "esc";
     case callend::nostatus:

@@ -18,6 +18,7 @@ enum class callend {
   goon,       // the call goes on to its next phase
   accuracy,   // the required accuracy reached (also at the first reading: no pass then)
   timeout,    // the convergence loop timed out after a good pass
+  hungup,     // the service hung up by itself after a good pass
   esc,        // Esc pressed in the convergence loop or while waiting for midnight
   nostatus,   // no good status reply
   nodelay,    // the loop-delay measurement failed

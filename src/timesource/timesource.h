@@ -60,4 +60,7 @@ struct timesource {
   int (*hangup)();
 
   int i_utc = 0;  // 1: the source sends UTC, and the PC keeps the host's local time from it
+  // 1: the service ends a call by itself after a while (it hangs up): after a good pass that is
+  // a normal end of the call, not a lost line.
+  int i_hangsup = 0;
 };

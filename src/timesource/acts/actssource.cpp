@@ -271,6 +271,7 @@ timesource actstable() {
   timesource t{"acts",   1200,           1200,          actshandshake, actsdelay,
                actsdate, actsnextmarker, actsafterpass, actshangup};
   t.i_utc = 1;
+  t.i_hangsup = 1;  // the service hangs up by itself after a while
   return t;
 }
 

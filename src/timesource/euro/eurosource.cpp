@@ -204,6 +204,6 @@ int eurohangup() { return 0; }
 }  // namespace
 
 const timesource eurosource = {
-    "euro",   1200,       1200,          eurohandshake, eurodelay,
-    eurodate, euromarker, euroafterpass, eurohangup,    1,
+    "euro",     1200, 1200, eurohandshake, eurodelay, eurodate, euromarker, euroafterpass,
+    eurohangup, 1,    1,
 };
