@@ -10,9 +10,6 @@
 // The runs of one cell follow each other in one world at a time; the cells run in child
 // processes side by side, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,9 +17,9 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/celltable.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -124,80 +121,7 @@ std::vector<runfigures> runcell(const cell& c) {
   return v;
 }
 
-// The processors this process may run on: its affinity, as taskset sets it.
-size_t processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency();
-  return static_cast<size_t>(CPU_COUNT(&set));
-}
-
-// Runs every cell, in child processes side by side, one on each processor (at the lower priority
-// of the tests in virtual time, so that tests in real time beside it keep their timing); the
-// figures in the cells' order.
-std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
-  const size_t workers = std::max<size_t>(1, std::min<size_t>(processors(), cells.size()));
-  std::vector<pid_t> pids;
-  std::vector<int> pipes;
-  for (size_t w = 0; w < workers; ++w) {
-    int fd[2];
-    if (pipe(fd) != 0) break;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fd[0]);
-      std::vector<runfigures> mine;
-      for (size_t i = w; i < cells.size(); i += workers) {
-        const std::vector<runfigures> v = runcell(cells[i]);
-        mine.insert(mine.end(), v.begin(), v.end());
-      }
-      const char* p = reinterpret_cast<const char*>(mine.data());
-      size_t left = mine.size() * sizeof(runfigures);
-      while (left > 0) {
-        const ssize_t n = write(fd[1], p, left);
-        if (n <= 0) _exit(1);
-        p += n;
-        left -= static_cast<size_t>(n);
-      }
-      _exit(0);
-    }
-    close(fd[1]);
-    if (pid < 0) {
-      close(fd[0]);
-      break;
-    }
-    pids.push_back(pid);
-    pipes.push_back(fd[0]);
-  }
-  std::vector<std::vector<runfigures>> out(cells.size());
-  for (size_t w = 0; w < pids.size(); ++w) {
-    std::string bytes;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(pipes[w], buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-    close(pipes[w]);
-    int status = 0;
-    waitpid(pids[w], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << w;
-    const runfigures* f = reinterpret_cast<const runfigures*>(bytes.data());
-    const size_t got = bytes.size() / sizeof(runfigures);
-    size_t j = 0;
-    for (size_t i = w; i < cells.size() && j + runs_per_cell <= got; i += pids.size()) {
-      out[i].assign(f + j, f + j + runs_per_cell);
-      j += runs_per_cell;
-    }
-  }
-  // Cells no worker took (a failed fork) run here.
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (out[i].empty()) out[i] = runcell(cells[i]);
-  }
-  return out;
-}
-
-template <typename F>
-std::vector<double> column(const std::vector<runfigures>& v, F f) {
-  std::vector<double> c;
-  for (const runfigures& r : v) c.push_back(f(r));
-  return c;
-}
+using support::column;
 
 TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
   std::vector<cell> cells;
@@ -209,7 +133,8 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     }
   }
   const auto t0 = std::chrono::steady_clock::now();
-  const std::vector<std::vector<runfigures>> figures = runcells(cells);
+  const std::vector<std::vector<runfigures>> figures =
+      support::runcells<runfigures>(cells, runs_per_cell, runcell);
   const double wall_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 

@@ -8,18 +8,15 @@
 // The runs of one cell follow each other in one world at a time; the cells run in child
 // processes side by side, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/celltable.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -96,75 +93,15 @@ std::vector<runfigures> runcell(const cell& c) {
   return v;
 }
 
-size_t processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency();
-  return static_cast<size_t>(CPU_COUNT(&set));
-}
-
-// Every cell in a child process of its own, at most one a processor at a time; the figures in
-// the cells' order. A cell whose child failed runs here.
-std::vector<std::vector<runfigures>> runcells(const std::vector<cell>& cells) {
-  std::vector<std::vector<runfigures>> out(cells.size());
-  const size_t workers = std::max<size_t>(1, std::min(processors(), cells.size()));
-  for (size_t first = 0; first < cells.size(); first += workers) {
-    std::vector<std::pair<pid_t, int>> kids;
-    for (size_t i = first; i < std::min(cells.size(), first + workers); ++i) {
-      int fd[2];
-      if (pipe(fd) != 0) break;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        close(fd[0]);
-        const std::vector<runfigures> v = runcell(cells[i]);
-        const char* p = reinterpret_cast<const char*>(v.data());
-        size_t left = v.size() * sizeof(runfigures);
-        while (left > 0) {
-          const ssize_t n = write(fd[1], p, left);
-          if (n <= 0) _exit(1);
-          p += n;
-          left -= static_cast<size_t>(n);
-        }
-        _exit(0);
-      }
-      close(fd[1]);
-      kids.push_back({pid, fd[0]});
-      if (pid < 0) break;
-    }
-    for (size_t k = 0; k < kids.size(); ++k) {
-      std::string bytes;
-      char buf[65536];
-      ssize_t n;
-      while (kids[k].first > 0 && (n = read(kids[k].second, buf, sizeof buf)) > 0) {
-        bytes.append(buf, static_cast<size_t>(n));
-      }
-      close(kids[k].second);
-      int status = 0;
-      if (kids[k].first > 0) waitpid(kids[k].first, &status, 0);
-      const runfigures* f = reinterpret_cast<const runfigures*>(bytes.data());
-      if (bytes.size() == runs_per_cell * sizeof(runfigures)) {
-        out[first + k].assign(f, f + runs_per_cell);
-      }
-    }
-  }
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (out[i].empty()) out[i] = runcell(cells[i]);
-  }
-  return out;
-}
-
-template <typename F>
-std::vector<double> column(const std::vector<runfigures>& v, F f) {
-  std::vector<double> c;
-  for (const runfigures& r : v) c.push_back(f(r));
-  return c;
-}
+using support::column;
 
 TEST(EuroAccuracy, TrueAndReportedErrorPerLineDelayAndOptionSet) {
   std::vector<cell> cells;
   for (double d : {0.0, 20.0, 60.0, 150.0}) {
     for (const optionset& s : optionsets) cells.push_back({d, &s});
   }
-  const std::vector<std::vector<runfigures>> figures = runcells(cells);
+  const std::vector<std::vector<runfigures>> figures =
+      support::runcells<runfigures>(cells, runs_per_cell, runcell);
   std::printf(
       "  %d calls a cell, jitter +-%.0f ms, W %.0f ms; errors in ms at the end, positive: PC\n"
       "  fast; /M = W - delay where calibrated; off = residual - true error - (delay - W)\n",
