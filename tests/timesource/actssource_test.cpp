@@ -29,7 +29,7 @@ std::string timeline(int64_t l_secs, char c_mark = '#') {
   const time_t t = static_cast<time_t>(l_secs);
   tm u{};
   gmtime_r(&t, &u);
-  char c[64];
+  char c[128];
   std::snprintf(c, sizeof c, "%05lld %02d-%02d-%02d %02d:%02d:%02d 00 0 +.0 020.0 UTC(NIST) %c\r\n",
                 static_cast<long long>(l_secs / 86400 + 40587), u.tm_year % 100, u.tm_mon + 1,
                 u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec, c_mark);
