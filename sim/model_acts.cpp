@@ -21,21 +21,11 @@ std::string garbled(std::string line) {
 
 }  // namespace
 
+// The marker, the line's 50th character, is its on-time character.
 acts_service::acts_service(const actsopts& o, double epoch_at_zero)
-    : o_(o),
-      clock_(epoch_at_zero, o.clock_offset_s),
-      adv_us_(tenth_ms(o.default_advance_ms * 1000.0)) {
-  const civil d = civil_from_days(floordiv(clock_.whole_at_zero(), ul_secsperday));
-  const int64_t next_y = d.month == 12 ? d.year + 1 : d.year;
-  const unsigned next_m = d.month == 12 ? 1 : d.month + 1;
-  month_end_ = days_from_civil(next_y, next_m, 1) * ul_secsperday;
-}
-
-void acts_service::clock_at(usec t, int64_t* secs, double* frac) const {
-  clock_.at(t, secs, frac);
-  if (o_.leap == 1 && *secs >= month_end_) *secs -= 1;
-  if (o_.leap == 2 && *secs >= month_end_ - 1) *secs += 1;
-}
+    : line_service({epoch_at_zero, o.clock_offset_s, o.leap, o.hangup_after_s, o.garble_every,
+                    o.garble_nth, line_chars, tenth_ms(o.default_advance_ms * 1000.0)}),
+      o_(o) {}
 
 std::string acts_service::greeting() {
   return "\r\n? = HELP\r\n"
@@ -50,11 +40,11 @@ std::string acts_service::time_line(int64_t count, double adv_ms, char mark) con
   int64_t secs = count;
   int leap = o_.leap;
   bool sixty = false;
-  if (o_.leap == 1 && count >= month_end_) {
+  if (o_.leap == 1 && count >= month_end()) {
     secs = count - 1;
-    sixty = count == month_end_;
+    sixty = count == month_end();
     leap = 0;
-  } else if (o_.leap == 2 && count >= month_end_ - 1) {
+  } else if (o_.leap == 2 && count >= month_end() - 1) {
     secs = count + 1;
     leap = 0;
   }
@@ -72,61 +62,14 @@ std::string acts_service::time_line(int64_t count, double adv_ms, char mark) con
   return b;
 }
 
-void acts_service::line_up(usec t, std::vector<timed_byte>& out) {
-  now_ = t;
-  if (up_at_ >= 0 || dropped_at_ >= 0) return;
-  up_at_ = t;
-  if (o_.hangup_after_s >= 0) hangup_at_ = t + secs_us(o_.hangup_after_s);
-  for (char ch : greeting()) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
-  double frac;
-  clock_.at(t, &next_sec_, &frac);
-  plan(t);
+std::string acts_service::line_for_second(int64_t count, bool garble) const {
+  const std::string line = time_line(count, advance_ms(), calibrated_ ? '#' : '*');
+  return (garble ? garbled(line) : line) + "\r\n";
 }
 
-// When the line for `secs` starts: its marker's stop bit ends the advance before the second.
-usec acts_service::line_start(int64_t secs) const {
-  return clock_.second_starts(secs) - adv_us_ - chars_us(line_chars, tx_.baud());
-}
-
-// The next line goes for the earliest second whose line can start once the line is free.
-void acts_service::plan(usec now) {
-  if (up_at_ < 0 || dropped_at_ >= 0) {
-    next_start_ = never;
-    return;
-  }
-  const usec ready = std::max(now, tx_.free_at());
-  while (line_start(next_sec_) < ready) ++next_sec_;
-  next_start_ = line_start(next_sec_);
-}
-
-usec acts_service::next_time() const {
-  if (up_at_ < 0 || dropped_at_ >= 0) return never;
-  return std::min(next_start_, hangup_at_);
-}
-
-bool acts_service::advance(usec t, std::vector<timed_byte>& out) {
-  now_ = t;
-  if (t >= hangup_at_) {
-    hangup_at_ = never;
-    return true;
-  }
-  if (t < next_start_) return false;
-  ++lines_sent_;
-  const char mark = calibrated_ ? '#' : '*';
-  std::string line = time_line(next_sec_, static_cast<double>(adv_us_) * 1e-3, mark);
-  if ((o_.garble_every > 0 && lines_sent_ % o_.garble_every == 0) || lines_sent_ == o_.garble_nth) {
-    line = garbled(line);
-  }
-  tx_.begin_run(next_start_);
-  usec end = 0;
-  for (char ch : line) out.push_back({end = tx_.send(next_start_), static_cast<uint8_t>(ch)});
-  markers_.push_back({end, false});
+void acts_service::on_time_sent(usec at) {
+  markers_.push_back({at, false});
   if (markers_.size() > 8) markers_.erase(markers_.begin());
-  for (char ch : std::string("\r\n"))
-    out.push_back({tx_.send(next_start_), static_cast<uint8_t>(ch)});
-  ++next_sec_;
-  plan(t);
-  return false;
 }
 
 // The returned character answers the last marker that left before it arrived. The round trip
@@ -139,44 +82,28 @@ void acts_service::take_echo(usec t) {
   m->returned = true;
   const bool previous_back = m + 1 != markers_.rend() && (m + 1)->returned;
   consecutive_ = previous_back ? consecutive_ + 1 : 1;
-  halves_.push_back(std::max<usec>(0, t - m->at - tx_.char_time()) / 2);
+  halves_.push_back(std::max<usec>(0, t - m->at - char_time()) / 2);
   const size_t n = static_cast<size_t>(std::max(1, o_.echoes_to_calibrate));
   if (halves_.size() > n) halves_.erase(halves_.begin());
   if (consecutive_ >= o_.echoes_to_calibrate) calibrated_ = true;
   if (!calibrated_) return;
   double sum = 0;
   for (usec h : halves_) sum += static_cast<double>(h);
-  adv_us_ = tenth_ms(sum / static_cast<double>(halves_.size()));
-  plan(t);
+  set_advance(tenth_ms(sum / static_cast<double>(halves_.size())), t);
 }
 
-bool acts_service::from_line(usec t, uint8_t c, std::vector<timed_byte>&) {
-  now_ = t;
-  if (dropped_at_ >= 0 || up_at_ < 0 || o_.ignore_echo) return false;
+void acts_service::heard(usec t, uint8_t c) {
+  if (o_.ignore_echo) return;
   if (c == '*' || c == '#') take_echo(t);
-  return false;
 }
 
-void acts_service::answer() {
-  dropped_at_ = -1;
-  up_at_ = -1;
-  next_start_ = never;
+void acts_service::answered() {
   markers_.clear();
   halves_.clear();
   consecutive_ = 0;
   calibrated_ = false;
-  adv_us_ = tenth_ms(o_.default_advance_ms * 1000.0);
-}
-
-void acts_service::drop(usec t) {
-  if (dropped_at_ < 0) dropped_at_ = t;
-  next_start_ = never;
-  hangup_at_ = never;
-}
-
-void acts_service::set_baud(int baud) {
-  tx_.set_baud(baud);
-  plan(now_);
+  // The line is not up yet, so nothing is planned from the time given.
+  set_advance(tenth_ms(o_.default_advance_ms * 1000.0), 0);
 }
 
 }  // namespace sim

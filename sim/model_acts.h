@@ -17,29 +17,15 @@
 #include <vector>
 
 #include "model_base.h"
-#include "model_service.h"
+#include "model_linesvc.h"
 #include "world.h"
 
 namespace sim {
 
-class acts_service : public far_service {
+class acts_service : public line_service {
  public:
   // epoch_at_zero: true time (UTC seconds since 1970) at model time 0.
   acts_service(const actsopts& o, double epoch_at_zero);
-
-  void line_up(usec t, std::vector<timed_byte>& out) override;
-  // A returned marker ('*' or '#') times the round trip of the last marker sent before it;
-  // other bytes are ignored. Never a hang-up request: the service hangs up by itself.
-  bool from_line(usec t, uint8_t c, std::vector<timed_byte>& out) override;
-  usec next_time() const override;
-  bool advance(usec t, std::vector<timed_byte>& out) override;
-  void drop(usec t) override;
-  usec dropped_at() const override { return dropped_at_; }
-  void answer() override;
-  // UTC as the service's lines name it: a second behind its running count after an added leap
-  // second, one ahead after a deleted one (23:59:60 itself reads as a second 23:59:59).
-  void clock_at(usec t, int64_t* secs, double* frac) const override;
-  void set_baud(int baud) override;
 
   // The greeting and header sent when the line comes up (lines ended by CR LF).
   static std::string greeting();
@@ -50,8 +36,7 @@ class acts_service : public far_service {
   std::string time_line(int64_t secs, double adv_ms, char marker) const;
 
   bool calibrated() const { return calibrated_; }
-  double advance_ms() const { return static_cast<double>(adv_us_) * 1e-3; }
-  int64_t lines_sent() const { return lines_sent_; }
+  double advance_ms() const { return static_cast<double>(advance_us()) * 1e-3; }
 
   static constexpr int line_chars = 50;  // the time line without CR LF; the marker is the last
 
@@ -60,28 +45,20 @@ class acts_service : public far_service {
     usec at;  // its stop bit's end here
     bool returned;
   };
-  void plan(usec now);
-  usec line_start(int64_t secs) const;
+  std::string line_for_second(int64_t count, bool garble) const override;
+  std::string opening() const override { return greeting(); }
+  void on_time_sent(usec at) override;
+  // A returned marker ('*' or '#') times the round trip of the last marker sent before it;
+  // other bytes are ignored.
+  void heard(usec t, uint8_t c) override;
+  void answered() override;
   void take_echo(usec t);
 
   actsopts o_;
-  offset_clock clock_;
-  serializer tx_;
-  usec now_ = 0;          // the latest time the service was called at
-  usec up_at_ = -1;       // -1: the line is not up yet
-  usec dropped_at_ = -1;  // -1: never
-  usec hangup_at_ = never;
-  int64_t next_sec_ = 0;     // the second whose line goes next
-  usec next_start_ = never;  // when that line starts
-  int64_t lines_sent_ = 0;
   std::vector<marker> markers_;
   std::vector<usec> halves_;  // half round trips of the returned markers, in order
   int consecutive_ = 0;       // returned markers in a row
   bool calibrated_ = false;
-  usec adv_us_;  // the advance of the next line
-  // The running count at which the month after model time 0 begins, where the leap second of
-  // actsopts.leap falls (unused when leap is 0).
-  int64_t month_end_;
 };
 
 }  // namespace sim
