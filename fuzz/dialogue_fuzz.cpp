@@ -111,7 +111,7 @@ void linkup(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(scripted(data, size),
                                    [&] {
                                      callstate cs{};
-                                     const callresult e = linksetup(cs);
+                                     const callresult e = linksetup(cs, 300);
                                      if (e.ends()) _asiexit(e.code);  // as the driver ends it
                                      connected = true;
                                    },

@@ -2,8 +2,10 @@
 // (the first 22 non-NUL characters to arrive): 1 only for a time message (a CR-first or
 // digit-first layout, three groups of six digits naming times of day, consecutive seconds), and
 // then l_extime is the second group's seconds of day. So no clock write can follow an input
-// that is not a valid message. On a time-out the outputs are left alone. No crash, no read past
-// the capture's buffers.
+// that is not a valid message. On a time-out the outputs are left alone. A message whose
+// characters after the marker did not come at the line's pace is stale (no measurement: the
+// outputs are left alone); one paced back to back never is. No crash, no read past the
+// capture's buffers.
 //
 // Input: a byte whose low bit chooses how the far end's bytes that follow arrive: back to back
 // at 300 baud from the capture's start (1), or all at once, waiting in the 50-character buffer
@@ -71,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (captured.size() < 22) {
     require(result == 0 && ticks == kUnsetTicks && extime == kUnsetSecs,
             "no message: result 0, outputs unchanged");
+    return 0;
+  }
+  if (result == gettim_stale) {
+    require(ticks == kUnsetTicks && extime == kUnsetSecs, "a stale message: outputs unchanged");
+    require(!o.script_paced || bytes.find('\0') != std::string::npos,
+            "a message paced back to back is never stale");
     return 0;
   }
   uint32_t secs = kUnsetSecs;
