@@ -7,6 +7,11 @@
 # BENCH_SETS="default|/E5 /B" (the default) chooses the option sets, separated by |.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# strace counts the system calls (Debian's package, installed when missing)
+if ! command -v strace >/dev/null; then
+  [ "$(id -u)" -eq 0 ] || { echo "strace is missing (sudo apt-get install strace)" >&2; exit 1; }
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null
+fi
 dir=${1:-build}
 n=${2:-12}
 line=(--delay 20 --jitter 2)
