@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 #include "timesource/acts/actsline.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 #include "timesource/euro/eurocal.h"
 #include "timesource/euro/euroline.h"
 

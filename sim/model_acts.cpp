@@ -8,8 +8,6 @@
 namespace sim {
 namespace {
 
-constexpr int64_t mjd_of_1970 = 40587;  // the Modified Julian Date of 1970-01-01
-
 // An advance in microseconds, kept to the tenth of a millisecond that msADV shows.
 usec tenth_ms(double us) { return static_cast<usec>(std::llround(us / 100.0)) * 100; }
 
@@ -54,11 +52,11 @@ std::string acts_service::time_line(int64_t count, double adv_ms, char mark) con
   char b[80];
   std::snprintf(
       b, sizeof b, "%05d %02d-%02u-%02u %02d:%02d:%02d %02d %1d %c.%1d %05.1f UTC(NIST) %c",
-      static_cast<int>((day + mjd_of_1970) % 100000), static_cast<int>(floormod(d.year, 100)),
-      d.month, d.day, static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
-      static_cast<int>(sod % 60) + (sixty ? 1 : 0), std::clamp(o_.tt, 0, 99),
-      std::clamp(leap, 0, 9), dut < 0 ? '-' : '+', std::abs(dut), std::clamp(adv_ms, 0.0, 999.9),
-      mark);
+      static_cast<int>(calendar::mjd_from_days(day) % 100000),
+      static_cast<int>(floormod(d.year, 100)), d.month, d.day, static_cast<int>(sod / 3600),
+      static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60) + (sixty ? 1 : 0),
+      std::clamp(o_.tt, 0, 99), std::clamp(leap, 0, 9), dut < 0 ? '-' : '+', std::abs(dut),
+      std::clamp(adv_ms, 0.0, 999.9), mark);
   return b;
 }
 

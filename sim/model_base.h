@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 
 namespace sim {
 

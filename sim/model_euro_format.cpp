@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 #include "timesource/euro/eurocal.h"
 
 namespace sim {

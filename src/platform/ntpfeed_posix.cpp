@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "ground/calendar.h"
 #include "ground/ntpfeed.h"
-#include "platform/calendar.h"
 #include "platform/console_posix.h"
 #include "platform/monoclock_posix.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
-#include "platform/calendar.h"
 #include "platform/monoclock_posix.h"
 
 namespace pcclock {

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "ground/calendar.h"
 #include "model_euro_format.h"
-#include "platform/calendar.h"
 #include "timesource/euro/eurocal.h"
 
 namespace {

@@ -2,30 +2,15 @@
 
 #include <cstring>
 
+#include "ground/calendar.h"
+
 namespace {
 
 constexpr size_t linelen = 50;
-constexpr int32_t mjd_of_1970 = 40587;
-
-// The Gregorian date of a day counted from 1970-01-01.
-void civilfromdays(int32_t z, int32_t& y, uint32_t& m, uint32_t& d) {
-  z += 719468;
-  const int32_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const uint32_t doe = static_cast<uint32_t>(z - era * 146097);
-  const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const uint32_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int32_t>(yoe) + era * 400 + (m <= 2);
-}
 
 // 1 when the MJD's day is the last of its month.
 int lastofmonth(int32_t mjd) {
-  int32_t y;
-  uint32_t m, d;
-  civilfromdays(mjd - mjd_of_1970 + 1, y, m, d);
-  return d == 1;
+  return calendar::civil_from_days(mjd - calendar::mjd_of_1970 + 1).day == 1;
 }
 
 // The line without CR and LF at either end.
@@ -62,12 +47,6 @@ bool layoutok(const char* s) {
   return s[49] == '*' || s[49] == '#';
 }
 
-uint32_t monthdays(int32_t y, uint32_t m) {
-  static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
-}
-
 }  // namespace
 
 int isactstimeline(const char* s, size_t n) {
@@ -101,18 +80,19 @@ actsresult readactsline(const char* s, size_t n, actsline& out) {
   out.i_dut1 = static_cast<int16_t>(sign == '-' ? -dut : dut);
   out.d_advms = advi + advf / 10.0;
 
-  int32_t y;
-  uint32_t m, d;
-  civilfromdays(mjd - mjd_of_1970, y, m, d);
+  // the MJD gives the century
+  const calendar::civil c = calendar::civil_from_days(mjd - calendar::mjd_of_1970);
+  const int32_t y = static_cast<int32_t>(c.year);
   out.u_year = static_cast<uint16_t>(y);
   const bool leapsecond = ss == 60 && hh == 23 && mi == 59 && lastofmonth(mjd);
   if (mo < 1 || mo > 12 || dd < 1 || hh > 23 || mi > 59 || (ss > 59 && !leapsecond) || ls > 2) {
     return out.result = acts_range;
   }
-  if (static_cast<uint32_t>(dd) > monthdays(y - y % 100 + yy, static_cast<uint32_t>(mo))) {
+  if (static_cast<uint32_t>(dd) >
+      calendar::month_length(y - y % 100 + yy, static_cast<unsigned>(mo))) {
     return out.result = acts_range;
   }
-  if (y % 100 != yy || m != static_cast<uint32_t>(mo) || d != static_cast<uint32_t>(dd)) {
+  if (y % 100 != yy || c.month != static_cast<unsigned>(mo) || c.day != static_cast<unsigned>(dd)) {
     return out.result = acts_mjd;
   }
   return out.result = acts_good;

@@ -1,28 +1,21 @@
-// Calendar figures the European telephone time code carries beside the date: the Modified
-// Julian Date, the ISO 8601 weekday, calendar week and day of the year, the month's length, and
-// the Central European zone rule (EU summer time). Days count from 1970-01-01. Header-only: the
-// line reader and the simulated centre share it.
+// Calendar figures the European telephone time code carries beside the date: the ISO 8601
+// weekday, calendar week and day of the year (the Modified Julian Date and the months' lengths
+// are the calendar's), and the Central European zone rule (EU summer time). Days count from
+// 1970-01-01. Header-only: the line reader and the simulated centre share it.
 #pragma once
 #include <cstdint>
 
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 
 namespace eurocal {
 
-constexpr int64_t mjd_at_1970 = 40587;  // MJD of 1970-01-01
-
-inline int64_t mjd_from_days(int64_t days) { return days + mjd_at_1970; }
+using calendar::is_leap_year;
+using calendar::mjd_from_days;
+using calendar::month_length;
 
 // ISO 8601 weekday: 1 Monday .. 7 Sunday (1970-01-01 was a Thursday).
 inline unsigned iso_weekday(int64_t days) {
   return static_cast<unsigned>(calendar::floormod(days + 3, 7)) + 1;
-}
-
-inline bool is_leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-inline unsigned month_length(int64_t y, unsigned m) {
-  static const unsigned len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap_year(y) ? 29 : len[(m - 1) % 12];
 }
 
 // Day of the year, 1 on 1 January.

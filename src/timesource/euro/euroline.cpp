@@ -1,6 +1,6 @@
 #include "timesource/euro/euroline.h"
 
-#include "platform/calendar.h"
+#include "ground/calendar.h"
 #include "timesource/euro/eurocal.h"
 
 namespace euro {

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/settings.h"
-#include "platform/calendar.h"
 #include "timesource/euro/eurocal.h"
 #include "timesource/euro/euroline.h"
 #include "timesource/lineread.h"

@@ -1,7 +1,8 @@
-// The naive calendar both platforms keep the PC's clock on (no time zone): days since
-// 1970-01-01 to and from year, month and day, floor division for times before 1970, and the
-// dates and times that the DOS services accept. Header-only: the real platform, the simulated
-// world and the line simulator share it.
+// The proleptic Gregorian calendar: days since 1970-01-01 to and from year, month and day, floor
+// division for times before 1970, the months' lengths, the Modified Julian Date that the time
+// services send, and the dates and times that the DOS services accept. Both platforms keep the
+// PC's clock on it (no time zone), and the services' line readers check their dates with it.
+// Header-only: the program, the real platform, the simulated world and the line simulator share it.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +44,18 @@ inline civil civil_from_days(int64_t days) {
   const unsigned d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+constexpr int64_t mjd_of_1970 = 40587;  // the Modified Julian Date of 1970-01-01
+
+inline int64_t mjd_from_days(int64_t days) { return days + mjd_of_1970; }
+
+inline bool is_leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// Days in month m (1..12) of year y.
+inline unsigned month_length(int64_t y, unsigned m) {
+  static const unsigned len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && is_leap_year(y) ? 29 : len[(m - 1) % 12];
 }
 
 // A date the DOS set-date service takes: years 1980..2099 and a real day of the month.
