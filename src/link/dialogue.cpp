@@ -9,6 +9,7 @@
 // before its pass checks the time-out.
 #include "link/dialogue.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "ground/settings.h"
 #include "ground/showtext.h"
 #include "link/connectword.h"
+#include "link/lineread.h"
 
 namespace {
 
@@ -106,16 +108,30 @@ void flush() {
   }
 }
 
+// The monotonic instant just after the PC clock's next whole second, when the calendar time
+// that the reply's limit counts in can next change.
+int64_t nextpcsecond() {
+  const int64_t l_now = monotonicns();
+  const double d_sod = ticksatmono(l_now) / gd_tickspersec;
+  const double d_left = 1.0 - (d_sod - std::floor(d_sod));
+  return l_now + static_cast<int64_t>(std::ceil(d_left * 1e9)) + 1000;
+}
+
 int getstr(char* c_s, int i_size) {
-  int32_t ta = caltime();
+  const int32_t ta = caltime();
+  if (i_size <= 0) {  // nothing to collect: one character is taken, if one waits
+    asigetc(gi_port);
+    return 1;
+  }
   int u_p = 0;
   for (;;) {
-    int c = asigetc(gi_port);
+    int64_t l_at = 0;
+    const int c = nextstamped(l_at, nextpcsecond());  // sleeps until a byte or the next second
+    if (c == asigone) return 0;
     if (c == c_cr) return 1;
     if (c >= c_firstprintable && u_p < i_size) c_s[u_p++] = static_cast<char>(c);
     if (u_p >= i_size) return 1;
     if (secondssince(ta) > i_size + 1) return 0;
-    if (c == asigone) return 0;
   }
 }
 

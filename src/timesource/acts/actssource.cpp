@@ -24,8 +24,8 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "link/lineread.h"
 #include "timesource/acts/actsline.h"
-#include "timesource/lineread.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/settings.h"
+#include "link/lineread.h"
 #include "timesource/euro/eurocal.h"
 #include "timesource/euro/euroline.h"
-#include "timesource/lineread.h"
 
 namespace {
 

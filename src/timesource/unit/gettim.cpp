@@ -17,8 +17,8 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "link/lineread.h"
 #include "timesource/arrival.h"
-#include "timesource/lineread.h"
 #include "timesource/unit/unit.h"
 
 namespace {

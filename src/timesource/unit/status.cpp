@@ -17,7 +17,7 @@ int askstatus(char* c_st) {
   int i_status = 0;
   for (;;) {
     putout("S", 1);
-    if (getreply(c_st, 1) == 1) {
+    if (getstr(c_st, 1) == 1) {
       if (strcmp(c_st, "G") == 0 || strcmp(c_st, "P") == 0) i_status = 1;
       break;  // any reply ends the asking; only silence is repeated
     }

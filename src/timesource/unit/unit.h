@@ -10,11 +10,6 @@
 // The unit as a time source.
 extern const timesource unitsource;
 
-// Collects at most i_size printable characters (a blank and above) of a reply into c_s (no
-// terminator written), sleeping between bytes. 1 at a CR or at the limit, 0 when i_size + 1.5 s
-// passed first or the line is gone.
-int getreply(char* c_s, int i_size);
-
 // Status check ("S" CR, one repeat after 5000 ms when no reply). goon when "G" or "P" came;
 // otherwise the end: nostatus (or linegone), exit code 1.
 callresult statuscheck(callstate& cs);

@@ -1,5 +1,5 @@
 // Lines read byte by byte with their arrivals, sleeping between bytes.
-#include "timesource/lineread.h"
+#include "link/lineread.h"
 
 #include "ground/serialkit.h"
 #include "ground/settings.h"
