@@ -90,6 +90,31 @@ int dialresult(modemword w) {
   }
 }
 
+// The passes of a wait for a reply line: each line read is given to classify, which returns
+// the wait's result (1, 2, ...), 0 to pass the line over, or -1 to show it as unknown. 0 at the
+// time-out or when the line is gone, i_escaped at Esc.
+template <typename Classify>
+int waitpasses(int i_timeout, Classify classify) {
+  const int32_t t0 = caltime();
+  char c_ss[u_linemax + 1];
+  for (;;) {
+    if (gi_verbose) conprintf(">");
+    std::memset(c_ss, 0, sizeof(c_ss));
+    if (readline(c_ss, t0, i_timeout)) {
+      std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
+      const int i_r = classify(c_ss);
+      if (i_r > 0) return i_r;
+      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
+      if (i_r < 0) {
+        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
+      }
+    }
+    if (secondssince(t0) > i_timeout || linegone()) return 0;
+    if (escaped()) return i_escaped;
+    delay(u_passpausems);
+  }
+}
+
 }  // namespace
 
 const char* lastreply() { return gc_lastreply; }
@@ -157,44 +182,19 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
   }
   va_end(ap);
 
-  int32_t t0 = caltime();
-  char c_ss[u_linemax + 1];
-  for (;;) {
-    if (gi_verbose) conprintf(">");
-    std::memset(c_ss, 0, sizeof(c_ss));
-    if (readline(c_ss, t0, i_timeout)) {
-      std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
-      int i_slot = matchslot(c_s, u_nargs, c_ss);
-      if (i_slot > 0) return i_slot;
-      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
-      if (i_slot < 0)
-        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
-    }
-    if (secondssince(t0) > i_timeout || linegone()) return 0;
-    if (escaped()) return i_escaped;
-    delay(u_passpausems);
-  }
+  // an expected reply ends the wait; the command's echo is passed over
+  return waitpasses(i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); });
 }
 
 int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
   putout(c_outstr, 1);
   l_rate = 0;
-  int32_t t0 = caltime();
-  char c_ss[u_linemax + 1];
-  for (;;) {
-    if (gi_verbose) conprintf(">");
-    std::memset(c_ss, 0, sizeof(c_ss));
-    if (readline(c_ss, t0, i_timeout) && std::strcmp(c_ss, c_outstr) != 0) {
-      const modemword w = readmodemword(c_ss, std::strlen(c_ss), l_rate);
-      if (dialresult(w)) return w;
-      char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
-      if (w != mw_progress) {
-        conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
-      }
-      l_rate = 0;
-    }
-    if (secondssince(t0) > i_timeout || linegone()) return 0;
-    if (escaped()) return i_escaped;
-    delay(u_passpausems);
-  }
+  // a dial's result ends the wait; the command's echo and progress reports are passed over
+  return waitpasses(i_timeout, [&](const char* c_line) {
+    if (std::strcmp(c_line, c_outstr) == 0) return 0;
+    const modemword w = readmodemword(c_line, std::strlen(c_line), l_rate);
+    if (dialresult(w)) return static_cast<int>(w);
+    l_rate = 0;
+    return w == mw_progress ? 0 : -1;
+  });
 }
