@@ -34,56 +34,6 @@ float reportduration(int32_t t0, float f_connecttime) {
 
 }  // namespace
 
-const char* endreason(callend e) {
-  switch (e) {
-    case callend::nostatus:
-      return "the time source gave no good status";
-    case callend::nodelay:
-      return "the line's delay could not be measured";
-    case callend::nodate:
-      return "no date came from the time source";
-    case callend::notime:
-      return "no valid time message came from the time source";
-    case callend::midnight:
-      return "too close before midnight (/A)";
-    case callend::clockfail:
-      return "the PC clock could not be written";
-    case callend::linegone:
-      return "the line or the device went away";
-    case callend::nopass:
-      return "no good pass before the loop's time-out";
-    case callend::beyond:
-      return "the measured error is beyond the required accuracy";
-    case callend::nofeed:
-      return "no sample reached the NTP daemon";
-    case callend::noport:
-      return "the port could not be opened";
-    case callend::nomodem:
-      return "the modem did not answer";
-    case callend::busy:
-      return "the line was busy at every try";
-    case callend::nocarrier:
-      return "the modem found no carrier";
-    case callend::nodialtone:
-      return "the modem found no dial tone";
-    case callend::noanswer:
-      return "no one answered";
-    case callend::noconnect:
-      return "no connection within the dial's time-out";
-    case callend::lowrate:
-      return "the modem connected below the service's lowest rate";
-    case callend::esc:
-      return "ended by Esc";
-    case callend::goon:
-    case callend::accuracy:
-    case callend::timeout:
-    case callend::hungup:
-    case callend::measured:
-      break;
-  }
-  return "it ended";
-}
-
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   if (hangup(src.hangup) < 0) _asiexit(1);
   const float f_duration = reportduration(cs.tstart, cs.f_connecttime);

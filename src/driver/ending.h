@@ -18,6 +18,3 @@
 
 // Hangs up a connected call that is given up for the next number; -1 when Esc was pressed.
 int giveup(const timesource& src);
-
-// What the reason line says for an end, e.g. "the line was busy at every try".
-const char* endreason(callend e);

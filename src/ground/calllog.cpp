@@ -29,58 +29,58 @@ void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
 
 }  // namespace
 
-const char* endword(callend e) {
-  switch (e) {
-    case callend::accuracy:
-      return "accuracy";
-    case callend::timeout:
-      return "timeout";
-    case callend::hungup:
-      return "hungup";
-    case callend::esc:
-      return "esc";
-    case callend::nostatus:
-      return "nostatus";
-    case callend::nodelay:
-      return "nodelay";
-    case callend::nodate:
-      return "nodate";
-    case callend::notime:
-      return "notime";
-    case callend::midnight:
-      return "midnight";
-    case callend::clockfail:
-      return "clockfail";
-    case callend::linegone:
-      return "linegone";
-    case callend::nopass:
-      return "nopass";
-    case callend::measured:
-      return "measured";
-    case callend::beyond:
-      return "beyond";
-    case callend::nofeed:
-      return "nofeed";
-    case callend::noport:
-      return "noport";
-    case callend::nomodem:
-      return "nomodem";
-    case callend::busy:
-      return "busy";
-    case callend::nocarrier:
-      return "nocarrier";
-    case callend::nodialtone:
-      return "nodialtone";
-    case callend::noanswer:
-      return "noanswer";
-    case callend::noconnect:
-      return "noconnect";
-    case callend::lowrate:
-      return "lowrate";
-    case callend::goon:
-      break;
+namespace {
+
+// Each end's word in the log and, for a failure, the reason that the stderr line gives.
+struct endtext {
+  callend e;
+  const char* c_word;
+  const char* c_reason;  // null for the ends that are no failure
+};
+
+const endtext endtexts[] = {
+    {callend::accuracy, "accuracy", nullptr},
+    {callend::timeout, "timeout", nullptr},
+    {callend::hungup, "hungup", nullptr},
+    {callend::esc, "esc", "ended by Esc"},
+    {callend::nostatus, "nostatus", "the time source gave no good status"},
+    {callend::nodelay, "nodelay", "the line's delay could not be measured"},
+    {callend::nodate, "nodate", "no date came from the time source"},
+    {callend::notime, "notime", "no valid time message came from the time source"},
+    {callend::midnight, "midnight", "too close before midnight (/A)"},
+    {callend::clockfail, "clockfail", "the PC clock could not be written"},
+    {callend::linegone, "linegone", "the line or the device went away"},
+    {callend::nopass, "nopass", "no good pass before the loop's time-out"},
+    {callend::measured, "measured", nullptr},
+    {callend::beyond, "beyond", "the measured error is beyond the required accuracy"},
+    {callend::nofeed, "nofeed", "no sample reached the NTP daemon"},
+    {callend::noport, "noport", "the port could not be opened"},
+    {callend::nomodem, "nomodem", "the modem did not answer"},
+    {callend::busy, "busy", "the line was busy at every try"},
+    {callend::nocarrier, "nocarrier", "the modem found no carrier"},
+    {callend::nodialtone, "nodialtone", "the modem found no dial tone"},
+    {callend::noanswer, "noanswer", "no one answered"},
+    {callend::noconnect, "noconnect", "no connection within the dial's time-out"},
+    {callend::lowrate, "lowrate", "the modem connected below the service's lowest rate"},
+};
+
+const endtext* textof(callend e) {
+  for (const endtext& t : endtexts) {
+    if (t.e == e) return &t;
   }
-  return "?";
+  return nullptr;
+}
+
+}  // namespace
+
+const char* endword(callend e) {
+  const endtext* t = textof(e);
+  return t != nullptr ? t->c_word : "?";
+}
+
+const char* endreason(callend e) {
+  const endtext* t = textof(e);
+  return t != nullptr && t->c_reason != nullptr ? t->c_reason : "it ended";
 }
 
 void logcall(const callstate& cs, callresult r, float f_duration, double d_error) {

@@ -50,8 +50,11 @@ struct callresult {
 };
 constexpr callresult goon{};
 
-// The word for `e`.
+// The word for `e` in the log's End column.
 const char* endword(callend e);
+
+// What the reason line of a failed call says for `e`, e.g. "the line was busy at every try".
+const char* endreason(callend e);
 
 // Writes the line of this call: what cs knows, how it ended (the end word and the exit code), the
 // duration reported (seconds; negative: none, before the connection) and the error measured
