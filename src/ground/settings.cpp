@@ -24,6 +24,11 @@ char gc_service[8];
 int gi_baud = 300;
 char gc_fallback[i_maxfallbacks][32];
 int gi_nfallbacks = 0;
+int gi_redialgap = gi_redialgapdef;
+int gi_redialmaxfail = gi_redialmaxfaildef;
+int gi_redialhold = gi_redialholddef;
+int gi_redialmaxcalls = gi_redialmaxcallsdef;
+int gi_redialwindow = gi_redialwindowdef;
 
 void setdefaults() {
   std::strcpy(gc_prefix, gc_defaultprefix);
@@ -44,6 +49,11 @@ void setdefaults() {
   gi_nfallbacks = 0;
   std::strcpy(gc_service, gc_servicedef);
   gi_baud = 300;
+  gi_redialgap = gi_redialgapdef;
+  gi_redialmaxfail = gi_redialmaxfaildef;
+  gi_redialhold = gi_redialholddef;
+  gi_redialmaxcalls = gi_redialmaxcallsdef;
+  gi_redialwindow = gi_redialwindowdef;
 }
 
 void resetsettings() {

@@ -27,12 +27,26 @@ constexpr int i_maxfallbacks = 8;
 extern char gc_fallback[i_maxfallbacks][32];  // /F: numbers tried in turn after gc_number fails
 extern int gi_nfallbacks;                     // how many /F were given
 
+// The redial rule: how often one number may be dialled, kept across restarts in the redial
+// record. Seconds on hook before the same number again; failed attempts before a hold; the
+// hold's length, seconds; attempts allowed to one number within the window; the window, seconds.
+extern int gi_redialgap;
+extern int gi_redialmaxfail;
+extern int gi_redialhold;
+extern int gi_redialmaxcalls;
+extern int gi_redialwindow;
+
 constexpr int gi_portdef = 0;
 constexpr int gi_timeoutdef = 50;
 constexpr double gd_tolerancedef = 0.5;
 constexpr uint16_t gu_beforemidnightdef = 15;
 constexpr double gd_markeradvancedef = 0.0;
 constexpr char gc_servicedef[] = "unit";
+constexpr int gi_redialgapdef = 30;
+constexpr int gi_redialmaxfaildef = 4;
+constexpr int gi_redialholddef = 7200;
+constexpr int gi_redialmaxcallsdef = 10;
+constexpr int gi_redialwindowdef = 1800;
 
 // The time that one character of 10 bits takes on the line at gi_baud, seconds.
 inline double chartime() { return 10.0 / gi_baud; }
