@@ -257,22 +257,24 @@ struct record {
   double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
 };
 
-// The serial kit of the world: asiopen returns options.asiopen_result, refuses a rate other than
-// 300, 1200, 2400, 4800 and 9600 (-2), and otherwise sets the line's rate to the one asked for
-// unless options.baud_fixed; asisetv returns 3 for an IRQ line outside 0..7 (both record their
-// calls). The carrier that asiwatchcd watches is the modem's being online (a direct line has
-// none). The world has one line, whatever the port number. With c the character time (10 bits
-// at the line's rate, 1/30 s at 300 baud), the PC sends one character per c: a byte queued at t
-// reaches the modem at t + c (later behind earlier bytes); the modem is local (character time
-// only); modem to far end, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each
-// way. A reply of n characters that the far end starts at t is in the PC's buffer complete at
-// t + n c (plus the line delay from the far end). Time: delay(ms) advances exactly ms; every other
-// platform call costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0. The
-// monotonic clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment
-// its stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
-// deadline, rounded up to the microsecond).
-// asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up); once it was
-// called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
+// The serial kit of the world, with the real kit's codes (ground/serialkit.h): asiopen returns
+// options.asiopen_result, refuses a port beyond COM4 or a rate other than 300, 1200, 2400, 4800
+// and 9600 (asi_badargs) and a second open (asi_inuse), and otherwise sets the line's rate to the
+// one asked for unless options.baud_fixed; asisetv refuses a port beyond COM4 (asi_badport) and
+// an IRQ line outside 0..7 (asi_badirq; both record their calls). Unlike the real kit, the line
+// calls also serve a port that was never opened, so that a test can run one phase alone. The
+// carrier that asiwatchcd watches is the modem's being online (a direct line has none). The world
+// has one line, whatever the port number. With c the character time (10 bits at the line's rate,
+// 1/30 s at 300 baud), the PC sends one character per c: a byte queued at t reaches the modem at t
+// + c (later behind earlier bytes); the modem is local (character time only); modem to far end, or
+// the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n characters
+// that the far end starts at t is in the PC's buffer complete at t + n c (plus the line delay from
+// the far end). Time: delay(ms) advances exactly ms; every other platform call costs call_cost_us
+// (rounded to whole microseconds). A received NUL reads as 0. The monotonic clock (monotonicns) is
+// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended; asiwaitc and
+// sleepuntil jump virtual time (to the next arrival or their deadline, rounded up to the
+// microsecond). asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up);
+// once it was called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);
