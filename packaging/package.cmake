@@ -42,6 +42,10 @@ set(ZAV_GZ ON)
 include([[${ZAV_PKG}/install_page.cmake]])" COMPONENT ${pkg})
 endforeach()
 
+# The README and the documents of docs/ beside the examples.
+file(GLOB ZAV_DOCS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+install(FILES README.md ${ZAV_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT server)
+
 # The configuration file and the call log's rotation: in /etc under /usr, among the docs always.
 install(FILES etc/zavtime.conf packaging/zavtime.logrotate DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT server)

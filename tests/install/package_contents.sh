@@ -62,6 +62,8 @@ zavtime     + ./etc/zavtime.conf
 zavtime     + ./etc/logrotate.d/zavtime
 zavtime     + ./usr/share/doc/zavtime/zavtime.rules
 zavtime     + ./usr/share/doc/zavtime/zavtime-ntp.conf
+zavtime     + ./usr/share/doc/zavtime/README.md
+zavtime     + ./usr/share/doc/zavtime/accuracy.md
 zavtime     - ./usr/bin/zavline
 zavtime     - ./usr/share/man/man1/zavline.1.gz
 zavtime     - ./etc/udev/rules.d
