@@ -6,6 +6,9 @@
 # configuration survives a reinstall and a removal; a purge takes the configuration and the logs.
 # Usage: package_root.sh OUT VERSION
 set -euo pipefail
+# As another user, in a user namespace of its own whose root is that user: the packages' files
+# are root's, which only root may give a file.
+[ "$(id -u)" -eq 0 ] || exec unshare --user --map-root-user "$0" "$@"
 out=$1 version=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -20,7 +23,6 @@ err() { echo "$*"; fail=1; }
 server=("$out/zavtime_${version}_"*.deb) sim=("$out/zavtime-sim_${version}_"*.deb)
 opts=(--root="$root" --admindir="$admin" --force-script-chrootless --force-depends
       --log="$tmp/dpkg.log")
-[ "$(id -u)" -eq 0 ] || opts+=(--force-not-root)
 run_dpkg() {
   dpkg "${opts[@]}" "$@" </dev/null >>"$tmp/dpkg.out" 2>&1 || { cat "$tmp/dpkg.out"; exit 1; }
 }
