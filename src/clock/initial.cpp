@@ -10,7 +10,6 @@
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
-#include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "timesource/reading.h"
@@ -66,9 +65,7 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
   i_moved = 0;
   if (gu_beforemidnight <= ul_secstogo) return goon;
   const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
-  closestretch(cs);
   const int32_t l_tvar = setticks(ul_tp);
-  openstretch(cs);
   cs.d_lasterror = NAN;
   i_moved = 1;
   return written(l_tvar < 0 ? -1 : 0);
@@ -87,7 +84,7 @@ dosdate localdate(sourcedate sd, int i_datemode) {
 
 // Sets the PC's DOS date s_dpc to the source's local date s_d when they differ; a measuring
 // run (/Q) only says so.
-callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
+callresult setdate(const dosdate& s_dpc, const dosdate& s_d) {
   if (samedate(s_dpc, s_d)) {
     conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_d.day}, unsigned{s_d.month},
               unsigned{s_d.year});
@@ -99,9 +96,7 @@ callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
               unsigned{s_d.month}, unsigned{s_d.year});
     return goon;
   }
-  closestretch(cs);
   const int i_r = setdosdate(&s_d);
-  openstretch(cs);
   if (callresult r = written(i_r); r.ends()) return r;
   conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n", unsigned{s_dpc.day},
             unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day}, unsigned{s_d.month},
@@ -123,7 +118,6 @@ double truetickat(int64_t l_ns, double d_retardreqd) {
 // the day is written as the next day's, its date the one after s_d.
 callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) {
   uint16_t u_hr, u_min, u_sec;
-  closestretch(cs);
   const int64_t l_now = monotonicns();
   const double d_true = truetickat(l_now, d_retardreqd);
   // A count whose DOS time lies ahead of now: at least a quarter tick, for the hundredths.
@@ -146,7 +140,6 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) 
     stepdosdate(s_next, 1);
     i_r = setdosdate(&s_next);
   }
-  openstretch(cs);
   cs.d_lasterror = NAN;
   if (callresult r = written(i_r); r.ends()) return r;
   cs.i_clockset = 1;
@@ -175,7 +168,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
 
   // The convergence loop's time-out counts from here; the rest of its state starts as declared.
-  cs.t0 = caltime();
+  cs.t0 = monotonicns();
   for (;;) {
     if (e_wait != midnight_none) {
       if (callresult r = waitformidnight(e_wait, ul_secstogo, u_hr, u_min, u_sec); r.ends()) {
@@ -219,7 +212,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);
-    if (callresult r = setdate(cs, s_dpc, s_d); r.ends()) return r;
+    if (callresult r = setdate(s_dpc, s_d); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
       cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
