@@ -7,6 +7,7 @@
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "clock/zoneview.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
@@ -195,6 +196,7 @@ callresult looppass(callstate& cs, const timesource& src) {
     if (src.i_hangsup && gi_measureonly && !cs.d_passerrors.empty()) return endmeasurement(cs, 0);
     return {callend::linegone, 1};
   }
+  notezonechange(src.i_utc, cs.l_zone);
   if (gi_measureonly) return measuredpass(cs, m) ? endmeasurement(cs, 0) : goon;
   return onepass(cs, m);
 }

@@ -27,7 +27,8 @@ struct callstate {
   double d_gainfactor = 0.5;
   int i_loopcount = 0;
   int i_loopcountval = 0;
-  int64_t t0 = 0;  // start of the convergence loop's time-out, monotonic ns
+  int64_t t0 = 0;      // start of the convergence loop's time-out, monotonic ns
+  int32_t l_zone = 0;  // the host's zone (seconds east of UTC) last seen, from the connection on
 
   // what the call log reports of the call
   const char* c_number = nullptr;  // the number dialled last (null: gc_number)
