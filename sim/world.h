@@ -142,7 +142,15 @@ struct options {
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
   int32_t local_offset_s = 0;         // localoffset(): the host's zone, local time minus UTC
-  int asiopen_result = 0;             // what asiopen returns (negative: refused)
+  // A change of the host's zone (to or from summer time): once the PC's own clock reads UTC
+  // instant zone_change_utc (seconds since 1970), its zone is local_offset_after_s and its
+  // local reading jumps by the difference, as the host's local time does. Negative: none.
+  double zone_change_utc = -1.0;
+  int32_t local_offset_after_s = 0;
+  // Steps of the PC clock by someone else (an NTP daemon stepping the host's clock): at these
+  // virtual seconds the PC clock moves by so many seconds, with no write of the program.
+  std::vector<std::pair<double, double>> clock_steps;
+  int asiopen_result = 0;  // what asiopen returns (negative: refused)
   // The port's device goes away at this virtual second (a USB modem pulled out): from then on
   // nothing is received or sent, and asiline reports it. Negative: never.
   double device_gone_s = -1.0;
@@ -236,6 +244,7 @@ struct record {
   std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
   std::vector<clockwrite> writes;    // every write of the PC clock and date
   bool readonly = false;             // clockreadonly() was called
+  bool pc_utc = false;               // clockutc() was called: the PC read and written in UTC
   bool synced = false;               // clocksynced() was called: the host marked synchronised
   double synced_accuracy_s = 0.0;    // the accuracy that the last clocksynced() gave
   int feed_opens = 0;                // ntpopen calls that opened the feed
@@ -250,7 +259,8 @@ struct record {
   double end_s = 0.0;                // virtual seconds from the start to the exit
   double connect_s = -1.0;           // when the modem reported the connection (-1: never)
   double drop_s = -1.0;              // when the line was dropped (-1: never)
-  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit
+  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit;
+                                     // for a far end on UTC, the PC's UTC reading minus its clock
   int baud = 300;                    // the line's rate at the exit
   std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)
   bool offhook = false;              // the modem was dialling or connected at the exit

@@ -7,10 +7,10 @@
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "clock/zoneview.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
-#include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "timesource/reading.h"
@@ -66,9 +66,7 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
   i_moved = 0;
   if (gu_beforemidnight <= ul_secstogo) return goon;
   const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
-  closestretch(cs);
   const int32_t l_tvar = setticks(ul_tp);
-  openstretch(cs);
   cs.d_lasterror = NAN;
   i_moved = 1;
   return written(l_tvar < 0 ? -1 : 0);
@@ -86,26 +84,28 @@ dosdate localdate(sourcedate sd, int i_datemode) {
 }
 
 // Sets the PC's DOS date s_dpc to the source's local date s_d when they differ; a measuring
-// run (/Q) only says so.
-callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
+// run (/Q) only says so. The dates are shown as the user reads them at seconds of day ul_secs.
+callresult setdate(const dosdate& s_dpc, const dosdate& s_d, int i_utc, uint32_t ul_secs) {
+  dosdate s_shownpc = s_dpc, s_shown = s_d;
+  uint32_t ul_pcat = ul_secs, ul_at = ul_secs;
+  shownlocal(i_utc, ul_pcat, s_shownpc);
+  shownlocal(i_utc, ul_at, s_shown);
   if (samedate(s_dpc, s_d)) {
-    conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_d.day}, unsigned{s_d.month},
-              unsigned{s_d.year});
+    conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_shown.day}, unsigned{s_shown.month},
+              unsigned{s_shown.year});
     return goon;
   }
   if (gi_measureonly) {
     conprintf(" PC Date is [%02u-%02u-%04u], not [%02u-%02u-%04u] (not set) \n",
-              unsigned{s_dpc.day}, unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day},
-              unsigned{s_d.month}, unsigned{s_d.year});
+              unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
+              unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
     return goon;
   }
-  closestretch(cs);
   const int i_r = setdosdate(&s_d);
-  openstretch(cs);
   if (callresult r = written(i_r); r.ends()) return r;
-  conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n", unsigned{s_dpc.day},
-            unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day}, unsigned{s_d.month},
-            unsigned{s_d.year});
+  conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n",
+            unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
+            unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
   return goon;
 }
 
@@ -121,9 +121,8 @@ double truetickat(int64_t l_ns, double d_retardreqd) {
 // marker's stamp: the DOS time of a tick count at the instant it (whole hundredths) is the true
 // local time, then the tick count itself at its instant, a few milliseconds later. A count past
 // the day is written as the next day's, its date the one after s_d.
-callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) {
+callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd, int i_utc) {
   uint16_t u_hr, u_min, u_sec;
-  closestretch(cs);
   const int64_t l_now = monotonicns();
   const double d_true = truetickat(l_now, d_retardreqd);
   // A count whose DOS time lies ahead of now: at least a quarter tick, for the hundredths.
@@ -146,20 +145,21 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) 
     stepdosdate(s_next, 1);
     i_r = setdosdate(&s_next);
   }
-  openstretch(cs);
   cs.d_lasterror = NAN;
   if (callresult r = written(i_r); r.ends()) return r;
   cs.i_clockset = 1;
-  convert(l_hundredths / 100, u_hr, u_min, u_sec);
+  convert(static_cast<int32_t>(shownsecs(i_utc, static_cast<uint32_t>(l_hundredths / 100))), u_hr,
+          u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
   displ(d_retardreqd);
   return goon;
 }
 
 // The PC is already within the required accuracy: report, and the end with exit code 0.
-callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd) {
+callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd, int i_utc) {
   uint16_t u_hr, u_min, u_sec;
-  convert(static_cast<int32_t>(ul_localtime + 1), u_hr, u_min, u_sec);
+  convert(static_cast<int32_t>(shownsecs(i_utc, (ul_localtime + 1) % ul_secsperday)), u_hr, u_min,
+          u_sec);
   conprintf(" PC Time is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
   conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
   conprintf(" Residual error is %9.3f secs. ", fabs(d_retardreqd));
@@ -175,7 +175,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
 
   // The convergence loop's time-out counts from here; the rest of its state starts as declared.
-  cs.t0 = caltime();
+  cs.t0 = monotonicns();
   for (;;) {
     if (e_wait != midnight_none) {
       if (callresult r = waitformidnight(e_wait, ul_secstogo, u_hr, u_min, u_sec); r.ends()) {
@@ -219,7 +219,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);
-    if (callresult r = setdate(cs, s_dpc, s_d); r.ends()) return r;
+    if (callresult r = setdate(s_dpc, s_d, src.i_utc, ul_localtime); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
       cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
@@ -228,8 +228,10 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       cs.d_retardreqd = d_retardreqd;
       return goon;
     }
-    if (fabs(d_retardreqd) < gd_tolerance) return withinaccuracy(ul_localtime, d_retardreqd);
-    if (callresult r = firstsetting(cs, s_d, d_retardreqd); r.ends()) return r;
+    if (fabs(d_retardreqd) < gd_tolerance) {
+      return withinaccuracy(ul_localtime, d_retardreqd, src.i_utc);
+    }
+    if (callresult r = firstsetting(cs, s_d, d_retardreqd, src.i_utc); r.ends()) return r;
     cs.ul_localtime = ul_localtime;
     cs.s_d = s_d;
     cs.d_retardreqd = d_retardreqd;

@@ -21,6 +21,7 @@ namespace {
 
 // The connected call's phases in order, until one ends it.
 callresult connectedcall(callstate& cs, const timesource& src) {
+  cs.l_zone = localoffset();
   if (callresult r = src.handshake(cs); r.ends()) return r;
   if (callresult r = src.delay(cs); r.ends()) return r;
   if (callresult r = initialsetting(cs, src); r.ends()) return r;

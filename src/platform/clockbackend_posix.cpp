@@ -49,8 +49,12 @@ struct Active {
 
 Active g_clock;
 bool g_readonly = false;  // pc_set_readonly(): nothing is written in this run
+bool g_utc = false;       // pc_set_utc(): the system backend's PC time is UTC
 HostNowFn g_now = real_now;
 HostStepFn g_step = real_step;
+
+// The zone of a PC kept in UTC.
+long utc_gmtoff(int64_t) { return 0; }
 
 [[noreturn]] void fail(const std::string& msg) {
   errline("%s", msg.c_str());
@@ -109,6 +113,7 @@ void set_host_hooks(HostNowFn now, HostStepFn step) {
 void reload_clock() {
   g_clock = Active{};
   g_readonly = false;
+  g_utc = false;
 }
 
 long host_gmtoff(int64_t host_ns) {
@@ -124,6 +129,7 @@ Reading pc_read() {
   Active& a = active();
   int64_t host = g_now();
   if (a.cfg.backend == Backend::kFile) return {host, host + a.offset_ns};
+  if (g_utc) return {host, host};
   return {host, host + static_cast<int64_t>(host_gmtoff(host)) * kNsPerSec};
 }
 
@@ -139,7 +145,7 @@ bool pc_write(int64_t target_pc, const Reading& r) {
     a.offset_ns = offset;
     return true;
   }
-  int64_t delta = host_time_for(r.host, r.pc, target_pc, host_gmtoff) - r.host;
+  int64_t delta = host_time_for(r.host, r.pc, target_pc, g_utc ? utc_gmtoff : host_gmtoff) - r.host;
   if (int e = g_step(delta); e != 0) {
     errline("cannot set the system clock: %s", std::strerror(e));
     return false;
@@ -148,6 +154,8 @@ bool pc_write(int64_t target_pc, const Reading& r) {
 }
 
 void pc_set_readonly() { g_readonly = true; }
+
+void pc_set_utc() { g_utc = true; }
 
 int64_t pc_ahead_of_host() {
   if (active().cfg.backend != Backend::kFile) return 0;

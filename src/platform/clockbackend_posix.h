@@ -48,6 +48,11 @@ bool pc_write(int64_t target_pc, const Reading& r);
 // that the clock can be read.
 void pc_set_readonly();
 
+// From now on the system backend's PC time is the host's UTC time, not its local time (a source
+// that sends UTC): reading and writing it never meets a zone change. The file backend keeps UTC
+// anyway. reload_clock() forgets it.
+void pc_set_utc();
+
 // Before the port is opened: true when the active backend can be written; otherwise prints a
 // clear line on stderr and returns false. On the system backend the right to set the clock is
 // tried without changing it (so a right held only inside a user namespace does not pass), and a

@@ -262,6 +262,31 @@ TEST_F(ClockBackend, LocalOffsetIsTheHostsZoneOnTheSystemClockOnly) {
   EXPECT_EQ(localoffset(), 0);
 }
 
+// A PC kept in UTC (for a source that sends UTC) on the system clock: read in UTC whatever the
+// zone, and a write half a second before the autumn change steps the host clock by the step
+// asked for, not by the zone's hour more; the zone itself is still the host's.
+int64_t g_host_at = 0;
+int64_t host_at() { return g_host_at; }
+
+TEST_F(ClockBackend, SystemKeptInUtcStepsAcrossAZoneChangeAsAsked) {
+  zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int64_t change = days_from_civil(2024, 10, 27) * kNsPerDay + 3600 * kSec;  // 01:00 UTC
+  g_host_at = change - kSec / 2;
+  set_host_hooks(host_at, capture_step);
+  use("system");
+  clockutc();
+  EXPECT_EQ(getticks(), ticks_of(g_host_at));
+  EXPECT_EQ(localoffset(), 7200);
+  const uint32_t target = ticks_of(g_host_at + 2 * kSec);
+  ASSERT_EQ(setticks(target), static_cast<int32_t>(target));
+  EXPECT_EQ(g_steps, 1);
+  EXPECT_EQ(g_stepped, pc_time_for_ticks(target, g_host_at) - g_host_at);
+  EXPECT_LT(g_stepped, 3 * kSec);
+  g_host_at = change + kSec;
+  EXPECT_EQ(localoffset(), 3600);
+  EXPECT_EQ(getticks(), ticks_of(g_host_at));
+}
+
 // A host clock that runs with the monotonic clock, g_mono_to_host ahead of it, so that the PC time
 // at any monotonic instant is known exactly.
 int64_t g_mono_to_host = 0;
