@@ -75,13 +75,12 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
 }
 
 // The source's local date of the reading: its date stepped by the local time's day carry.
-dosdate localdate(sourcedate sd, int i_datemode) {
-  if (i_datemode == 1) nextday(sd.u_date, sd.u_month, sd.u_year);
-  if (i_datemode == -1) prevday(sd.u_date, sd.u_month, sd.u_year);
+dosdate localdate(const sourcedate& sd, int i_datemode) {
   dosdate s_d;
-  s_d.year = fullyear(sd.u_year);
+  s_d.year = sd.u_year;
   s_d.month = static_cast<uint8_t>(sd.u_month);
   s_d.day = static_cast<uint8_t>(sd.u_date);
+  stepdosdate(s_d, i_datemode);
   return s_d;
 }
 
