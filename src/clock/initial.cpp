@@ -151,7 +151,7 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) 
   cs.i_clockset = 1;
   convert(l_hundredths / 100, u_hr, u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
-  displ(d_retardreqd);
+  displ(cs.d_initialerror);
   return goon;
 }
 
@@ -213,21 +213,25 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
-    cs.d_initialerror = d_retardreqd;
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);
+    // the whole correction, the days by which the PC's date was off included
+    cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
     if (callresult r = setdate(cs, s_dpc, s_d); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
-      cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
       cs.ul_localtime = ul_localtime;
       cs.s_d = s_d;
       cs.d_retardreqd = d_retardreqd;
       return goon;
     }
-    if (fabs(d_retardreqd) < gd_tolerance) return withinaccuracy(ul_localtime, d_retardreqd);
+    if (fabs(d_retardreqd) < gd_tolerance) {  // only the date, if any, was corrected
+      cs.d_initialerror -= d_retardreqd;
+      cs.i_clockset = !samedate(s_dpc, s_d);
+      return withinaccuracy(ul_localtime, d_retardreqd);
+    }
     if (callresult r = firstsetting(cs, s_d, d_retardreqd); r.ends()) return r;
     cs.ul_localtime = ul_localtime;
     cs.s_d = s_d;

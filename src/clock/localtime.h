@@ -10,5 +10,5 @@
 uint32_t loctime(uint32_t ul_s, int& i_carry);
 
 // Prints " Initial correction " and the correction d_r (seconds; positive: PC ahead) as
-// -hh:mm:ss.sss or +hh:mm:ss.sss.
+// -hh:mm:ss.sss or +hh:mm:ss.sss, with the whole days before it from a day on: +5d 05:48:13.442.
 void displ(double d_r);
