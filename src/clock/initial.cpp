@@ -7,6 +7,7 @@
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
@@ -97,6 +98,12 @@ callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
               unsigned{s_dpc.day}, unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day},
               unsigned{s_d.month}, unsigned{s_d.year});
     return goon;
+  }
+  if (!calendar::isdosdate(s_d)) {  // the service would refuse it without a word
+    conprintf(" PC Date [%02u-%02u-%04u] is beyond the years %u to %u that the PC clock holds \n",
+              unsigned{s_d.day}, unsigned{s_d.month}, unsigned{s_d.year}, calendar::dos_first_year,
+              calendar::dos_last_year);
+    return {callend::clockfail, 1};
   }
   closestretch(cs);
   const int i_r = setdosdate(&s_d);

@@ -183,4 +183,19 @@ TEST(Years, After2090EachServiceSetsItsOwnYear) {
   }
 }
 
+// A date beyond the years the PC clock holds (to 2099) is not claimed set: the call ends as one
+// whose clock could not be written, the clock left alone.
+TEST(Years, ADateBeyondThePcClocksYearsEndsTheCall) {
+  yearcase c{"unit 2100, PC a day behind", sim::service::unit, 2100, 3, 1, 12, 0, 0, -86405.5, {}};
+  const sim::record r = call(c);
+  SCOPED_TRACE(r.console);
+  EXPECT_EQ(r.exitcode, 1);
+  EXPECT_TRUE(support::inorder(
+      r.console, {" PC Date [01-03-2100] is beyond the years 1980 to 2099 that the PC clock holds ",
+                  "Terminating -  Call duration"}));
+  EXPECT_EQ(r.console.find("PC Date changed"), std::string::npos);
+  EXPECT_TRUE(r.writes.empty());
+  EXPECT_NE(r.log.find(" clockfail "), std::string::npos) << r.log;
+}
+
 }  // namespace
