@@ -8,6 +8,7 @@
 #include "clock/setting.h"
 #include "clock/written.h"
 #include "clock/zoneview.h"
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
@@ -73,13 +74,12 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
 }
 
 // The source's local date of the reading: its date stepped by the local time's day carry.
-dosdate localdate(sourcedate sd, int i_datemode) {
-  if (i_datemode == 1) nextday(sd.u_date, sd.u_month, sd.u_year);
-  if (i_datemode == -1) prevday(sd.u_date, sd.u_month, sd.u_year);
+dosdate localdate(const sourcedate& sd, int i_datemode) {
   dosdate s_d;
-  s_d.year = fullyear(sd.u_year);
+  s_d.year = sd.u_year;
   s_d.month = static_cast<uint8_t>(sd.u_month);
   s_d.day = static_cast<uint8_t>(sd.u_date);
+  stepdosdate(s_d, i_datemode);
   return s_d;
 }
 
@@ -100,6 +100,12 @@ callresult setdate(const dosdate& s_dpc, const dosdate& s_d, int i_utc, uint32_t
               unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
               unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
     return goon;
+  }
+  if (!calendar::isdosdate(s_d)) {  // the service would refuse it without a word
+    conprintf(" PC Date [%02u-%02u-%04u] is beyond the years %u to %u that the PC clock holds \n",
+              unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year},
+              calendar::dos_first_year, calendar::dos_last_year);
+    return {callend::clockfail, 1};
   }
   const int i_r = setdosdate(&s_d);
   if (callresult r = written(i_r); r.ends()) return r;
@@ -151,7 +157,7 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd, 
   convert(static_cast<int32_t>(shownsecs(i_utc, static_cast<uint32_t>(l_hundredths / 100))), u_hr,
           u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
-  displ(d_retardreqd);
+  displ(cs.d_initialerror);
   return goon;
 }
 
@@ -214,21 +220,23 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
-    cs.d_initialerror = d_retardreqd;
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);
+    // the whole correction, the days by which the PC's date was off included
+    cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
     if (callresult r = setdate(s_dpc, s_d, src.i_utc, ul_localtime); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
-      cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
       cs.ul_localtime = ul_localtime;
       cs.s_d = s_d;
       cs.d_retardreqd = d_retardreqd;
       return goon;
     }
-    if (fabs(d_retardreqd) < gd_tolerance) {
+    if (fabs(d_retardreqd) < gd_tolerance) {  // only the date, if any, was corrected
+      cs.d_initialerror -= d_retardreqd;
+      cs.i_clockset = !samedate(s_dpc, s_d);
       return withinaccuracy(ul_localtime, d_retardreqd, src.i_utc);
     }
     if (callresult r = firstsetting(cs, s_d, d_retardreqd, src.i_utc); r.ends()) return r;

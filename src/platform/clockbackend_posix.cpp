@@ -73,6 +73,16 @@ bool offset_fits(int64_t offset_ns) {
   return year >= kFirstYear && year <= kLastYear;
 }
 
+// The offset that the clock file at `path` holds now, one the PC can hold; false with the reason
+// in *err.
+bool current_offset(const std::string& path, int64_t* offset_ns, std::string* err) {
+  if (!read_offset_file(path, offset_ns, err)) return false;
+  if (offset_fits(*offset_ns)) return true;
+  *err = path + ": the offset puts the PC clock outside the years " + std::to_string(kFirstYear) +
+         " to " + std::to_string(kLastYear) + " that it can hold";
+  return false;
+}
+
 Active& active() {
   if (g_clock.loaded) return g_clock;
   const char* name = std::getenv("ZAVTIME_CLOCK");
@@ -81,11 +91,7 @@ Active& active() {
   }
   if (g_clock.cfg.backend == Backend::kFile) {
     std::string err;
-    if (!read_offset_file(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
-    if (!offset_fits(g_clock.offset_ns)) {
-      fail(g_clock.cfg.path + ": the offset puts the PC clock outside the years " +
-           std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) + " that it can hold");
-    }
+    if (!current_offset(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
   }
   g_clock.loaded = true;
   return g_clock;
@@ -136,8 +142,15 @@ Reading pc_read() {
 bool pc_write(int64_t target_pc, const Reading& r) {
   Active& a = active();
   if (a.cfg.backend == Backend::kFile) {
+    // Another program may have rewritten the file since it was read: the clock moves from what
+    // the file holds now, as a step of the system clock moves it from its reading at the step.
     std::string err;
-    int64_t offset = a.offset_ns + (target_pc - r.pc);
+    int64_t offset = 0;
+    if (!current_offset(a.cfg.path, &offset, &err)) {
+      errline("%s", err.c_str());
+      return false;
+    }
+    offset += target_pc - r.pc;
     if (!write_offset_file(a.cfg.path, offset, &err)) {
       errline("%s", err.c_str());
       return false;

@@ -41,7 +41,9 @@ struct Reading {
 Reading pc_read();
 
 // Makes the PC read `target_pc` at the instant of reading `r`: the PC clock moves by
-// target_pc - r.pc. False when it could not: the reason is on stderr and the clock unchanged.
+// target_pc - r.pc from what it reads now (the file clock's offset is read again first, so that
+// another program's rewrite meanwhile is kept). False when it could not: the reason is on stderr
+// and the clock unchanged.
 bool pc_write(int64_t target_pc, const Reading& r);
 
 // Nothing will be written in this run (the measuring modes): pc_check_writable then only checks
