@@ -33,7 +33,7 @@ constexpr size_t kLineMax = 1024;
 constexpr char kCutNote[] =
     "transcript: this call's bound reached; its further entries are left out";
 constexpr char kFullNote[] =
-    "transcript: the day's file is full; the day's further calls are left out\n";
+    "transcript: the day's file is full; the day's further calls are left out";
 
 struct state {
   int fd = -1;
@@ -144,13 +144,13 @@ int write_whole(int fd, const char* p, size_t n) {
   return 0;
 }
 
-// 1 when the file already ends with the day's full note.
+// 1 when the file already ends with the day's full note and its newline.
 bool endsfull(int fd, off_t size) {
-  const size_t n = sizeof kFullNote - 1;
+  const size_t n = sizeof kFullNote;  // the note, then '\n' where its NUL is
   if (size < static_cast<off_t>(n)) return false;
   char tail[sizeof kFullNote];
   if (pread(fd, tail, n, size - static_cast<off_t>(n)) != static_cast<ssize_t>(n)) return false;
-  return std::memcmp(tail, kFullNote, n) == 0;
+  return std::memcmp(tail, kFullNote, n - 1) == 0 && tail[n - 1] == '\n';
 }
 
 // Writes the kept entries within the day file's bound; 0 or an errno. Signal-safe.
@@ -161,13 +161,20 @@ int writekept() {
   struct stat st;
   if (fstat(g_st.fd, &st) != 0) return errno;
   if (static_cast<size_t>(st.st_size) + n <= transcript::kFileMax) {
-    return write_whole(g_st.fd, g_buf, n);
+    const int e = write_whole(g_st.fd, g_buf, n);
+    struct stat now;
+    // a write cut short (a full disk) is taken back: no torn line for the next call to follow
+    if (e != 0 && fstat(g_st.fd, &now) == 0 && now.st_size > st.st_size &&
+        now.st_size <= st.st_size + static_cast<off_t>(n)) {
+      (void)!ftruncate(g_st.fd, st.st_size);
+    }
+    return e;
   }
   g_st.full = true;
   if (endsfull(g_st.fd, st.st_size)) return 0;
   char c_line[kLineMax];
   const size_t m = formatline(c_line, tkind::note, kFullNote);
-  return write_whole(g_st.fd, c_line, m - 1);  // the note brings its own newline
+  return write_whole(g_st.fd, c_line, m);
 }
 
 void warn(const char* what, int err) {
@@ -204,15 +211,17 @@ int keepdays() {
 // Opens the day's file for appending: a descriptor on a regular file, or -1 after the warning.
 int openday(const std::string& path, bool& made) {
   struct stat st;
-  made = lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-  if (!made && !S_ISREG(st.st_mode)) {
+  const int i_seen = lstat(path.c_str(), &st);
+  made = i_seen != 0 && errno == ENOENT;
+  if (i_seen == 0 && !S_ISREG(st.st_mode)) {
     errline("warning: transcript %s is %s, not a regular file (this call has no transcript)",
             path.c_str(), filekind(st.st_mode));
     return -1;
   }
+  // read too, for a look at its last line; never a link followed, never a FIFO waited on
   const int fd =
       open(path.c_str(),
-           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640);
+           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640);
   if (fd < 0) {
     errline("warning: transcript %s: %s (this call has no transcript)", path.c_str(),
             std::strerror(errno));
