@@ -30,7 +30,7 @@ struct callstate {
   int32_t t0 = 0;  // start of the convergence loop's time-out
 
   // what the call log reports of the call
-  const char* c_number = nullptr;  // the number dialled last (null: gc_number)
+  const char* c_number = nullptr;  // the number being dialled (null: gc_number)
   double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds
   int i_delayknown = 0;            // 1 once d_loopdelay is measured
   double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)
