@@ -39,6 +39,7 @@ struct state {
   int fd = -1;
   std::string path;
   int64_t l_start_ns = 0;
+  pid_t pid = 0;      // read once: a system call each time
   bool cut = false;   // the call's bound was reached
   bool full = false;  // the day's file was found full
   bool warned = false;
@@ -111,7 +112,7 @@ size_t formatline(char* c_line, tkind k, const char* c_text, int64_t l_at = -1) 
   o.put('.');
   o.num(static_cast<uint64_t>(l_msec), 3);
   o.text(" [");
-  o.num(static_cast<uint64_t>(getpid()), 1);
+  o.num(static_cast<uint64_t>(g_st.pid), 1);
   o.text("] +");
   const int64_t l_ms = (l_at - g_st.l_start_ns) / 1000000;
   o.num(static_cast<uint64_t>(l_ms > 0 ? l_ms / 1000 : 0), 1);
@@ -312,6 +313,7 @@ void transcriptbegin(const char* c_text) {
   g_st.fd = fd;
   g_st.path = path;
   g_st.l_start_ns = mono::now_ns();
+  g_st.pid = getpid();
   transcriptput(tkind::note, c_text);
 }
 
