@@ -131,9 +131,9 @@ void putout(const char* c_s, int i_cr) {
 }
 
 void flush() {
-  transcriptflush();  // the pause before a request: nothing is being timed
   delay(u_flushpausems);
   for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  transcriptflush();  // before a request: nothing is being timed
 }
 
 // The monotonic instant just after the PC clock's next whole second, when the calendar time
