@@ -14,6 +14,7 @@
 #include "ground/datespp.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "timesource/reading.h"
 
 namespace {
@@ -220,6 +221,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
+    transcript_note("first reading: PC error %+.4f s (positive: fast)", d_retardreqd);
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ground/console.h"
+#include "ground/transcript.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void errtext(const std::string& text) {
     std::fflush(stdout);
     g_midline = false;
   }
+  transcript_error("%s", text.c_str());
   std::fprintf(stderr, "zavtime: %s\n", text.c_str());
   std::fflush(stderr);
 }
