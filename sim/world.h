@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,11 @@ struct options {
   double signal_s = -1.0;
   // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.
   double limit_s = 3600.0;
+  // The state folder at the start: each file's name and text (a run's record.state handed to
+  // the next run stands for a restart). state_unusable: the folder cannot be used (statelock
+  // fails, as on a missing folder without the right to make it).
+  std::map<std::string, std::string> state;
+  bool state_unusable = false;
 };
 
 struct clockwrite {
@@ -255,6 +261,7 @@ struct record {
   std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)
   bool offhook = false;              // the modem was dialling or connected at the exit
   double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
+  std::map<std::string, std::string> state;  // the state folder at the exit
 };
 
 // The serial kit of the world: asiopen returns options.asiopen_result, refuses a rate other than

@@ -29,6 +29,12 @@ struct callstate {
   int i_loopcountval = 0;
   int32_t t0 = 0;  // start of the convergence loop's time-out
 
+  // the dials of the number: made so far, and allowed in all (the busy retries and the redial
+  // rule's limits)
+  int i_dials = 0;
+  int i_dialsallowed = 3;
+  int64_t l_dialat = 0;  // wall-clock seconds when the redial record opened the attempt; 0: none
+
   // what the call log reports of the call
   const char* c_number = nullptr;  // the number dialled last (null: gc_number)
   double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds

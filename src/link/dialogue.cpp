@@ -84,6 +84,11 @@ int dialresult(modemword w) {
     case mw_nodialtone:
     case mw_busy:
     case mw_noanswer:
+    case mw_error:
+    case mw_delayed:
+    case mw_blacklisted:
+    case mw_blacklistfull:
+    case mw_voice:
       return 1;
     default:
       return 0;
