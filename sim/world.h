@@ -14,8 +14,24 @@
 
 namespace sim {
 
-// What the modem reports for one dial attempt.
-enum class dial { connect, busy, no_carrier, no_dialtone, no_answer, silence, connect1200 };
+// What the modem reports for one dial attempt. delayed, blacklisted, blacklist_full and error
+// come at once, without a dial (the modem refuses it); ringing reports RINGING on the way to a
+// connect; voice leaves the modem off hook in command mode until ATH or DTR low.
+enum class dial {
+  connect,
+  busy,
+  no_carrier,
+  no_dialtone,
+  no_answer,
+  silence,
+  connect1200,
+  delayed,
+  blacklisted,
+  blacklist_full,
+  ringing,
+  voice,
+  error
+};
 
 struct modemopts {
   bool present = true;                        // false: "AT" is never answered
@@ -24,6 +40,9 @@ struct modemopts {
   // Non-empty: the words of a connect instead of its own ("CONNECT 2400/ARQ", or a numeric
   // code such as "10" when set to V0), framed as its other results.
   std::string connect_reply;
+  // Before a connect, the reports a modem sends when asked to: the V.250 ones (+MCR, +MRR,
+  // +ER, +DR) and those of W1 (CARRIER, PROTOCOL, COMPRESSION).
+  bool reports = false;
 };
 
 // How the time unit lays out its 22-character time message.

@@ -156,8 +156,7 @@ int checkwindow(const std::vector<redialentry>& mine, int64_t l_now, redialverdi
     if (e.l_end <= l_now - gi_redialwindow) continue;
     i_left -= e.i_dials;
     if (i_left < gi_redialmaxcalls) {
-      setwhy(v, e.l_end + gi_redialwindow, "%d dials in %d s", gi_redialmaxcalls,
-             gi_redialwindow);
+      setwhy(v, e.l_end + gi_redialwindow, "%d dials in %d s", gi_redialmaxcalls, gi_redialwindow);
     }
   }
   return i_dials;
@@ -194,19 +193,18 @@ std::string formatrecord(const std::vector<redialentry>& entries) {
   std::string out = std::string(c_header) + "\n";
   for (const redialentry& e : entries) {
     char c_line[160];
-    std::snprintf(c_line, sizeof c_line, " %" PRId64 " %" PRId64 " %d %s %s\n", e.l_start,
-                  e.l_end, e.i_dials, e.i_failed ? "fail" : "good", e.word.c_str());
+    std::snprintf(c_line, sizeof c_line, " %" PRId64 " %" PRId64 " %d %s %s\n", e.l_start, e.l_end,
+                  e.i_dials, e.i_failed ? "fail" : "good", e.word.c_str());
     out += encodenumber(e.number) + c_line;
   }
   return out;
 }
 
 void prunerecord(std::vector<redialentry>& entries, int64_t l_now) {
-  const int64_t l_seen = std::max({int64_t{gi_redialgap}, int64_t{gi_redialhold},
-                                   int64_t{gi_redialwindow}, int64_t{0}});
-  std::erase_if(entries, [&](const redialentry& e) {
-    return e.l_start > l_now || e.l_end < l_now - l_seen;
-  });
+  const int64_t l_seen = std::max(
+      {int64_t{gi_redialgap}, int64_t{gi_redialhold}, int64_t{gi_redialwindow}, int64_t{0}});
+  std::erase_if(
+      entries, [&](const redialentry& e) { return e.l_start > l_now || e.l_end < l_now - l_seen; });
 }
 
 redialverdict redialcheck(const std::vector<redialentry>& entries, const char* c_number,

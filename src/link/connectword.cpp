@@ -90,9 +90,8 @@ modemword readmodemword(const char* s, size_t n, int32_t& l_rate) {
   for (const auto& w : words) {
     if (equals(s, n, w.text)) return w.w;
   }
-  static const char* const progress[] = {"CARRIER ", "PROTOCOL:", "COMPRESSION:",
-                                         "+MCR:",    "+MRR:",     "+ER:",
-                                         "+DR:"};
+  static const char* const progress[] = {
+      "CARRIER ", "PROTOCOL:", "COMPRESSION:", "+MCR:", "+MRR:", "+ER:", "+DR:"};
   for (const char* p : progress) {
     if (startswith(s, n, p)) return mw_progress;
   }
