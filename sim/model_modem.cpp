@@ -165,6 +165,7 @@ bool refuses(dial d) {
 }
 
 constexpr double ringing_every_s = 3.0;  // between the RINGING reports of a ringing dial
+constexpr double report_every_s = 0.5;   // between the reports before a connect
 
 }  // namespace
 
@@ -286,6 +287,13 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
   pending_ = pending::dial;
   dial_due_ = timer_at_ = t + secs_us(o_.result_after_s);
   if (outcome_ == dial::ringing) timer_at_ = std::min(timer_at_, t + secs_us(ringing_every_s));
+  reports_.clear();
+  if (o_.reports && is_connect(code_of(outcome_, tx_.baud()))) {
+    // as a modem finds them: one a second in the last seconds of the handshake
+    reports_ = report_lines();
+    const usec first = dial_due_ - secs_us(report_every_s) * static_cast<usec>(reports_.size());
+    timer_at_ = std::max(t, first);
+  }
 }
 
 void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
@@ -295,13 +303,18 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
   if (p == pending::escape) {
     escaped_ = true;
     result(t, ok, out);
-  } else if (p == pending::dial && t < dial_due_) {  // RINGING on the way to the result
-    result(t, ringing, out);
+  } else if (p == pending::dial && t < dial_due_) {  // RINGING or a report on the way
     pending_ = pending::dial;
-    timer_at_ = std::min(dial_due_, t + secs_us(ringing_every_s));
+    if (!reports_.empty()) {
+      text_line(t, reports_.front(), out);
+      reports_.erase(reports_.begin());
+      timer_at_ = reports_.empty() ? dial_due_ : std::min(dial_due_, t + secs_us(report_every_s));
+    } else {
+      result(t, ringing, out);
+      timer_at_ = std::min(dial_due_, t + secs_us(ringing_every_s));
+    }
   } else if (p == pending::dial) {
     const int c = code_of(outcome_, tx_.baud());
-    if (is_connect(c) && o_.reports) reports(t, out);
     if (is_connect(c) && !o_.connect_reply.empty()) {
       connect_words(t, out);
     } else {
@@ -345,16 +358,11 @@ void hayes_modem::text_line(usec t, const std::string& text, std::vector<timed_b
 }
 
 // The reports before a connect at the line's rate: the V.250 ones and, in words, those of W1.
-void hayes_modem::reports(usec t, std::vector<timed_byte>& out) {
+std::vector<std::string> hayes_modem::report_lines() const {
   const std::string rate = std::to_string(tx_.baud());
-  text_line(t, "+MCR: V32B", out);
-  text_line(t, "+MRR: " + rate, out);
-  text_line(t, "+ER: LAPM", out);
-  text_line(t, "+DR: V42B", out);
-  if (!verbal_) return;
-  text_line(t, "CARRIER " + rate, out);
-  text_line(t, "PROTOCOL: LAPM", out);
-  text_line(t, "COMPRESSION: V42BIS", out);
+  std::vector<std::string> r{"+MCR: V32B", "+MRR: " + rate, "+ER: LAPM", "+DR: V42B"};
+  if (verbal_) r.insert(r.end(), {"CARRIER " + rate, "PROTOCOL: LAPM", "COMPRESSION: V42BIS"});
+  return r;
 }
 
 // The scripted connect words, framed as the other results.

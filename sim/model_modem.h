@@ -70,7 +70,7 @@ class hayes_modem {
   void hang_up(usec t);
   void connect_words(usec t, std::vector<timed_byte>& out);
   void text_line(usec t, const std::string& text, std::vector<timed_byte>& out);
-  void reports(usec t, std::vector<timed_byte>& out);
+  std::vector<std::string> report_lines() const;
   void result(usec t, int code, std::vector<timed_byte>& out);
 
   modemopts o_;
@@ -80,7 +80,8 @@ class hayes_modem {
   bool online_ = false;
   pending pending_ = pending::none;
   usec timer_at_ = never;
-  usec dial_due_ = never;  // when the pending dial's result comes
+  usec dial_due_ = never;             // when the pending dial's result comes
+  std::vector<std::string> reports_;  // still to come before the pending connect
   dial outcome_ = dial::connect;
   size_t attempts_ = 0;
   usec connected_at_ = -1;
