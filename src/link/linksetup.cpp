@@ -24,6 +24,7 @@ constexpr portrow porttable[4] = {
 };
 constexpr int i_picbase = 0x20;  // the first interrupt controller
 constexpr int i_bufsize = 50;
+constexpr int i_attempts = 3;        // dial attempts in all while the line is busy, at most
 constexpr int i_busypausesecs = 30;  // at least; longer when the redial rule's gap is
 constexpr int64_t i_nspersec = 1000000000;
 
@@ -82,7 +83,14 @@ void pausesecond() {
 // that goes end.
 callresult busypause(const callstate& cs) {
   if (cs.i_dials >= cs.i_dialsallowed) {
-    return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+    if (cs.i_dials >= i_attempts || linegone()) {
+      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+    }
+    if (gi_verbose) {
+      conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
+                cs.i_dials);
+    }
+    return {callend::busy, 1};
   }
   if (gi_verbose) conprintf(" Press Esc to terminate \n");
   const int i_secs = gi_redialgap > i_busypausesecs ? gi_redialgap : i_busypausesecs;

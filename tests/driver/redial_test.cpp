@@ -57,6 +57,9 @@ TEST(Redial, FourFailuresHoldForTwoHoursAndTheHoldEnds) {
   const sim::record b = runat(endof(a, t_start) + 60, a.state, {dial::busy});
   const double off = endof(b, endof(a, t_start) + 60);
   EXPECT_EQ(support::count(b.sent, "DT5551234\r"), 1u) << b.sent;
+  EXPECT_NE(b.console.find(" BUSY : TERMINATING AFTER 1 TRIES (THE REDIAL RULE ALLOWS NO MORE) "),
+            std::string::npos)
+      << b.console;
   const sim::record c = runat(off + 60, b.state, {dial::connect});
   SCOPED_TRACE(c.console);
   EXPECT_TRUE(held(c));
