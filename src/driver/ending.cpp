@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "clock/measuring.h"
+#include "driver/redialrecord.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/duration.h"
@@ -37,6 +38,7 @@ float reportduration(const callstate& cs) {
 
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   if (hangup(src.hangup) < 0) _asiexit(1);
+  redialnote(cs, r, 1);
   const float f_duration = reportduration(cs);
   logcall(cs, r, f_duration, callerror(cs));
   delay(u_finalwaitms);
@@ -44,6 +46,7 @@ void endcall(const callstate& cs, const timesource& src, callresult r) {
 }
 
 void endunconnected(const callstate& cs, callresult r) {
+  redialnote(cs, r, 0);
   logcall(cs, r, -1.0f, NAN);
   exitwith(r);
 }
