@@ -37,3 +37,8 @@ void conerror(const char* fmt, ...) {
   va_end(ap);
   world().rec.errors += "zavtime: " + std::string(buf) + "\n";
 }
+
+int conisterminal() {
+  sim::call();
+  return world().o.console_terminal;
+}

@@ -182,6 +182,13 @@ struct options {
   double signal_s = -1.0;
   // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.
   double limit_s = 3600.0;
+  // The configuration file read when the command line names none ("": none, so that no test
+  // reads the host's).
+  std::string config_path;
+  // The console is a terminal (the banner is shown); false: a pipe or a journal.
+  bool console_terminal = true;
+  // checkportdevice finds the port's device missing.
+  bool device_missing = false;
 };
 
 struct clockwrite {
@@ -229,13 +236,16 @@ struct dtrchange {
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
-  std::string console;               // everything the program printed
-  std::string errors;                // what the platform said on stderr, a line each
-  std::string sent;                  // every byte the program queued, in order, while the
-                                     // port's device was there
-  std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
-  std::vector<clockwrite> writes;    // every write of the PC clock and date
-  bool readonly = false;             // clockreadonly() was called
+  std::string console;   // everything the program printed
+  std::string errors;    // what the platform said on stderr, a line each
+  std::string sent;      // every byte the program queued, in order, while the
+                         // port's device was there
+  std::string log;       // the call log: header and lines, as ZAVTIME_LOG gets them
+  std::string device;    // the device that setportdevice named ("": none)
+  int device_port = -1;  // and its port
+  std::vector<std::pair<std::string, std::string>> paths;  // every setplatformpath call
+  std::vector<clockwrite> writes;                          // every write of the PC clock and date
+  bool readonly = false;                                   // clockreadonly() was called
   bool synced = false;               // clocksynced() was called: the host marked synchronised
   double synced_accuracy_s = 0.0;    // the accuracy that the last clocksynced() gave
   int feed_opens = 0;                // ntpopen calls that opened the feed

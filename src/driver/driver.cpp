@@ -1,4 +1,4 @@
-// The program's entry: banner, command line, dial strings, then the phases of one call in order.
+// The program's entry: settings, banner, dial strings, then the phases of one call in order.
 // Each phase returns how the call goes on; this file alone ends it. A port that cannot be opened
 // ends the program at once; a call that opened the port and failed before the connection leaves
 // its line in the call log; from the connection on, every end goes through endcall. A number
@@ -60,7 +60,8 @@ int nexttry(callend e) {
 // The number to dial in try i_try: the number first, then the fallback numbers in order.
 const char* numberof(int i_try) { return i_try == 0 ? gc_number : gc_fallback[i_try - 1]; }
 
-// Every dial string fits, checked before the port is opened. 0, or -1 (said why).
+}  // namespace
+
 int dialstringsfit() {
   for (int i = gi_nfallbacks; i >= 0; --i) {
     if (builddialstring(numberof(i)) < 0) return -1;
@@ -68,16 +69,12 @@ int dialstringsfit() {
   return 0;
 }
 
-}  // namespace
-
 void zavmain(int argc, char** args) {
-  if (versionasked(argc, args)) {
-    printversion();
-    _asiexit(0);
-  }
-  banner();
-  parse(argc, args);
+  const parsewhat what = parse(argc, args);
+  if (what == parse_check) checkonly();
   if (dialstringsfit() < 0 || preparemeasuring() < 0) _asiexit(1);
+  // The banner is for a person at a terminal: a journal or a log gets the call alone.
+  if (gi_verbose && conisterminal()) banner();
   const timesource& src = chosensource();
   callstate cs{};
   int i_opened = 0;

@@ -24,9 +24,9 @@ float reportduration(int32_t t0, float f_connecttime) {
   return f_connecttime;
 }
 
-// With /S the console leaves most of the story out: a failure says why on stderr.
+// A failure says why on stderr, so that a journal or a log always holds the reason.
 [[noreturn]] void exitwith(callresult r) {
-  if (!gi_verbose && r.code != 0) {
+  if (r.code != 0) {
     conerror("the call failed: %s (%s, exit code %d)", endreason(r.how), endword(r.how), r.code);
   }
   _asiexit(r.code);
