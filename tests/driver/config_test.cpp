@@ -39,12 +39,16 @@ const filecase filecases[] = {
     {"zone = +1:30\n", {"0123"}, [](snapshot& s) { s.advancesecs = 5400; }},
     {"zone = -2\n", {"0123"}, [](snapshot& s) { s.advancesecs = -7200; }},
     {"measure = yes\n", {"0123"}, [](snapshot& s) { s.measureonly = 1; }},
-    {"feed = 0\n", {"0123"},
+    {"feed = 0\n",
+     {"0123"},
      [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "0"; }},
     {"service = acts\n", {"0123"}, [](snapshot& s) { s.service = "acts", s.baud = 1200; }},
     {"speed = 2400\n", {"0123"}, [](snapshot& s) { s.baud = 2400; }},
-    {"fallback = 555\nfallback = 666\n", {"0123"},
-     [](snapshot& s) { s.fallbacks = {"555", "666"}; }},
+    {"fallback = 555\nfallback = 666\n",
+     {"0123"},
+     [](snapshot& s) {
+       s.fallbacks = {"555", "666"};
+     }},
     {"redial_gap = 60\nredial_max_failures = 2\nredial_hold = 600\nredial_max_calls = 5\n"
      "redial_window = 900\n",
      {"0123"},
@@ -62,16 +66,23 @@ const filecase filecases[] = {
     {"timeout = 20\nnumber = 555\n", {"/T30", "0123"}, [](snapshot& s) { s.timeout = 30; }},
     {"accuracy = 30\n", {"--accuracy=40", "0123"}, [](snapshot& s) { s.tolerance = 0.04; }},
     {"device = /dev/zavmodem\n", {"/C2", "0123"}, [](snapshot& s) { s.port = 1; }},
-    {"device = /dev/zavmodem\n", {"--device", "/dev/ttyACM0", "0123"},
+    {"device = /dev/zavmodem\n",
+     {"--device", "/dev/ttyACM0", "0123"},
      [](snapshot& s) { s.device = "/dev/ttyACM0"; }},
     {"service = acts\n", {"/Uunit", "0123"}, [](snapshot&) {}},
-    {"speed = 9600\nservice = acts\n", {"0123"},
+    {"speed = 9600\nservice = acts\n",
+     {"0123"},
      [](snapshot& s) { s.service = "acts", s.baud = 9600; }},
-    {"fallback = 555\nfallback = 666\n", {"/F777", "0123"},
+    {"fallback = 555\nfallback = 666\n",
+     {"/F777", "0123"},
      [](snapshot& s) { s.fallbacks = {"777"}; }},
-    {"fallback = 555\n", {"--fallback", "777", "/F888", "0123"},
-     [](snapshot& s) { s.fallbacks = {"777", "888"}; }},
-    {"short = yes\nnumber = 555\nzone = +2\n", {"0123", "/-1"},
+    {"fallback = 555\n",
+     {"--fallback", "777", "/F888", "0123"},
+     [](snapshot& s) {
+       s.fallbacks = {"777", "888"};
+     }},
+    {"short = yes\nnumber = 555\nzone = +2\n",
+     {"0123", "/-1"},
      [](snapshot& s) { s.verbose = 0, s.advancesecs = -3600; }},
     {"direct = yes\n", {"/S"}, [](snapshot& s) { s.direct = 1, s.verbose = 0, s.number = ""; }},
 };
@@ -155,7 +166,10 @@ const badcase badcases[] = {
      "fallback = 7\nfallback = 8\nfallback = 9\n",
      ":9: fallback: too many fallback numbers (at most 8)"},
     {"timeout = " + std::string(1030, '1') + "\n", ":1: line too long (at most 1024 characters)"},
-    {std::string("timeout = 2\0" "5\n", 14), ":1: timeout: holds a NUL character"},
+    {std::string("timeout = 2\0"
+                 "5\n",
+                 14),
+     ":1: timeout: holds a NUL character"},
 };
 
 // A bad line refuses the whole file, by its path and line number, with code 1 before anything

@@ -48,7 +48,9 @@ std::set<std::string> spellings(const std::string& text) {
                  static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1]))));
     } else if (text.compare(i, 2, "--") == 0) {
       size_t j = i + 2;
-      while (j < text.size() && (std::islower(static_cast<unsigned char>(text[j])) || text[j] == '-')) j++;
+      while (j < text.size() &&
+             (std::islower(static_cast<unsigned char>(text[j])) || text[j] == '-'))
+        j++;
       out.insert(text.substr(i, j - i));
     } else if (text[i] == '-' && i + 1 < text.size() &&
                std::isalpha(static_cast<unsigned char>(text[i + 1])) &&
@@ -126,7 +128,8 @@ std::vector<std::vector<std::string>> readmetable() {
     }
     if (in && l.rfind("|", 0) != 0) {
       in = false;
-      if (found.empty() && !rows.empty() && rows[0][0].find("`/") != std::string::npos) found = rows;
+      if (found.empty() && !rows.empty() && rows[0][0].find("`/") != std::string::npos)
+        found = rows;
     }
     if (!in || l.rfind("|---", 0) == 0) continue;
     std::vector<std::string> cells;
@@ -232,7 +235,8 @@ TEST(OptionDocs, ConfigPageDescribesEveryKeyWithItsDefault) {
     if (r.c_default[0] == '\0') continue;
     bool found = false;
     for (const auto& p : paras) {
-      if (p.first.substr(0, p.first.find(' ')) == r.c_key) found = hasdefault(p.second, r.c_default);
+      if (p.first.substr(0, p.first.find(' ')) == r.c_key)
+        found = hasdefault(p.second, r.c_default);
     }
     EXPECT_TRUE(found) << "zavtime.conf.5: " << r.c_key << " without \"default " << r.c_default
                        << "\"";
