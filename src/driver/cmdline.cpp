@@ -17,25 +17,9 @@ struct lineread {
   int i_fallbacks = 0;  // fallback numbers given so far on the command line
 };
 
-// The argument as a line on stderr may show it: a character that is a control character, or
-// becomes one cut to 7 bits as the modem gets it, as \xHH.
-std::string shown(const char* c_arg) {
-  std::string c_out;
-  for (const char* c = c_arg; *c; c++) {
-    const unsigned char u_c = static_cast<unsigned char>(*c);
-    if ((u_c & 0x7F) >= 32 && (u_c & 0x7F) != 127) {
-      c_out += *c;
-      continue;
-    }
-    static const char c_hex[] = "0123456789abcdef";
-    c_out += std::string("\\x") + c_hex[u_c >> 4] + c_hex[u_c & 15];
-  }
-  return c_out;
-}
-
 bool refuse(lineread& r, const char* c_arg, const std::string& c_why) {
   r.out.what = parse_refused;
-  r.out.c_error = shown(c_arg) + ": " + c_why;
+  r.out.c_error = shownvalue(c_arg) + ": " + c_why;
   return false;
 }
 

@@ -1,5 +1,5 @@
-// The command line and the configuration file, each read into a settings value by the one table
-// of options. Neither prints nor ends anything: a refusal comes back as its line for stderr.
+// The command line, read into a settings value by the one table of options. It prints and ends
+// nothing: a refusal comes back as its line for stderr.
 #pragma once
 #include <string>
 
@@ -24,11 +24,3 @@ struct cmdlineread {
 // and at the first refusal: an unknown option, a bad value, a word beginning with "-" that is
 // no option (never a telephone number).
 cmdlineread readcommandline(runsettings& s, int i_n, char** c_s);
-
-// Applies the configuration text c_text (key = value lines, "#" comments) to s. "", or the
-// refusal "NAME:LINE: reason" of its first bad line (c_name names the file).
-std::string readconfigtext(runsettings& s, const std::string& c_text, const char* c_name);
-
-// Reads the file c_path and applies it as readconfigtext. A file that does not exist is no
-// error unless i_named (--config named it); one that cannot be read is.
-std::string readconfigfile(runsettings& s, const char* c_path, int i_named);

@@ -2,12 +2,13 @@
 // lines whose first character other than a blank is "#" are comments (a "#" later in a line is
 // part of the value, as modem commands hold it). Each key once, except fallback, which adds a
 // number at each line. The first bad line refuses the whole file, by its name and line number.
+#include "driver/configfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "driver/cmdline.h"
 #include "driver/optiontable.h"
 #include "driver/optvalues.h"
 
@@ -16,6 +17,12 @@ namespace {
 constexpr size_t u_maxline = 1024;         // characters of one line
 constexpr size_t u_maxfile = 64 * 1024;    // bytes of the whole file
 constexpr const char* c_blanks = " \t\r";  // around keys and values; CR of a CR-LF line end
+
+// A piece of the file as a refusal shows it: escaped, and cut after u_maxshown characters.
+std::string shown(const std::string& c_text) {
+  if (c_text.size() <= u_maxshown) return shownvalue(c_text);
+  return shownvalue(c_text.substr(0, u_maxshown)) + "...";
+}
 
 std::string trimmed(const std::string& c_text) {
   const size_t u_first = c_text.find_first_not_of(c_blanks);
@@ -30,11 +37,11 @@ std::string readline(runsettings& s, const std::string& c_line, std::vector<int>
   if (c_body.empty() || c_body[0] == '#') return "";
   if (c_line.size() > u_maxline) return "line too long (at most 1024 characters)";
   const size_t u_eq = c_body.find('=');
-  if (u_eq == std::string::npos) return "not a \"key = value\" line: " + c_body;
+  if (u_eq == std::string::npos) return "not a \"key = value\" line: " + shown(c_body);
   const std::string c_key = trimmed(c_body.substr(0, u_eq));
   const std::string c_value = trimmed(c_body.substr(u_eq + 1));
   const optionrow* row = rowofkey(c_key.c_str());
-  if (row == nullptr) return "unknown key \"" + c_key + "\" (zavtime.conf(5) lists them)";
+  if (row == nullptr) return "unknown key \"" + shown(c_key) + "\" (zavtime.conf(5) lists them)";
   if (c_value.find('\0') != std::string::npos) return c_key + ": holds a NUL character";
   int& i_seen = i_seenat[static_cast<size_t>(row - optionrows())];
   if (i_seen != 0 && row->set != setfallback) {

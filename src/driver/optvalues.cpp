@@ -124,6 +124,20 @@ std::string readadvance(runsettings& s, const char* c_value, int i_sign) {
 
 }  // namespace
 
+std::string shownvalue(const std::string& c_text) {
+  std::string c_out;
+  for (const char c : c_text) {
+    const unsigned char u_c = static_cast<unsigned char>(c);
+    if ((u_c & 0x7F) >= 32 && (u_c & 0x7F) != 127) {
+      c_out += c;
+      continue;
+    }
+    static const char c_hex[] = "0123456789abcdef";
+    c_out += std::string("\\x") + c_hex[u_c >> 4] + c_hex[u_c & 15];
+  }
+  return c_out;
+}
+
 std::string setshort(runsettings& s, const char* c_value) {
   return setflag(s.i_verbose, c_value, 0);
 }

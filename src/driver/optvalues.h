@@ -6,6 +6,10 @@
 
 #include "driver/runsettings.h"
 
+// A text as a line on stderr may show it: a character that is a control character, or becomes
+// one cut to 7 bits as the modem gets it, as \xHH.
+std::string shownvalue(const std::string& c_text);
+
 // Flags: c_value nullptr (the command line) or yes/no, true/false, on/off, 1/0 (the file).
 std::string setshort(runsettings& s, const char* c_value);
 std::string setbios(runsettings& s, const char* c_value);

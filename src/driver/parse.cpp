@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "driver/configfile.h"
 #include "driver/driver.h"
 #include "driver/sources.h"
 #include "ground/clocksvc.h"

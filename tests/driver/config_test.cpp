@@ -166,6 +166,9 @@ const badcase badcases[] = {
      "fallback = 7\nfallback = 8\nfallback = 9\n",
      ":9: fallback: too many fallback numbers (at most 8)"},
     {"timeout = " + std::string(1030, '1') + "\n", ":1: line too long (at most 1024 characters)"},
+    {std::string(50, 'x') + "\n",
+     ":1: not a \"key = value\" line: " + std::string(40, 'x') + "..."},
+    {"time\x1bout = 5\n", ":1: unknown key \"time\\x1bout\" (zavtime.conf(5) lists them)"},
     {std::string("timeout = 2\0"
                  "5\n",
                  14),
