@@ -4,6 +4,10 @@
 // number at each line. The first bad line refuses the whole file, by its name and line number.
 #include "driver/configfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@ namespace {
 constexpr size_t u_maxline = 1024;         // characters of one line
 constexpr size_t u_maxfile = 64 * 1024;    // bytes of the whole file
 constexpr const char* c_blanks = " \t\r";  // around keys and values; CR of a CR-LF line end
+constexpr size_t u_maxshown = 40;          // characters of a line or key that a refusal shows
 
 // A piece of the file as a refusal shows it: escaped, and cut after u_maxshown characters.
 std::string shown(const std::string& c_text) {
@@ -53,6 +58,31 @@ std::string readline(runsettings& s, const std::string& c_line, std::vector<int>
   return c_why.empty() ? "" : c_key + ": " + c_why;
 }
 
+// Opens the file without waiting (a FIFO or a terminal at the path would block the read) and
+// only when it is a regular file. nullptr with c_why set, or empty for a default file missing.
+std::FILE* openconfig(const char* c_path, int i_named, std::string& c_why) {
+  const int fd = open(c_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT || i_named) {
+      c_why =
+          std::string(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
+    }
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    c_why = std::string(c_path) + ": cannot read the configuration (not a regular file)";
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, "r");
+  if (f == nullptr) {
+    c_why = std::string(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
+    close(fd);
+  }
+  return f;
+}
+
 }  // namespace
 
 std::string readconfigtext(runsettings& s, const std::string& c_text, const char* c_name) {
@@ -70,11 +100,9 @@ std::string readconfigtext(runsettings& s, const std::string& c_text, const char
 }
 
 std::string readconfigfile(runsettings& s, const char* c_path, int i_named) {
-  std::FILE* f = std::fopen(c_path, "r");
-  if (f == nullptr) {
-    if (errno == ENOENT && !i_named) return "";
-    return std::string(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
-  }
+  std::string c_why;
+  std::FILE* f = openconfig(c_path, i_named, c_why);
+  if (f == nullptr) return c_why;
   std::string c_text;
   char c_buf[4096];
   size_t u_got = 0;

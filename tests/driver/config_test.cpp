@@ -199,7 +199,8 @@ TEST(Config, BadLinesAreRefusedByLineNumberBeforeThePort) {
 }
 
 // A file that --config names must be there and readable; the default one may be missing, but
-// one that is there must be readable. A usage error of the command line comes first.
+// one that is there must be readable, and a regular file (a FIFO would block the read). A usage
+// error of the command line comes first.
 TEST(Config, FilesThatCannotBeRead) {
   support::TempDir dir;
   sim::options o;
@@ -210,12 +211,12 @@ TEST(Config, FilesThatCannotBeRead) {
   r = sim::run(o, {"zavtime", "--config", dir.path(), "0123"});
   EXPECT_EQ(r.exitcode, 1);
   EXPECT_EQ(r.errors,
-            "zavtime: " + dir.path() + ": cannot read the configuration (Is a directory)\n");
+            "zavtime: " + dir.path() + ": cannot read the configuration (not a regular file)\n");
   o.config_path = dir.path();
   r = sim::run(o, {"zavtime", "0123"});
   EXPECT_EQ(r.exitcode, 1);
   EXPECT_EQ(r.errors,
-            "zavtime: " + dir.path() + ": cannot read the configuration (Is a directory)\n");
+            "zavtime: " + dir.path() + ": cannot read the configuration (not a regular file)\n");
   r = sim::run(o, {"zavtime", "/X5", "0123"});
   EXPECT_EQ(r.errors, "zavtime: /X5: unknown option (zavtime --help lists them)\n");
   // help and the version need no readable file

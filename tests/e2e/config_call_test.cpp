@@ -56,6 +56,7 @@ TEST(E2EConfig, TheFileGivesTheCallAndTheEnvironmentKeepsItsLog) {
 TEST(E2EConfig, CheckLooksAtTheDeviceWithoutOpeningIt) {
   support::TempDir dir;
   dir.write("plain", "");
+  dir.write("empty.conf", "");
   struct checkcase {
     std::string device;
     int code;
@@ -68,7 +69,7 @@ TEST(E2EConfig, CheckLooksAtTheDeviceWithoutOpeningIt) {
   };
   for (const checkcase& c : cases) {
     support::child ch = support::spawn(
-        {ZAVTIME_BIN, "--check", "--device", c.device, "--config", "/dev/null", "0123"},
+        {ZAVTIME_BIN, "--check", "--device", c.device, "--config", dir.file("empty.conf"), "0123"},
         [&] {
           setenv("ZAVTIME_CLOCK", ("file:" + dir.file("clock")).c_str(), 1);
           setenv("ZAVTIME_LOCKDIR", dir.path().c_str(), 1);
