@@ -1,8 +1,9 @@
 // Property: any command line either ends in parse's own exits (code 0 or 1, nothing opened or
-// sent) or leaves every setting in its range and a dial string that is exactly the prefix and
-// the number, fits its buffer and holds no character that reaches the modem as a control
-// character; the port's vector is its IRQ line plus 8 without overflow. No crash, no undefined
-// behaviour, no buffer written past its size.
+// sent; a refusal is one line on stderr and nothing on the console) or leaves every setting in
+// its range and a dial string that is exactly the prefix and the number, fits its buffer and
+// holds no character that reaches the modem as a control character; the port's vector is its
+// IRQ line plus 8 without overflow. No crash, no undefined behaviour, no buffer written past its
+// size.
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       args);
   if (!built) require(r.exitcode == 0 || r.exitcode == 1, "parse ends with code 0 or 1");
+  if (!built && r.console.empty() && r.exitcode == 1) {
+    require(r.errors.rfind("zavtime: ", 0) == 0 && r.errors.find('\n') == r.errors.size() - 1,
+            "a refusal is one line on stderr");
+  }
   require(r.sent.empty() && r.asiopen.empty() && r.asisetv.empty(), "nothing opened or sent");
   return 0;
 }

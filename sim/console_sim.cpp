@@ -39,3 +39,8 @@ void conerror(const char* fmt, ...) {
   world().rec.errors += "zavtime: " + std::string(buf) + "\n";
   transcript_error("%s", buf);
 }
+
+int conisterminal() {
+  sim::call();
+  return world().o.console_terminal;
+}

@@ -216,6 +216,13 @@ struct options {
   // fails, as on a missing folder without the right to make it).
   std::map<std::string, std::string> state;
   bool state_unusable = false;
+  // The configuration file read when the command line names none ("": none, so that no test
+  // reads the host's).
+  std::string config_path;
+  // The console is a terminal (the banner is shown); false: a pipe or a journal.
+  bool console_terminal = true;
+  // checkportdevice finds the port's device missing.
+  bool device_missing = false;
 };
 
 struct clockwrite {
@@ -276,6 +283,9 @@ struct record {
   std::string sent;                // every byte the program queued, in order, while the
                                    // port's device was there
   std::string log;                 // the call log: header and lines, as ZAVTIME_LOG gets them
+  std::string device;              // the device that setportdevice named ("": none)
+  int device_port = -1;            // and its port
+  std::vector<std::pair<std::string, std::string>> paths;  // every setplatformpath call
   std::vector<clockwrite> writes;  // every write of the PC clock and date
   std::vector<transcriptentry> transcript;  // every entry of the transcript, from its begin
   std::vector<double> transcript_flushes;   // when the transcript was written out (seconds)

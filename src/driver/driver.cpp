@@ -1,4 +1,4 @@
-// The program's entry: banner, command line, dial strings, then the phases of one call in order.
+// The program's entry: settings, banner, dial strings, then the phases of one call in order.
 // Each phase returns how the call goes on; this file alone ends it. A port that cannot be opened
 // ends the program at once; a call that opened the port and failed before the connection leaves
 // its line in the call log; from the connection on, every end goes through endcall. A number
@@ -88,7 +88,8 @@ int nextdialable(int i_try, redialverdict& v) {
   endunconnected(cs, {callend::held, 1});
 }
 
-// Every dial string fits, checked before the port is opened. 0, or -1 (said why).
+}  // namespace
+
 int dialstringsfit() {
   for (int i = gi_nfallbacks; i >= 0; --i) {
     if (builddialstring(numberof(i)) < 0) return -1;
@@ -96,17 +97,13 @@ int dialstringsfit() {
   return 0;
 }
 
-}  // namespace
-
 void zavmain(int argc, char** args) {
-  if (versionasked(argc, args)) {
-    printversion();
-    _asiexit(0);
-  }
-  banner();
-  parse(argc, args);
+  const parsewhat what = parse(argc, args);
+  if (what == parse_check) checkonly();
   if (dialstringsfit() < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
+  // The banner is for a person at a terminal: a journal or a log gets the call alone.
+  if (gi_verbose && conisterminal()) banner();
   const timesource& src = chosensource();
   redialverdict v;
   int i_try = nextdialable(0, v);

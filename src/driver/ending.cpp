@@ -25,10 +25,10 @@ float reportduration(const callstate& cs) {
   return f_connecttime;
 }
 
-// With /S the console leaves most of the story out: a failure says why on stderr.
+// A failure says why on stderr, so that a journal or a log always holds the reason.
 [[noreturn]] void exitwith(callresult r) {
   transcript_note("call ends: %s, exit code %d", endword(r.how), r.code);
-  if (!gi_verbose && r.code != 0) {
+  if (r.code != 0) {
     conerror("the call failed: %s (%s, exit code %d)", endreason(r.how), endword(r.how), r.code);
   }
   _asiexit(r.code);

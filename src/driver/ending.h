@@ -1,6 +1,6 @@
 // The ends of a call: the one tidy end once it is connected (hang up, report the duration, write
 // the call log's line, exit), and the end of a call that opened the port but never connected.
-// With /S a failed call also says why on stderr, once, so that a journal always holds the reason.
+// A failed call also says why on stderr, once, so that a journal always holds the reason.
 #pragma once
 #include "ground/calllog.h"
 #include "ground/callstate.h"

@@ -1,4 +1,5 @@
-// The settings that parse() fills from the command line; read-only everywhere else.
+// The settings that parse() fills from the configuration file and the command line; read-only
+// everywhere else.
 #pragma once
 #include <cstdint>
 
@@ -51,10 +52,9 @@ constexpr int gi_redialwindowdef = 1800;
 // The time that one character of 10 bits takes on the line at gi_baud, seconds.
 inline double chartime() { return 10.0 / gi_baud; }
 
-// Gives every setting except gc_number and gl_advancesecs its default (parse() starts with it).
+// Gives every setting except gc_number and gl_advancesecs its default.
 void setdefaults();
 
-// Puts every setting back to its start-up value: gc_number empty, gl_advancesecs 0 (parse()
-// itself leaves these two alone), the rest their defaults. A test harness that runs the program
-// several times in one process calls this.
+// Puts every setting back to its start-up value: gc_number empty, gl_advancesecs 0, the rest
+// their defaults. A test harness that runs the program several times in one process calls this.
 void resetsettings();

@@ -38,6 +38,8 @@ callresult openport() {
     int i_r = asisetv(gi_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0, 0, 0, 0, 0);
     if (i_r != 0) {
       conprintf(" CANNOT SET PORT PARAMETERS \n");
+      conerror("COM%d: the port parameters were refused (interrupt line %d, at most 7)",
+               gi_port + 1, row.i_irq);
       return {callend::noport, i_r};
     }
   }
@@ -186,9 +188,9 @@ int builddialstring(const char* c_number) {
   size_t u_prefixlen = std::strlen(gc_prefix);
   size_t u_numberlen = std::strlen(c_number);
   if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
-    conprintf(" Dial string too long (%u characters, at most %u) - Terminating \n",
-              static_cast<unsigned>(u_prefixlen + u_numberlen),
-              static_cast<unsigned>(sizeof(gc_totalstr) - 1));
+    conerror("%s%s: dial string too long (%u characters, at most %u)", gc_prefix, c_number,
+             static_cast<unsigned>(u_prefixlen + u_numberlen),
+             static_cast<unsigned>(sizeof(gc_totalstr) - 1));
     return -1;
   }
   std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);

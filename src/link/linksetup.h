@@ -7,8 +7,8 @@
 // builddialstring() before the link is set up; dialled and shown by linksetup().
 extern char gc_totalstr[48];
 
-// Builds gc_totalstr from gc_prefix and c_number. 0, or -1 with a message when the text would
-// be more than 47 characters, so that a cut-off number is never dialled.
+// Builds gc_totalstr from gc_prefix and c_number. 0, or -1 with a line on stderr when the text
+// would be more than 47 characters, so that a cut-off number is never dialled.
 int builddialstring(const char* c_number);
 
 // One row of the port table.

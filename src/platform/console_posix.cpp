@@ -3,6 +3,7 @@
 #include "platform/console_posix.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -82,3 +83,5 @@ void conerror(const char* fmt, ...) {
   va_end(ap);
   errtext(text);
 }
+
+int conisterminal() { return isatty(STDOUT_FILENO); }

@@ -126,6 +126,7 @@ int set_lines(int fd, int dtr, int rts) {
 PortSlot g_slots[kPorts];
 
 std::string port_device(int port) {
+  if (!device_override(port).empty()) return device_override(port);
   char name[32];
   std::snprintf(name, sizeof name, "ZAVTIME_COM%d", port + 1);
   const char* dev = std::getenv(name);

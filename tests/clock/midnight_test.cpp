@@ -30,7 +30,7 @@ double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
 // written as the next day's: no write is refused and the PC ends on the right date and time.
 TEST(Midnight, SetAndTrimAcrossMidnight) {
   int n = 0;
-  for (const char* c_b : {"/V", "/B"}) {  // /V: no such option
+  for (const char* c_b : {"", "/B"}) {  // "": an empty argument, no option
     for (double d_err : {-1.5, -0.4, 0.3, 1.6}) {
       for (double d_before = 22.0; d_before > 14.0; d_before -= 0.5) {
         sim::options o;
@@ -59,7 +59,7 @@ TEST(Midnight, SetAndTrimAcrossMidnight) {
 // corrections that carry the tick count past a day are written as the next day's.
 TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
   int n_wrapped = 0;
-  for (const char* c_b : {"/V", "/B"}) {
+  for (const char* c_b : {"", "/B"}) {
     for (double d_before = 3.0; d_before > 0.0; d_before -= 0.02) {
       sim::options o;
       o.seed = 100 + static_cast<uint64_t>(d_before * 10);

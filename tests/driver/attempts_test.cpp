@@ -127,7 +127,7 @@ const endcase endcases[] = {
      true},
 };
 
-TEST(Attempts, EveryEndLeavesItsWordAndExitCodeAndWithSItsReasonOnStderr) {
+TEST(Attempts, EveryEndLeavesItsWordAndExitCodeAndItsReasonOnStderr) {
   for (const endcase& c : endcases) {
     for (bool shortform : {false, true}) {
       sim::options o;
@@ -148,7 +148,7 @@ TEST(Attempts, EveryEndLeavesItsWordAndExitCodeAndWithSItsReasonOnStderr) {
       EXPECT_EQ(cols[8] == "-", !c.connected);
       EXPECT_EQ(cols[9], std::to_string(c.exitcode));
       const size_t u_reasons = count(r.errors, "zavtime: the call failed: ");
-      EXPECT_EQ(u_reasons, shortform && c.exitcode != 0 ? 1u : 0u);
+      EXPECT_EQ(u_reasons, c.exitcode != 0 ? 1u : 0u);  // in both output modes
       if (u_reasons == 1) {
         EXPECT_NE(r.errors.find("(" + std::string(c.end) + ", exit code 1)\n"), std::string::npos);
         EXPECT_EQ(r.errors.substr(r.errors.size() - 1), "\n");

@@ -1,68 +1,18 @@
-// The command line: every option with its fallbacks, in a table of accepted command lines, and
-// the refusals with their messages and exit codes, run as whole programs.
+// The command line: every option in its spellings, in a table of accepted command lines, and
+// the refusals with their lines on stderr and exit codes, run as whole programs; the help text,
+// the version and the banner.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ground/settings.h"
+#include "driver/settingsnap.h"
 #include "world.h"
 
 namespace {
 
-struct snapshot {
-  std::string number = "0123";
-  std::string prefix = "ATV1E0Q0DT";
-  int port = 0, hwirq = 0, specialirq = 0, verbose = 1, biostime = 0, dontwait = 0, direct = 0;
-  int timeout = 50;
-  double tolerance = 0.5;
-  int32_t advancesecs = 0;
-  uint16_t beforemidnight = 15;
-  double markeradvance = 0.0;
-  int measureonly = 0, ntpfeed = 0;
-  std::string ntptarget;
-  std::string service = "unit";
-  int baud = 300;
-  std::vector<std::string> fallbacks;
-  bool operator==(const snapshot&) const = default;
-};
-
-void PrintTo(const snapshot& s, std::ostream* os) {
-  *os << "{number=" << s.number << " prefix=" << s.prefix << " port=" << s.port
-      << " hwirq=" << s.hwirq << " specialirq=" << s.specialirq << " verbose=" << s.verbose
-      << " biostime=" << s.biostime << " dontwait=" << s.dontwait << " direct=" << s.direct
-      << " timeout=" << s.timeout << " tolerance=" << s.tolerance
-      << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight
-      << " markeradvance=" << s.markeradvance << " measureonly=" << s.measureonly
-      << " ntpfeed=" << s.ntpfeed << " ntptarget=" << s.ntptarget << " service=" << s.service
-      << " baud=" << s.baud << " fallbacks=" << s.fallbacks.size() << "}";
-}
-
-snapshot takesnapshot() {
-  snapshot s;
-  s.number = gc_number;
-  s.prefix = gc_prefix;
-  s.port = gi_port;
-  s.hwirq = gi_hwirq;
-  s.specialirq = gi_specialirq;
-  s.verbose = gi_verbose;
-  s.biostime = gi_biostime;
-  s.dontwait = gi_dontwait;
-  s.direct = gi_direct;
-  s.timeout = gi_timeout;
-  s.tolerance = gd_tolerance;
-  s.advancesecs = gl_advancesecs;
-  s.beforemidnight = gu_beforemidnight;
-  s.markeradvance = gd_markeradvance;
-  s.measureonly = gi_measureonly;
-  s.ntpfeed = gi_ntpfeed;
-  s.ntptarget = gc_ntptarget;
-  s.service = gc_service;
-  s.baud = gi_baud;
-  for (int i = 0; i < gi_nfallbacks; ++i) s.fallbacks.push_back(gc_fallback[i]);
-  return s;
-}
+using support::snapshot;
 
 struct acceptcase {
   std::vector<std::string> args;  // after the program's name
@@ -71,15 +21,16 @@ struct acceptcase {
 
 const acceptcase acceptcases[] = {
     {{"0123"}, [](snapshot&) {}},
-    // port digit: one character, below "1" gives COM1
+    // the port: a digit 1 to 4, or a device's path; the last one counts
     {{"/C2", "0123"}, [](snapshot& s) { s.port = 1; }},
     {{"/c2", "0123"}, [](snapshot& s) { s.port = 1; }},
     {{"/C4", "0123"}, [](snapshot& s) { s.port = 3; }},
-    {{"/C0", "0123"}, [](snapshot&) {}},
-    {{"/C", "0123"}, [](snapshot&) {}},
-    {{"/C!", "0123"}, [](snapshot&) {}},
-    {{"/C12", "0123"}, [](snapshot&) {}},
     {{"/C3", "/C2", "0123"}, [](snapshot& s) { s.port = 1; }},
+    {{"/C/dev/ttyACM0", "0123"}, [](snapshot& s) { s.device = "/dev/ttyACM0"; }},
+    {{"--device", "/dev/ttyUSB1", "0123"}, [](snapshot& s) { s.device = "/dev/ttyUSB1"; }},
+    {{"--device=/dev/zavmodem", "0123"}, [](snapshot& s) { s.device = "/dev/zavmodem"; }},
+    {{"/C2", "--device", "./ttyS9", "0123"}, [](snapshot& s) { s.port = 1, s.device = "./ttyS9"; }},
+    {{"--device=/dev/zavmodem", "/C1", "0123"}, [](snapshot&) {}},
     // the value keeps its case
     {{"/patz", "0123"}, [](snapshot& s) { s.prefix = "atz"; }},
     {{"/P", "0123"}, [](snapshot& s) { s.prefix = ""; }},
@@ -92,48 +43,44 @@ const acceptcase acceptcases[] = {
     // time-zone offset
     {{"/+2", "0123"}, [](snapshot& s) { s.advancesecs = 7200; }},
     {{"/-1:30", "0123"}, [](snapshot& s) { s.advancesecs = -5400; }},
-    {{"/+1:75", "0123"}, [](snapshot& s) { s.advancesecs = 3600; }},
-    {{"/+:30", "0123"}, [](snapshot& s) { s.advancesecs = 1800; }},
     {{"/+19:59", "0123"}, [](snapshot& s) { s.advancesecs = 71940; }},
     {{"/-19:59", "0123"}, [](snapshot& s) { s.advancesecs = -71940; }},
-    {{"/+x", "0123"}, [](snapshot&) {}},
-    {{"/+", "0123"}, [](snapshot&) {}},
-    {{"/+1:x", "0123"}, [](snapshot& s) { s.advancesecs = 3600; }},
     {{"/+000000001:000000005", "0123"}, [](snapshot& s) { s.advancesecs = 3900; }},
     {{"/+5", "/-1", "0123"}, [](snapshot& s) { s.advancesecs = -3600; }},
-    // accuracy in milliseconds
+    // accuracy in milliseconds, in both spellings
     {{"/E30", "0123"}, [](snapshot& s) { s.tolerance = 0.03; }},
-    {{"/E30", "/Ex", "0123"}, [](snapshot&) {}},
     {{"/E0", "0123"}, [](snapshot& s) { s.tolerance = 0.0; }},
-    // loop time-out
-    {{"/T25s", "0123"}, [](snapshot& s) { s.timeout = 25; }},
+    {{"--accuracy", "30", "0123"}, [](snapshot& s) { s.tolerance = 0.03; }},
+    {{"--accuracy=5", "/E30", "0123"}, [](snapshot& s) { s.tolerance = 0.03; }},
+    // loop time-out, in both spellings
     {{"/T 25", "0123"}, [](snapshot& s) { s.timeout = 25; }},
-    {{"/T25", "/Tx", "0123"}, [](snapshot&) {}},
     {{"/T0", "0123"}, [](snapshot& s) { s.timeout = 0; }},
+    {{"--timeout", "25", "0123"}, [](snapshot& s) { s.timeout = 25; }},
+    {{"/T25", "--timeout=70", "0123"}, [](snapshot& s) { s.timeout = 70; }},
     // interrupt line
     {{"/I5", "0123"}, [](snapshot& s) { s.hwirq = 5, s.specialirq = 1; }},
     {{"/I0", "0123"}, [](snapshot& s) { s.specialirq = 1; }},
-    {{"/I", "0123"}, [](snapshot& s) { s.specialirq = 1; }},
-    {{"/Ix", "0123"}, [](snapshot&) {}},
-    {{"/I5", "/Ix", "0123"}, [](snapshot& s) { s.specialirq = 1; }},
-    {{"/I5", "/I", "0123"}, [](snapshot& s) { s.hwirq = 5, s.specialirq = 1; }},
+    {{"/I-3", "0123"}, [](snapshot& s) { s.hwirq = -3, s.specialirq = 1; }},
     // seconds before midnight
     {{"/W0", "0123"}, [](snapshot& s) { s.beforemidnight = 0; }},
     {{"/W43199", "0123"}, [](snapshot& s) { s.beforemidnight = 43199; }},
-    {{"/W40", "/Wx", "0123"}, [](snapshot&) {}},
-    {{"/W40", "/W", "0123"}, [](snapshot& s) { s.beforemidnight = 40; }},
-    // marker advance in milliseconds, read like /E; the last one counts; fine with /D
+    // marker advance in milliseconds; the last one counts; fine with /D
     {{"/M33", "0123"}, [](snapshot& s) { s.markeradvance = 0.033; }},
     {{"/m-12", "0123"}, [](snapshot& s) { s.markeradvance = -0.012; }},
     {{"/M2000", "/M-2000", "0123"}, [](snapshot& s) { s.markeradvance = -2.0; }},
     {{"/M 7", "0123"}, [](snapshot& s) { s.markeradvance = 0.007; }},
     {{"/D", "/M33"}, [](snapshot& s) { s.number = "", s.direct = 1, s.markeradvance = 0.033; }},
-    // measuring: /Q alone; /N feeds a shared-memory unit or a socket (path as typed) and
-    // implies /Q; the last /N counts
+    // measuring: /Q or --measure; /N or --feed feeds a shared-memory unit or a socket (path as
+    // typed) and measures; the last one counts
     {{"/q", "0123"}, [](snapshot& s) { s.measureonly = 1; }},
     {{"/Qx", "0123"}, [](snapshot& s) { s.measureonly = 1; }},
+    {{"--measure", "0123"}, [](snapshot& s) { s.measureonly = 1; }},
     {{"/N", "0123"}, [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1; }},
     {{"/n3", "0123"}, [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "3"; }},
+    {{"--feed", "2", "0123"},
+     [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "2"; }},
+    {{"--feed=/run/chrony.zav.sock", "0123"},
+     [](snapshot& s) { s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "/run/chrony.zav.sock"; }},
     {{"/D", "/N/run/Chrony.ZAV.sock"},
      [](snapshot& s) {
        s.number = "", s.direct = 1, s.measureonly = 1, s.ntpfeed = 1;
@@ -145,22 +92,28 @@ const acceptcase acceptcases[] = {
      [](snapshot& s) {
        s.measureonly = 1, s.ntpfeed = 1, s.ntptarget = "/" + std::string(106, 'a');
      }},
-    // the service, the port's speed, fallback numbers in their order
+    // the service, the port's speed, fallback numbers in their order, in both spellings
     {{"/Uunit", "/R1200", "0123"}, [](snapshot& s) { s.baud = 1200; }},
     {{"/r9600", "0123"}, [](snapshot& s) { s.baud = 9600; }},
     {{"/Uacts", "0123"}, [](snapshot& s) { s.service = "acts", s.baud = 1200; }},
+    {{"--service", "acts", "0123"}, [](snapshot& s) { s.service = "acts", s.baud = 1200; }},
+    {{"--service=euro", "0123"}, [](snapshot& s) { s.service = "euro", s.baud = 1200; }},
     {{"/R9600", "/Uacts", "0123"}, [](snapshot& s) { s.service = "acts", s.baud = 9600; }},
     {{"/Uacts", "/Uunit", "/+1", "0123"}, [](snapshot& s) { s.advancesecs = 3600; }},
     {{"/F555", "/f666", "0123"},
      [](snapshot& s) {
        s.fallbacks = {"555", "666"};
      }},
-    // numbers: "-" does not make an option, the last one counts, 31 characters fit
-    {{"-0123"}, [](snapshot& s) { s.number = "-0123"; }},
+    {{"--fallback", "555", "/F666", "--fallback=777", "0123"},
+     [](snapshot& s) {
+       s.fallbacks = {"555", "666", "777"};
+     }},
+    // the number: a word, or --number; the last one counts, 31 characters fit; an empty
+    // argument is none
     {{"111", "0123"}, [](snapshot&) {}},
-    {{"/?", "0123"}, [](snapshot&) {}},
-    {{"0123", "/H"}, [](snapshot&) {}},
-    {{"/Z", "/", "0123"}, [](snapshot&) {}},
+    {{"--number", "0123"}, [](snapshot&) {}},
+    {{"--number=555", "0123"}, [](snapshot&) {}},
+    {{"0123", "--number=555"}, [](snapshot& s) { s.number = "555"; }},
     {{"", "0123"}, [](snapshot&) {}},
     {{std::string(31, '9')}, [](snapshot& s) { s.number = std::string(31, '9'); }},
     {{"/P" + std::string(31, 'A'), "0123"}, [](snapshot& s) { s.prefix = std::string(31, 'A'); }},
@@ -168,29 +121,184 @@ const acceptcase acceptcases[] = {
 
 TEST(Parse, AcceptedCommandLinesGiveTheirSettings) {
   for (const acceptcase& c : acceptcases) {
-    std::vector<std::string> args{"zavtime"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::string line;
-    for (const std::string& a : c.args) line += "[" + a + "] ";
     sim::options o;
-    snapshot got;
-    sim::record r = sim::runfn(
-        o, [&] { got = takesnapshot(); }, args);
-    SCOPED_TRACE("command line " + line + " seed " + std::to_string(o.seed));
+    sim::record r;
+    const snapshot got = support::settingsof(o, c.args, r);
+    SCOPED_TRACE("command line " + support::shownargs(c.args) + " seed " + std::to_string(o.seed));
     snapshot want;
     c.expect(want);
-    EXPECT_EQ(r.exitcode, -1) << r.console;
+    EXPECT_EQ(r.exitcode, -1) << r.errors;
     EXPECT_EQ(got, want);
+    EXPECT_EQ(r.errors, "");
   }
 }
 
-// Refusals, run as whole programs: the message after the banner, the exit code, and nothing
-// sent or opened.
+// Refusals, run as whole programs: one line on stderr naming the word and why, exit code 1,
+// nothing printed, sent or opened.
 struct refusecase {
   std::vector<std::string> args;
-  int exitcode;
-  std::string message;  // the whole console text after the banner
+  std::string message;  // the line on stderr after "zavtime: ", without its newline
 };
+
+const std::string no_number =
+    "no number has been specified: give a telephone number, or /D for a time unit wired to the "
+    "port";
+const std::string unknown = ": unknown option (zavtime --help lists them)";
+const std::string unknown_dash =
+    ": unknown option (zavtime --help lists them; a number never begins with -)";
+std::string marker_range(const std::string& value) {
+  return "/M" + value + ": must be a whole number of milliseconds, -2000 to 2000";
+}
+const std::string bad_port = ": must be a port 1 to 4 (COM1 to COM4) or a device's path";
+const std::string bad_zone = ": must be hours or hours:minutes (e.g. 2 or 1:30)";
+const std::string bad_seconds = ": must be a whole number of seconds, 0 or more";
+const std::string bad_ms = ": must be a whole number of milliseconds, 0 or more";
+const std::string bad_irq = ": must be a whole number (the interrupt line, at most 7)";
+const std::string bad_midnight = ": must be 0 to 43199 seconds";
+
+const refusecase refusecases[] = {
+    {{"/S"}, no_number},
+    {{"/S", "/T20"}, no_number},
+    {{""}, no_number},
+    // letters and words that are no option, never ignored nor dialled
+    {{"/X5", "0123"}, "/X5" + unknown},
+    {{"/Z", "0123"}, "/Z" + unknown},
+    {{"/", "0123"}, "/" + unknown},
+    {{"-v", "0123"}, "-v" + unknown_dash},
+    {{"-0123"}, "-0123" + unknown_dash},
+    {{"0123", "-"}, "-" + unknown_dash},
+    {{"--port=/dev/ttyS0", "0123"}, "--port=/dev/ttyS0" + unknown},
+    {{"--dev=/dev/ttyS0", "0123"}, "--dev=/dev/ttyS0" + unknown},
+    {{"--", "0123"}, "--" + unknown},
+    // long options: a value where one is wanted, none after a flag
+    {{"0123", "--timeout"}, "--timeout: needs a value"},
+    {{"--measure=yes", "0123"}, "--measure=yes: takes no value"},
+    {{"--check=1", "0123"}, "--check=1: takes no value"},
+    {{"--timeout", "abc", "0123"}, "--timeout abc" + bad_seconds},
+    {{"--accuracy=0.5", "0123"}, "--accuracy=0.5" + bad_ms},
+    {{"--number", "-5"}, "--number -5: a telephone number never begins with \"-\""},
+    {{"--number="}, "--number=: must be a telephone number, not empty"},
+    {{"--fallback", "-5", "0123"}, "--fallback -5: a telephone number never begins with \"-\""},
+    {{"--device", "ttyS0", "0123"}, "--device ttyS0: must be a device's path, e.g. /dev/ttyS0"},
+    {{"--device=", "0123"}, "--device=: must be a device's path, e.g. /dev/ttyS0"},
+    {{"--service", "atomic", "0123"},
+     "--service atomic: must be a known time service: unit, acts, euro"},
+    {{"--feed=7", "0123"}, "--feed=7: must be a shared-memory unit 0 to 3"},
+    {{"--config=", "0123"}, "--config=: must be the configuration file's path"},
+    // the port
+    {{"/C5", "0123"}, "/C5" + bad_port},
+    {{"/C9", "0123"}, "/C9" + bad_port},
+    {{"/cA", "0123"}, "/cA" + bad_port},
+    {{"/S", "/C5"}, "/C5" + bad_port},
+    {{"/C0", "0123"}, "/C0" + bad_port},
+    {{"/C", "0123"}, "/C" + bad_port},
+    {{"/C!", "0123"}, "/C!" + bad_port},
+    {{"/C12", "0123"}, "/C12" + bad_port},
+    // time-zone offsets: hours, or hours:minutes below 60, nothing else
+    {{"/+20", "0123"}, "/+20: time advance too large (20 hours; less than 20)"},
+    {{"/-20:00", "0123"}, "/-20:00: time advance too large (20 hours; less than 20)"},
+    {{"/+999999999", "0123"},
+     "/+999999999: time advance too large (999999999 hours; less than 20)"},
+    {{"/+0000000001", "0123"}, "/+0000000001: has a part longer than 9 characters"},
+    {{"/+1:0000000030", "0123"}, "/+1:0000000030: has a part longer than 9 characters"},
+    {{"/+1:75", "0123"}, "/+1:75: minutes must be below 60"},
+    {{"/+:30", "0123"}, "/+:30" + bad_zone},
+    {{"/+x", "0123"}, "/+x" + bad_zone},
+    {{"/+", "0123"}, "/+" + bad_zone},
+    {{"/+1:x", "0123"}, "/+1:x" + bad_zone},
+    {{"/+1:", "0123"}, "/+1:" + bad_zone},
+    {{"/-1.5", "0123"}, "/-1.5" + bad_zone},
+    // numbers: whole, in range, nothing after them
+    {{"/W43200", "0123"}, "/W43200" + bad_midnight},
+    {{"/W65551", "0123"}, "/W65551" + bad_midnight},
+    {{"/W-1", "0123"}, "/W-1" + bad_midnight},
+    {{"/W40", "/Wx", "0123"}, "/Wx" + bad_midnight},
+    {{"/W40", "/W", "0123"}, "/W" + bad_midnight},
+    {{"/M", "0123"}, marker_range("")},
+    {{"/Mx", "0123"}, marker_range("x")},
+    {{"/M2001", "0123"}, marker_range("2001")},
+    {{"/M-2001", "0123"}, marker_range("-2001")},
+    {{"/M99999999999", "0123"}, marker_range("99999999999")},
+    {{"/D", "/Mfast"}, marker_range("fast")},
+    {{"/M33.9", "0123"}, marker_range("33.9")},
+    {{"/M1e3", "0123"}, marker_range("1e3")},
+    {{"/M0x10", "0123"}, marker_range("0x10")},
+    {{"/m-12ms", "0123"}, "/m-12ms: must be a whole number of milliseconds, -2000 to 2000"},
+    {{"/Tabc", "0123"}, "/Tabc" + bad_seconds},
+    {{"/T25s", "0123"}, "/T25s" + bad_seconds},
+    {{"/T25", "/Tx", "0123"}, "/Tx" + bad_seconds},
+    {{"/T-3", "0123"}, "/T-3" + bad_seconds},
+    {{"/T25", "/T", "0123"}, "/T" + bad_seconds},
+    {{"/E-20", "0123"}, "/E-20" + bad_ms},
+    {{"/E30", "/E", "0123"}, "/E" + bad_ms},
+    {{"/E30", "/Ex", "0123"}, "/Ex" + bad_ms},
+    {{"/Ix", "0123"}, "/Ix" + bad_irq},
+    {{"/I", "0123"}, "/I" + bad_irq},
+    {{"/I5", "/I4x", "0123"}, "/I4x" + bad_irq},
+    // /N: a unit 0 to 3 or a socket's path
+    {{"/N12", "0123"}, "/N12: must be a shared-memory unit 0 to 3 or a socket's path with a /"},
+    {{"/N1.5", "0123"}, "/N1.5: must be a shared-memory unit 0 to 3 or a socket's path with a /"},
+    {{"/N4", "0123"}, "/N4: must be a shared-memory unit 0 to 3"},
+    {{"/D", "/N" + std::string(108, 'a')},
+     "/N" + std::string(108, 'a') + ": too long (108 characters, at most 107)"},
+    // the service and the port's speed
+    {{"/Uatomic", "0123"}, "/Uatomic: must be a known time service: unit, acts, euro"},
+    {{"/Uacts", "/R300", "0123"},
+     "the acts service needs 1200 baud or more: its code at lower speeds is another format"},
+    // ACTS sends UTC: the local time is the host's, never a zone of the command line
+    {{"/Uacts", "/+1", "0123"},
+     "the acts service sends UTC: the local time comes from the host's time zone, not /+ or /-"},
+    {{"/-2:30", "/D", "/uacts"},
+     "the acts service sends UTC: the local time comes from the host's time zone, not /+ or /-"},
+    {{"/R1200.5", "0123"}, "/R1200.5: must be 300, 1200, 2400, 4800 or 9600 baud"},
+    {{"/R600", "0123"}, "/R600: must be 300, 1200, 2400, 4800 or 9600 baud"},
+    // fallback numbers: limits as for the number
+    {{"/F", "0123"}, "/F: must be a telephone number, not empty"},
+    {{"/F" + std::string(32, '9'), "0123"},
+     "/F" + std::string(32, '9') + ": too long (32 characters, at most 31)"},
+    {{"/F12\r3", "0123"}, "/F12\\x0d3: holds a control character (code 13)"},
+    {{"/PATV1E0Q0DT" + std::string(21, '0'), "/F" + std::string(17, '9'), "0123"},
+     "ATV1E0Q0DT" + std::string(21, '0') + std::string(17, '9') +
+         ": dial string too long (48 characters, at most 47)"},
+    {{"/F1", "/F2", "/F3", "/F4", "/F5", "/F6", "/F7", "/F8", "/F9", "0123"},
+     "/F9: too many fallback numbers (at most 8)"},
+    {{std::string(32, '9')},
+     std::string(32, '9') + ": telephone number too long (32 characters, at most 31)"},
+    {{"/P" + std::string(32, 'A'), "0123"},
+     "/P" + std::string(32, 'A') + ": too long (32 characters, at most 31)"},
+    {{"/PATV1E0Q0DT" + std::string(21, '0'), std::string(17, '9')},
+     "ATV1E0Q0DT" + std::string(21, '0') + std::string(17, '9') +
+         ": dial string too long (48 characters, at most 47)"},
+    // A control character would split the dial string into two modem commands, or worse; the
+    // line on stderr shows it escaped.
+    {{"0123\rATH"}, "0123\\x0dATH: telephone number holds a control character (code 13)"},
+    {{"/PATDT\r", "0123"}, "/PATDT\\x0d: holds a control character (code 13)"},
+    {{"/PAT\tDT", "0123"}, "/PAT\\x09DT: holds a control character (code 9)"},
+    {{"0123\x7f"}, "0123\\x7f: telephone number holds a control character (code 127)"},
+    {{"/D", "\x1b"}, "\\x1b: telephone number holds a control character (code 27)"},
+    // Sent cut to 7 bits, 141 (octal 215) reaches the modem as CR.
+    {{"0123\215ATH"}, "0123\\x8dATH: telephone number holds a control character (code 141)"},
+    // the first refusal is the one said
+    {{"/Tx", "/X5", "0123"}, "/Tx" + bad_seconds},
+};
+
+TEST(Parse, RefusedCommandLinesEndBeforeThePortIsOpened) {
+  for (const refusecase& c : refusecases) {
+    std::vector<std::string> args{"zavtime"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    sim::options o;
+    sim::record r = sim::run(o, args);
+    SCOPED_TRACE("command line " + support::shownargs(c.args) + " seed " + std::to_string(o.seed));
+    EXPECT_EQ(r.exitcode, 1);
+    EXPECT_EQ(r.errors, "zavtime: " + c.message + "\n");
+    EXPECT_EQ(r.console, "");  // not even the banner
+    EXPECT_EQ(r.sent, "");
+    EXPECT_TRUE(r.asisetv.empty());
+    EXPECT_TRUE(r.asiopen.empty());
+  }
+}
+
+const std::string banner_end = " 48p/min. at all other times \n";
 
 const std::string help_text =
     "\n Usage: zavtime,  followed by (in any order) \n"
@@ -211,162 +319,63 @@ const std::string help_text =
     "    /+local_time_zone_advance (hours or hours:minutes) \n"
     "    /-local_time_zone_retard (hours or hours:minutes) \n"
     "              (e.g. /+2 or /-1:30) \n"
-    "    --help    -> Show this Help Screen (as the only argument) \n"
-    "    --version -> Show the program's version (as the only argument) \n"
+    "    --help, -h -> Show this Help Screen \n"
+    "    --version, -V -> Show the program's version \n"
     "    /Mmarker_advance of the time unit (millisec) (default 0) \n"
     "    /Q  -> measure the PC clock's error only, set nothing \n"
-    "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon (implies /Q) \n"
+    "    /Nshm_unit (0-3, default 0) or socket_path -> feed an NTP daemon until the /T time-out, "
+    "set nothing \n"
     "    /D  -> direct: the time source wired to the port, no modem, no number \n"
     "    /Fnumber -> a fallback number, dialled when a call fails (may be repeated) \n"
     "    /Uservice -> the time service: unit, acts, euro (default unit) \n"
     "    /Rbaud -> the port's speed: 300 to 9600 (default: the service's) \n"
+    "    --device path -> the port's device, e.g. /dev/ttyACM0 (as /Cpath) \n"
+    "    --service name -> as /U (default unit) \n"
+    "    --number number -> the telephone number \n"
+    "    --fallback number -> as /F (may be repeated) \n"
+    "    --accuracy ms -> as /E (default 500) \n"
+    "    --timeout s -> as /T (default 50) \n"
+    "    --measure -> as /Q \n"
+    "    --feed unit|path -> as /N \n"
+    "    --config path -> the configuration file, read first (default /etc/zavtime.conf) \n"
+    "    --check -> check the configuration and the device, dial nothing \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
     "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
-    "file:PATH), ZAVTIME_LOG (the call log) \n";
+    "file:PATH), ZAVTIME_LOG (the call log), ZAVTIME_LOCKDIR (the folder of the ports' lock "
+    "files) \n"
+    "\n  FILES : /etc/zavtime.conf, read before the command line (see zavtime.conf(5)) \n";
 
-const std::string no_number = " No number has been specified - Terminating \n";
-std::string marker_range(const std::string& value) {
-  return " Marker advance must be -2000 to 2000 milliseconds, not [" + value + "] - Terminating \n";
-}
-const std::string bad_port = " CANNOT HANDLE PORT NUMBERS GREATER THAN 3 \n";
-
-const refusecase refusecases[] = {
-    {{}, 1, help_text},
-    {{"/?"}, 0, help_text},
-    {{"/h"}, 0, help_text},
-    {{"/H"}, 0, help_text},
-    {{"x?"}, 0, help_text},
-    {{"--help"}, 0, help_text},
-    {{"/S"}, 1, no_number},
-    {{"/S", "/T20"}, 1, no_number},
-    {{""}, 1, no_number},
-    {{"/C5", "0123"}, 1, bad_port},
-    {{"/C9", "0123"}, 1, bad_port},
-    {{"/cA", "0123"}, 1, bad_port},
-    {{"/S", "/C5"}, 1, bad_port},
-    {{"/+20", "0123"}, 1, " Time advance too large       20, Terminating\n"},
-    {{"/-20:00", "0123"}, 1, " Time advance too large       20, Terminating\n"},
-    {{"/+999999999", "0123"}, 1, " Time advance too large 999999999, Terminating\n"},
-    {{"/+0000000001", "0123"},
-     1,
-     " Time zone offset [0000000001] has a part longer than 9 characters - Terminating \n"},
-    {{"/+1:0000000030", "0123"},
-     1,
-     " Time zone offset [1:0000000030] has a part longer than 9 characters - Terminating \n"},
-    {{"/W43200", "0123"},
-     1,
-     " Time before midnight must be 0 to 43199 seconds, not 43200 - Terminating \n"},
-    {{"/W65551", "0123"},
-     1,
-     " Time before midnight must be 0 to 43199 seconds, not 65551 - Terminating \n"},
-    {{"/W-1", "0123"},
-     1,
-     " Time before midnight must be 0 to 43199 seconds, not -1 - Terminating \n"},
-    {{"/M", "0123"}, 1, marker_range("")},
-    {{"/Mx", "0123"}, 1, marker_range("x")},
-    {{"/M2001", "0123"}, 1, marker_range("2001")},
-    {{"/M-2001", "0123"}, 1, marker_range("-2001")},
-    {{"/M99999999999", "0123"}, 1, marker_range("99999999999")},
-    {{"/D", "/Mfast"}, 1, marker_range("fast")},
-    // the added options take whole numbers only
-    {{"/M33.9", "0123"}, 1, marker_range("33.9")},
-    {{"/M1e3", "0123"}, 1, marker_range("1e3")},
-    {{"/M0x10", "0123"}, 1, marker_range("0x10")},
-    {{"/m-12ms", "0123"}, 1, marker_range("-12ms")},
-    // the loop's time-out and the accuracy: none negative or empty
-    {{"/T-3", "0123"},
-     1,
-     " Loop time-out must be a number of 0 or more, not [-3] - Terminating \n"},
-    {{"/T25", "/T", "0123"},
-     1,
-     " Loop time-out must be a number of 0 or more, not [] - Terminating \n"},
-    {{"/E-20", "0123"}, 1, " Accuracy must be a number of 0 or more, not [-20] - Terminating \n"},
-    {{"/E30", "/E", "0123"}, 1, " Accuracy must be a number of 0 or more, not [] - Terminating \n"},
-    // /N: a unit 0 to 3 or a socket's path
-    {{"/N12", "0123"},
-     1,
-     " NTP target must be a unit 0 to 3 or a socket's path with a /, not [12] - Terminating \n"},
-    {{"/N1.5", "0123"},
-     1,
-     " NTP target must be a unit 0 to 3 or a socket's path with a /, not [1.5] - Terminating \n"},
-    // the service and the port's speed
-    {{"/Uatomic", "0123"},
-     1,
-     " Unknown time service [atomic]: the known ones are unit, acts, euro - Terminating \n"},
-    {{"/Uacts", "/R300", "0123"},
-     1,
-     " The acts service needs 1200 baud or more: its code at lower speeds is another format - "
-     "Terminating \n"},
-    // ACTS sends UTC: the local time is the host's, never a zone of the command line
-    {{"/Uacts", "/+1", "0123"},
-     1,
-     " The acts service sends UTC: the local time comes from the host's time zone, not /+ or /- - "
-     "Terminating \n"},
-    {{"/-2:30", "/D", "/uacts"},
-     1,
-     " The acts service sends UTC: the local time comes from the host's time zone, not /+ or /- - "
-     "Terminating \n"},
-    {{"/R1200.5", "0123"},
-     1,
-     " Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [1200.5] - Terminating \n"},
-    {{"/R600", "0123"},
-     1,
-     " Port speed must be 300, 1200, 2400, 4800 or 9600 baud, not [600] - Terminating \n"},
-    // fallback numbers: limits as for the number
-    {{"/F", "0123"}, 1, " Fallback number is empty - Terminating \n"},
-    {{"/F" + std::string(32, '9'), "0123"},
-     1,
-     " Fallback number too long (32 characters, at most 31) - Terminating \n"},
-    {{"/F12\r3", "0123"},
-     1,
-     " Fallback number holds a control character (code 13) - Terminating \n"},
-    {{"/PATV1E0Q0DT" + std::string(21, '0'), "/F" + std::string(17, '9'), "0123"},
-     1,
-     " Dial string too long (48 characters, at most 47) - Terminating \n"},
-    {{"/F1", "/F2", "/F3", "/F4", "/F5", "/F6", "/F7", "/F8", "/F9", "0123"},
-     1,
-     " Too many fallback numbers (at most 8) - Terminating \n"},
-    {{"/N4", "0123"}, 1, " NTP shared-memory unit must be 0 to 3, not [4] - Terminating \n"},
-    {{"/D", "/N" + std::string(108, 'a')},
-     1,
-     " NTP socket path too long (108 characters, at most 107) - Terminating \n"},
-    {{std::string(32, '9')},
-     1,
-     " Telephone number too long (32 characters, at most 31) - Terminating \n"},
-    {{"/P" + std::string(32, 'A'), "0123"},
-     1,
-     " Modem prefix too long (32 characters, at most 31) - Terminating \n"},
-    {{"/PATV1E0Q0DT" + std::string(21, '0'), std::string(17, '9')},
-     1,
-     " Dial string too long (48 characters, at most 47) - Terminating \n"},
-    // A control character would split the dial string into two modem commands, or worse.
-    {{"0123\rATH"}, 1, " Telephone number holds a control character (code 13) - Terminating \n"},
-    {{"/PATDT\r", "0123"}, 1, " Modem prefix holds a control character (code 13) - Terminating \n"},
-    {{"/PAT\tDT", "0123"}, 1, " Modem prefix holds a control character (code 9) - Terminating \n"},
-    {{"0123\x7f"}, 1, " Telephone number holds a control character (code 127) - Terminating \n"},
-    {{"/D", "\x1b"}, 1, " Telephone number holds a control character (code 27) - Terminating \n"},
-    // Sent cut to 7 bits, 141 (octal 215) reaches the modem as CR.
-    {{"0123\215ATH"}, 1, " Telephone number holds a control character (code 141) - Terminating \n"},
-};
-
-const std::string banner_end = " 48p/min. at all other times \n";
-
-TEST(Parse, RefusedCommandLinesEndBeforeThePortIsOpened) {
-  for (const refusecase& c : refusecases) {
+// Every way of asking for help shows it after the banner, with code 0 (1 without arguments,
+// which also says on stderr what is missing); a help word ends the reading where it stands.
+TEST(Parse, HelpInEverySpelling) {
+  const std::vector<std::vector<std::string>> asks = {
+      {"/?"}, {"/h"},     {"/H"},         {"x?"},         {"-?"},           {"-h"},
+      {"-H"}, {"--help"}, {"/?", "0123"}, {"0123", "/H"}, {"--help", "/S"}, {"0123", "-h", "/X5"},
+  };
+  for (const auto& a : asks) {
     std::vector<std::string> args{"zavtime"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::string line;
-    for (const std::string& a : c.args) line += "[" + a + "] ";
+    args.insert(args.end(), a.begin(), a.end());
     sim::options o;
-    sim::record r = sim::run(o, args);
-    SCOPED_TRACE("command line " + line + " seed " + std::to_string(o.seed));
-    EXPECT_EQ(r.exitcode, c.exitcode);
-    size_t u_end = r.console.find(banner_end);
+    const sim::record r = sim::run(o, args);
+    SCOPED_TRACE("command line " + support::shownargs(a));
+    EXPECT_EQ(r.exitcode, 0);
+    const size_t u_end = r.console.find(banner_end);
     ASSERT_NE(u_end, std::string::npos) << r.console;
-    EXPECT_EQ(r.console.substr(u_end + banner_end.size()), c.message);
-    EXPECT_EQ(r.sent, "");
-    EXPECT_TRUE(r.asisetv.empty());
+    EXPECT_EQ(r.console.substr(u_end + banner_end.size()), help_text);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(r.asiopen.empty());
   }
+  sim::options o;
+  sim::record r = sim::run(o, {"zavtime"});
+  EXPECT_EQ(r.exitcode, 1);
+  EXPECT_EQ(r.console.substr(r.console.find(banner_end) + banner_end.size()), help_text);
+  EXPECT_EQ(r.errors, "zavtime: a telephone number, or /D, is needed: the options are above\n");
+  // Without a banner: /S before the help word, or a console that is no terminal.
+  r = sim::run(o, {"zavtime", "/S", "--help"});
+  EXPECT_EQ(r.console, help_text);
+  o.console_terminal = false;
+  r = sim::run(o, {"zavtime", "-h"});
+  EXPECT_EQ(r.console, help_text);
 }
 
 TEST(Parse, ADialStringOfFortySevenCharactersIsDialled) {
@@ -381,22 +390,20 @@ TEST(Parse, ADialStringOfFortySevenCharactersIsDialled) {
       << r.console;
 }
 
-// "--version" alone prints one line and no banner; "--help" and "--version" among other
-// arguments are telephone numbers like any argument that does not begin with "/".
-TEST(Parse, VersionAloneAndLinuxStyleWordsAmongOtherArguments) {
-  sim::options o;
-  sim::record r = sim::run(o, {"zavtime", "--version"});
-  SCOPED_TRACE("seed " + std::to_string(o.seed));
-  EXPECT_EQ(r.exitcode, 0);
-  EXPECT_EQ(r.console, "zavtime V1.1\n");
-  EXPECT_EQ(r.sent, "");
-  EXPECT_TRUE(r.asiopen.empty());
-
-  o.modem.outcomes = {sim::dial::no_carrier};
-  for (const char* word : {"--help", "--version"}) {
-    r = sim::run(o, {"zavtime", "/S", word});
-    EXPECT_EQ(r.exitcode, 1) << word;
-    EXPECT_EQ(r.sent, std::string("AT\rATV1E0Q0DT") + word + "\r") << word;
+// The version is one line and no banner, in both spellings and wherever it stands; the words of
+// Linux programs are never telephone numbers.
+TEST(Parse, VersionInBothSpellingsAndNeverDialled) {
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"--version"}, {"-V"}, {"/S", "0123", "--version"}, {"-V", "/X5"}}) {
+    std::vector<std::string> args{"zavtime"};
+    args.insert(args.end(), a.begin(), a.end());
+    sim::options o;
+    const sim::record r = sim::run(o, args);
+    SCOPED_TRACE(support::shownargs(a));
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_EQ(r.console, "zavtime V1.1\n");
+    EXPECT_EQ(r.sent, "");
+    EXPECT_TRUE(r.asiopen.empty());
   }
 }
 
@@ -417,6 +424,29 @@ TEST(Banner, FixedTextsInTheirPlaces) {
   EXPECT_EQ(
       c.substr(u_line2 + 1),
       " Calls are charged at 36p/min. cheap rate, 48p/min. at all other times \n" + help_text);
+}
+
+// A call shows the banner to a person at a terminal only: not with /S, not into a journal.
+TEST(Banner, OnlyVerboseOnATerminal) {
+  struct bannercase {
+    bool terminal;
+    bool shortform;
+    bool shown;
+  };
+  for (const bannercase& c : {bannercase{true, false, true}, bannercase{true, true, false},
+                              bannercase{false, false, false}, bannercase{false, true, false}}) {
+    sim::options o;
+    o.console_terminal = c.terminal;
+    o.modem.outcomes = {sim::dial::no_carrier};
+    std::vector<std::string> args{"zavtime", "0123"};
+    if (c.shortform) args.push_back("/S");
+    const sim::record r = sim::run(o, args);
+    SCOPED_TRACE(std::string(c.terminal ? "terminal" : "pipe") + (c.shortform ? " /S" : ""));
+    EXPECT_EQ(r.exitcode, 1);
+    EXPECT_EQ(r.console.find(" ZAVtime V1.1 ") != std::string::npos, c.shown) << r.console;
+    EXPECT_EQ(r.console.find(banner_end) != std::string::npos, c.shown) << r.console;
+    EXPECT_NE(r.errors.find("zavtime: the call failed: "), std::string::npos) << r.errors;
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(E2EEnds, HelpAndVersionSendNothing) {
   const struct {
     const char* arg;
     const char* shown;
-  } cases[] = {{"--help", "    --version -> Show the program's version"},
+  } cases[] = {{"--help", "    --version, -V -> Show the program's version"},
                {"--version", "zavtime V1.1\n"}};
   for (const auto& c : cases) {
     const support::linerun r = support::run_line({"--seed", "1"}, {c.arg}, 30);

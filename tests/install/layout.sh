@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed tree holds the programs, the man pages, the units and the environment file, and
+# The installed tree holds the programs, the man pages, the units and the configuration file, and
 # the service names the program where it was installed (without DESTDIR). Usage: layout.sh PREFIX
 set -euo pipefail
 prefix=$1
@@ -10,13 +10,13 @@ check() { # root, install prefix as the unit must name it
     [ -x "$root/$f" ] || { echo "not an executable: $root/$f"; fail=1; }
   done
   for f in share/man/man1/zavtime.1 share/man/man1/zavline.1 lib/systemd/system/zavtime.service \
-           lib/systemd/system/zavtime.timer share/doc/zavtime/zavtime.default \
+           lib/systemd/system/zavtime.timer share/doc/zavtime/zavtime.conf share/man/man5/zavtime.conf.5 \
            share/doc/zavtime/zavtime-ntp.conf share/doc/zavtime/zavtime.rules; do
     [ -f "$root/$f" ] || { echo "missing: $root/$f"; fail=1; }
   done
   local exec
   exec=$(grep '^ExecStart=' "$root/lib/systemd/system/zavtime.service" || true)
-  [ "$exec" = "ExecStart=$named/bin/zavtime \$ZAVTIME_ARGS" ] ||
+  [ "$exec" = "ExecStart=$named/bin/zavtime" ] ||
     { echo "$root: the service starts '$exec', not $named/bin/zavtime"; fail=1; }
 }
 check "$prefix" "$prefix"

@@ -7,8 +7,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
 export LC_ALL=C.UTF-8 MANWIDTH=80
-for page in zavtime zavline; do
-  src=$prefix/share/man/man1/$page.1
+for page in man1/zavtime.1 man1/zavline.1 man5/zavtime.conf.5; do
+  src=$prefix/share/man/$page
+  page=$(basename "$page" | sed 's/\.[0-9]$//')
   man --warnings=w -l "$src" >"$tmp/$page.txt" 2>"$tmp/$page.err" || true
   if [ -s "$tmp/$page.err" ] || [ ! -s "$tmp/$page.txt" ]; then
     echo "man -l $src:"; cat "$tmp/$page.err"; fail=1
@@ -16,13 +17,14 @@ for page in zavtime zavline; do
 done
 
 # An option is described when a tag of the rendered page (a line at the indent of 7 blanks)
-# begins with it, or names it second as in "/?, /H"; a long option must end there.
+# begins with it, or names it in a later part after ", " as in "/?, /H"; a long option must end
+# there.
 documented() { # page option
   awk -v o="$2" '
     function at(s) { return substr(s, 1, n) == o && !(o ~ /^--/ && substr(s, n + 1, 1) ~ /[a-z-]/) }
     BEGIN { n = length(o) }
-    /^       [^ ]/ { t = substr($0, 8); p = index(t, ", ")
-                     if (at(t) || (p > 0 && p < 8 && at(substr(t, p + 2)))) found = 1 }
+    /^       [^ ]/ { k = split(substr($0, 8), parts, ", ")
+                     for (i = 1; i <= k; i++) if (at(parts[i])) found = 1 }
     END { exit !found }' "$tmp/$1.txt"
 }
 ZAVTIME_CLOCK="file:$tmp/clock" ZAVTIME_COM1="$tmp/no-port" "$prefix/bin/zavtime" /? \

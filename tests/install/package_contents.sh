@@ -90,7 +90,7 @@ done
 # The shipped files as a server needs them: the service starts /usr/bin/zavtime, the udev rule
 # activates nothing, the rotation covers the call log.
 data=$tmp/zavtime.data
-grep -qx 'ExecStart=/usr/bin/zavtime .*' "$data/usr/lib/systemd/system/zavtime.service" ||
+grep -qx 'ExecStart=/usr/bin/zavtime' "$data/usr/lib/systemd/system/zavtime.service" ||
   err "the packaged service starts $(grep '^ExecStart=' "$data/usr/lib/systemd/system/zavtime.service")"
 active=$(grep -vE '^[[:space:]]*(#|$)' "$data/usr/share/doc/zavtime/zavtime.rules" || true)
 [ -z "$active" ] || err "the packaged udev rule has active lines: $active"

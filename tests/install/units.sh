@@ -8,7 +8,7 @@ set -euo pipefail
 dir=$1/lib/systemd/system
 service=$dir/zavtime.service timer=$dir/zavtime.timer
 docs=$1/share/doc/zavtime
-dropin=$docs/zavtime-ntp.conf rules=$docs/zavtime.rules default=$docs/zavtime.default
+dropin=$docs/zavtime-ntp.conf rules=$docs/zavtime.rules conf=$docs/zavtime.conf
 fail=0
 if command -v systemd-analyze >/dev/null; then
   # verify also opens the pages that Documentation= names: those of this install.
@@ -53,7 +53,7 @@ has() { # file key=value
 lacks() { # file key=value that would break the call
   ! grep -qxF "$2" "$1" || { echo "$(basename "$1") has $2"; fail=1; }
 }
-for kv in Type=oneshot StandardInput=null EnvironmentFile=/etc/default/zavtime \
+for kv in Type=oneshot StandardInput=null \
           SupplementaryGroups=dialout AmbientCapabilities=CAP_SYS_TIME \
           CapabilityBoundingSet=CAP_SYS_TIME Restart=on-failure RestartSec=10min \
           StartLimitIntervalSec=2h StartLimitBurst=4 "RestartPreventExitStatus=3 252 253" \
@@ -87,7 +87,7 @@ caps=$(grep -E '^(AmbientCapabilities|CapabilityBoundingSet)=' "$service" | cut 
 # Every rule of zavtime.rules is an example, commented out: ttyS0 is the console on many servers.
 active=$(grep -vE '^[[:space:]]*(#|$)' "$rules" || true)
 [ -z "$active" ] || { echo "zavtime.rules has active rules: $active"; fail=1; }
-# The udev rule's link, the device the service waits for and the environment file's port are
+# The udev rule's link, the device the service waits for and the configuration's device are
 # one name, on every example rule that makes the link.
 links=$(sed -n 's/^#\(SUBSYSTEM\)/\1/p' "$rules" | grep -oE 'SYMLINK\+="[^"]+"' | sort -u)
 [ "$links" = 'SYMLINK+="zavmodem"' ] || { echo "zavtime.rules makes $links, not zavmodem"; fail=1; }
@@ -96,5 +96,16 @@ while read -r rule; do
     grep -qF "$key" <<<"$rule" || { echo "a rule of zavtime.rules lacks $key: $rule"; fail=1; }
   done
 done < <(grep 'SYMLINK+=' "$rules" | sed 's/^#//')
-has "$default" ZAVTIME_COM1=/dev/zavmodem
+has "$conf" "device = /dev/zavmodem"
+# The service reads its settings from /etc/zavtime.conf alone, and the example file passes the
+# program's own check of a configuration once a number is set (all but the device, which is not
+# there here).
+exec_start=$(grep '^ExecStart=' "$service")
+[ "${exec_start##*/}" = zavtime ] || { echo "the service passes arguments: $exec_start"; fail=1; }
+lacks "$service" EnvironmentFile=/etc/default/zavtime
+bin=$1/bin/zavtime
+if [ -x "$bin" ]; then
+  out=$(ZAVTIME_CLOCK=file:/dev/null/none "$bin" --config "$conf" --check --number 0123456789 --device /dev/null 2>&1) ||
+    { echo "zavtime --check on the example configuration: $out"; fail=1; }
+fi
 exit $fail

@@ -43,7 +43,8 @@ TEST(BusyPause, ADeviceGoneInThePauseEndsTheCallAtOnce) {
     SCOPED_TRACE(std::to_string(into) + " s after BUSY, seed " + std::to_string(r.seed) + "\n" +
                  r.console);
     EXPECT_EQ(r.exitcode, 1);
-    EXPECT_EQ(support::count(r.errors, "the device went away"), 1u) << r.errors;
+    EXPECT_EQ(support::count(support::beforereason(r.errors), "the device went away"), 1u)
+        << r.errors;
     EXPECT_EQ(support::count(r.sent, "DT5551234\r"), 1u);
     EXPECT_NE(r.console.find(" Press Esc to terminate \n"), std::string::npos);
     EXPECT_LT(r.end_s - o.device_gone_s, 0.05);

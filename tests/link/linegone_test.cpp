@@ -101,9 +101,9 @@ TEST(LineGone, EndsWithinSecondsWithCode1) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(gone) + " s, seed " +
                  std::to_string(r.seed) + "\n" + r.console);
     EXPECT_EQ(r.exitcode, 1);
-    EXPECT_EQ(
-        count(r.errors, c.carrier ? "the line went away (carrier lost)" : "the device went away"),
-        1u)
+    EXPECT_EQ(count(support::beforereason(r.errors),
+                    c.carrier ? "the line went away (carrier lost)" : "the device went away"),
+              1u)
         << r.errors;
     EXPECT_EQ(r.sent.find("HU"), std::string::npos);  // nothing to hang up
     for (const std::string& s : c.notshown) EXPECT_EQ(r.console.find(s), std::string::npos) << s;

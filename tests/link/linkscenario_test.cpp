@@ -23,12 +23,14 @@ const std::string modem = " Connecting to modem ... > Modem is There [" + dialst
 const std::string press_esc = " Press Esc to terminate \n";
 const std::string connected = " CONNECTED                        \n\n";
 
-// The console after the banner, with each run of the once-a-second ">" marks made one.
-std::string linktext(const std::string& console) {
+// The console after the banner (verbose; with /S there is none), with each run of the
+// once-a-second ">" marks made one.
+std::string linktext(const std::string& console, bool verbose) {
   size_t u_end = console.find(banner_end);
-  if (u_end == std::string::npos) return "<no banner>" + console;
+  if (verbose && u_end == std::string::npos) return "<no banner>" + console;
+  if (!verbose && u_end != std::string::npos) return "<a banner with /S>" + console;
   std::string out;
-  for (char c : console.substr(u_end + banner_end.size())) {
+  for (char c : console.substr(verbose ? u_end + banner_end.size() : 0)) {
     if (c == '>' && !out.empty() && out.back() == '>') continue;
     out += c;
   }
@@ -136,7 +138,7 @@ void checkrun(const linkcase& c, bool verbose) {
   SCOPED_TRACE(std::string(c.name) + (verbose ? " verbose" : " /S") + " seed " +
                std::to_string(o.seed));
   std::string want = verbose ? c.verbose : c.shortform;
-  std::string got = linktext(r.console);
+  std::string got = linktext(r.console, verbose);
   if (c.connected) {
     EXPECT_EQ(got.substr(0, want.size()), want) << r.console;
     EXPECT_EQ(r.sent.substr(0, c.sent.size()), c.sent);
@@ -180,7 +182,7 @@ TEST(LinkScenario, DirectModeHasNoModemDialogue) {
     SCOPED_TRACE(std::string(verbose ? "verbose" : "/S") + " seed " + std::to_string(o.seed));
     std::string want =
         verbose ? opened + " After Modem \n  after dialling " : " After Modem \n after dialling ";
-    std::string got = linktext(r.console);
+    std::string got = linktext(r.console, verbose);
     EXPECT_EQ(got.substr(0, want.size()), want) << r.console;
     EXPECT_EQ(r.sent.find("AT"), std::string::npos) << r.sent;
     EXPECT_EQ(r.sent.find("HU"), std::string::npos) << r.sent;
@@ -202,7 +204,7 @@ const std::vector<portcase> portcases = {
     {{"/C4"}, {{3, 0x2E8, 11, 0x20, 3}}, 4},
     {{"/I5", "/C2"}, {{1, 0x2F8, 13, 0x20, 5}}, 2},
     {{"/I0", "/C1"}, {{0, 0x3F8, 12, 0x20, 4}}, 1},
-    {{"/I", "/C4"}, {{3, 0x2E8, 11, 0x20, 3}}, 4},
+    {{"/I-1", "/C4"}, {{3, 0x2E8, 11, 0x20, 3}}, 4},  // 0 or less: the usual line
     {{"/I7", "/C3"}, {{2, 0x3E8, 15, 0x20, 7}}, 3},
 };
 
@@ -247,8 +249,8 @@ TEST(LinkScenario, AnInterruptLineTheControllerLacksIsRefused) {
       if (std::string(irq) == "/I9") {
         EXPECT_EQ(r.asisetv[0].irq, 9);
       }
-      EXPECT_EQ(linktext(r.console), std::string(verbose ? " Trying to open port " : "") +
-                                         " CANNOT SET PORT PARAMETERS \n");
+      EXPECT_EQ(linktext(r.console, verbose), std::string(verbose ? " Trying to open port " : "") +
+                                                  " CANNOT SET PORT PARAMETERS \n");
       EXPECT_EQ(r.exitcode, 3);  // the kit's own code, not the program's
       EXPECT_EQ(r.sent, "");
     }

@@ -20,6 +20,12 @@ inline size_t count(const std::string& hay, const std::string& needle) {
   return n;
 }
 
+// The lines on stderr before the failed call's closing reason ("zavtime: the call failed: ..."),
+// which may repeat what an earlier line said.
+inline std::string beforereason(const std::string& errors) {
+  return errors.substr(0, errors.find("zavtime: the call failed: "));
+}
+
 // Success when `hay` holds every one of `texts` in this order, each after the end of the one
 // before; otherwise a failure that names each text missing at its place.
 inline ::testing::AssertionResult inorder(const std::string& hay,

@@ -182,10 +182,9 @@ TEST(ActsZone, LocalTimeFromTheHostsZoneAndNoZoneOption) {
   for (const char* zone : {"/+1", "/-2:30"}) {
     const sim::record z = sim::run(actsworld(5), {"zavtime", "/D", "/Uacts", zone});
     EXPECT_EQ(z.exitcode, 1) << zone;
-    EXPECT_NE(z.console.find(" The acts service sends UTC: the local time comes from the host's "
-                             "time zone, not /+ or /- - Terminating \n"),
-              std::string::npos)
-        << z.console;
+    EXPECT_EQ(z.errors,
+              "zavtime: the acts service sends UTC: the local time comes from the host's time "
+              "zone, not /+ or /-\n");
     EXPECT_TRUE(z.asiopen.empty()) << zone;
   }
   // the unit keeps its zone options

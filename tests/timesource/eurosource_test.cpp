@@ -145,9 +145,14 @@ const rowcase rows[] = {
      0,
      {" PC time set to", " PC is fast by", " Main Loop Timed Out"},
      0.003},
-    {"/+1 refused", nullptr, {"/+1"}, 1, {" The euro service sends UTC"}, 0},
-    {"/-0:30 refused", nullptr, {"/-0:30"}, 1, {" The euro service sends UTC"}, 0},
-    {"/R300 refused", nullptr, {"/R300"}, 1, {" The euro service needs 1200 baud or more"}, 0},
+    {"/+1 refused", nullptr, {"/+1"}, 1, {"zavtime: the euro service sends UTC"}, 0},
+    {"/-0:30 refused", nullptr, {"/-0:30"}, 1, {"zavtime: the euro service sends UTC"}, 0},
+    {"/R300 refused",
+     nullptr,
+     {"/R300"},
+     1,
+     {"zavtime: the euro service needs 1200 baud or more"},
+     0},
     {"the PC's own zone (system clock at UTC+1)",
      [](sim::options& o) {
        o.local_offset_s = 3600;
@@ -170,7 +175,7 @@ TEST(EuroSource, WholeCalls) {
     const sim::record r = call(c);
     SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(r.seed));
     EXPECT_EQ(r.exitcode, c.exitcode) << r.console;
-    EXPECT_TRUE(support::inorder(r.console, c.console)) << r.console;
+    EXPECT_TRUE(support::inorder(r.console + r.errors, c.console)) << r.console;
     if (c.within_s > 0) {
       EXPECT_LE(std::fabs(r.true_error_s), c.within_s) << r.console;
     }

@@ -147,14 +147,14 @@ TEST(Measure, ShortOutputPrintsNothing) {
 }
 
 TEST(Measure, FailureInTheThirdRunEndsTheProgram) {
-  for (const char* c_mode : {"/V", "/S"}) {  // /V: no such option, output stays verbose
+  for (const char* c_mode : {"", "/S"}) {  // "": no option, output stays verbose
     callstate cs;
     const sim::record r = runloopdelay(chained({0.1, 0.104, 0}), cs, {"zavtime", "/D", c_mode});
     SCOPED_TRACE(std::string(c_mode) + " seed " + std::to_string(r.seed));
     EXPECT_EQ(r.exitcode, 1);
     const std::string lost = "\n Connection lost while measuring loop time \n";
     const std::string shown =
-        std::string(c_mode) == std::string("/V") ? " Measuring Loop Delay ###" + lost : lost;
+        std::string(c_mode).empty() ? " Measuring Loop Delay ###" + lost : lost;
     EXPECT_EQ(r.console.substr(0, shown.size()), shown);
     EXPECT_NE(r.console.find("Terminating -  Call duration"), std::string::npos);
   }

@@ -1,0 +1,99 @@
+// The program's settings after a command line (and a configuration file) were read, as one
+// comparable value, and a runner that reads them in the simulated world.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ground/settings.h"
+#include "world.h"
+
+namespace support {
+
+struct snapshot {
+  std::string number = "0123";
+  std::string prefix = "ATV1E0Q0DT";
+  int port = 0, hwirq = 0, specialirq = 0, verbose = 1, biostime = 0, dontwait = 0, direct = 0;
+  int timeout = 50;
+  double tolerance = 0.5;
+  int32_t advancesecs = 0;
+  uint16_t beforemidnight = 15;
+  double markeradvance = 0.0;
+  int measureonly = 0, ntpfeed = 0;
+  std::string ntptarget;
+  std::string service = "unit";
+  int baud = 300;
+  std::vector<std::string> fallbacks;
+  std::string device;  // the device named for the port ("": its usual one)
+  int redialgap = 30, redialmaxfail = 4, redialhold = 7200, redialmaxcalls = 10,
+      redialwindow = 1800;
+  bool operator==(const snapshot&) const = default;
+};
+
+inline void PrintTo(const snapshot& s, std::ostream* os) {
+  *os << "{number=" << s.number << " prefix=" << s.prefix << " port=" << s.port
+      << " hwirq=" << s.hwirq << " specialirq=" << s.specialirq << " verbose=" << s.verbose
+      << " biostime=" << s.biostime << " dontwait=" << s.dontwait << " direct=" << s.direct
+      << " timeout=" << s.timeout << " tolerance=" << s.tolerance
+      << " advancesecs=" << s.advancesecs << " beforemidnight=" << s.beforemidnight
+      << " markeradvance=" << s.markeradvance << " measureonly=" << s.measureonly
+      << " ntpfeed=" << s.ntpfeed << " ntptarget=" << s.ntptarget << " service=" << s.service
+      << " baud=" << s.baud << " fallbacks=";
+  for (const std::string& f : s.fallbacks) *os << f << ",";
+  *os << " device=" << s.device << " redial=" << s.redialgap << "/" << s.redialmaxfail << "/"
+      << s.redialhold << "/" << s.redialmaxcalls << "/" << s.redialwindow << "}";
+}
+
+inline snapshot takesnapshot() {
+  snapshot s;
+  s.number = gc_number;
+  s.prefix = gc_prefix;
+  s.port = gi_port;
+  s.hwirq = gi_hwirq;
+  s.specialirq = gi_specialirq;
+  s.verbose = gi_verbose;
+  s.biostime = gi_biostime;
+  s.dontwait = gi_dontwait;
+  s.direct = gi_direct;
+  s.timeout = gi_timeout;
+  s.tolerance = gd_tolerance;
+  s.advancesecs = gl_advancesecs;
+  s.beforemidnight = gu_beforemidnight;
+  s.markeradvance = gd_markeradvance;
+  s.measureonly = gi_measureonly;
+  s.ntpfeed = gi_ntpfeed;
+  s.ntptarget = gc_ntptarget;
+  s.service = gc_service;
+  s.baud = gi_baud;
+  for (int i = 0; i < gi_nfallbacks; ++i) s.fallbacks.push_back(gc_fallback[i]);
+  s.redialgap = gi_redialgap;
+  s.redialmaxfail = gi_redialmaxfail;
+  s.redialhold = gi_redialhold;
+  s.redialmaxcalls = gi_redialmaxcalls;
+  s.redialwindow = gi_redialwindow;
+  return s;
+}
+
+// The settings that these arguments (after the program's name) give, read in world o; the
+// record's exit code stays -1 when they were accepted.
+inline snapshot settingsof(const sim::options& o, const std::vector<std::string>& args,
+                           sim::record& r) {
+  std::vector<std::string> all{"zavtime"};
+  all.insert(all.end(), args.begin(), args.end());
+  snapshot got;
+  r = sim::runfn(
+      o, [&] { got = takesnapshot(); }, all);
+  got.device = r.device;
+  return got;
+}
+
+// The arguments as a trace shows them.
+inline std::string shownargs(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += "[" + a + "] ";
+  return line;
+}
+
+}  // namespace support
