@@ -278,15 +278,15 @@ struct transcriptentry {
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
-  std::string console;             // everything the program printed
-  std::string errors;              // what the platform said on stderr, a line each
-  std::string sent;                // every byte the program queued, in order, while the
-                                   // port's device was there
-  std::string log;                 // the call log: header and lines, as ZAVTIME_LOG gets them
-  std::string device;              // the device that setportdevice named ("": none)
-  int device_port = -1;            // and its port
+  std::string console;   // everything the program printed
+  std::string errors;    // what the platform said on stderr, a line each
+  std::string sent;      // every byte the program queued, in order, while the
+                         // port's device was there
+  std::string log;       // the call log: header and lines, as ZAVTIME_LOG gets them
+  std::string device;    // the device that setportdevice named ("": none)
+  int device_port = -1;  // and its port
   std::vector<std::pair<std::string, std::string>> paths;  // every setplatformpath call
-  std::vector<clockwrite> writes;  // every write of the PC clock and date
+  std::vector<clockwrite> writes;                          // every write of the PC clock and date
   std::vector<transcriptentry> transcript;  // every entry of the transcript, from its begin
   std::vector<double> transcript_flushes;   // when the transcript was written out (seconds)
   bool readonly = false;                    // clockreadonly() was called

@@ -124,7 +124,7 @@ TEST(Transcript, AFailedNumberAndItsFallbackAreBothInTheTranscript) {
 // and never while a reply is awaited that the call times: the loop delay's echo, the time
 // message, the date.
 TEST(Transcript, IsWrittenOutBetweenNumbersAndNeverWhileAReplyIsTimed) {
-  const sim::record r = fallbackcall({dial::no_carrier, dial::connect}, {"/E0.01", "/B"});
+  const sim::record r = fallbackcall({dial::no_carrier, dial::connect}, {"/E0", "/B"});
   SCOPED_TRACE(text(r));
   ASSERT_EQ(r.exitcode, 0);
   const double d_failed = r.transcript[entry(r, tkind::error, "number 5551234")].at_s;
