@@ -6,6 +6,7 @@
 #include "clock/localtime.h"
 #include "clock/markererror.h"
 #include "clock/measuring.h"
+#include "clock/ontime.h"
 #include "clock/setting.h"
 #include "clock/written.h"
 #include "ground/clocksvc.h"
@@ -111,9 +112,31 @@ void residual(double d_secs) {
   conprintf(d_secs < 0 ? " slow \n" : " fast \n");
 }
 
+// The loop's integral state as a pass finds it, to be put back when the pass counts for nothing.
+struct integral {
+  double d_cumerr, d_gain;
+  int i_loopcount;
+};
+
+integral integralof(const callstate& cs) { return {cs.d_cumerr, cs.d_gain, cs.i_loopcount}; }
+
+// A pass held up between its tick boundary and its write (or during the write) counts for
+// nothing: the integral is put back, and the next pass measures afresh. goon.
+callresult heldup(callstate& cs, const integral& s, int64_t l_latens, int i_written) {
+  cs.d_cumerr = s.d_cumerr;
+  cs.d_gain = s.d_gain;
+  cs.i_loopcount = s.i_loopcount;
+  conprintf(i_written ? " Clock write held up %.3f s: pass not used \n"
+                      : " Clock write held up %.3f s: not written, pass not used \n",
+            l_latens * 1e-9);
+  return goon;
+}
+
 // One pass after a good marker. The end accuracy when the error is within it (nothing
-// written), else writes the correction and returns goon (or clockfail).
+// written), else writes the correction and returns goon (or clockfail). A pass that cannot
+// write on its instant writes nothing and counts for nothing.
 callresult onepass(callstate& cs, const marker& m) {
+  const integral s_before = integralof(cs);
   int i_carry = 0;
   const uint32_t ul_localtimesave = cs.ul_localtime;
   cs.ul_localtime = loctime(m.ul_second, i_carry);
@@ -145,11 +168,15 @@ callresult onepass(callstate& cs, const marker& m) {
     residual(d_secs);
     return {callend::accuracy, 0};
   }
-  sleepuntil(l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9));
+  const int64_t l_write = l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9);
+  sleepuntil(l_write);
+  // the count was taken at the boundary: written later, it would step the clock back
+  if (!writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write), 0);
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
   cs.d_lasterror = NAN;
+  if (i_r == 0 && !writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write), 1);
   return written(i_r);
 }
 
