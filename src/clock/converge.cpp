@@ -255,6 +255,7 @@ callresult convergenceloop(callstate& cs, const timesource& src) {
     conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
     conprintf(" Press Esc to Terminate \n");
   }
+  if (escpressed()) return escend(cs);  // typed during the first setting
   flush();
   const int32_t t_entry = caltime();
   for (;;) {

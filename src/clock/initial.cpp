@@ -7,6 +7,7 @@
 #include "clock/measuring.h"
 #include "clock/ontime.h"
 #include "clock/setting.h"
+#include "clock/userexit.h"
 #include "clock/written.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -206,8 +207,10 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       }
     }
     e_wait = midnight_none;
+    if (escwaiting()) return userexit();
     reading rd;
     if (callresult r = readdated(src, rd); r.ends()) return r;
+    if (escwaiting()) return userexit();  // typed while the date and the time were read
     const double d_ticktime = rd.m.d_ticktime;
     // a leap second is the day's last
     ul_secstogo = rd.m.ul_daylength - rd.m.ul_second - 1;

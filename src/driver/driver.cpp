@@ -7,6 +7,7 @@
 
 #include "clock/measuring.h"
 #include "clock/setting.h"
+#include "clock/userexit.h"
 #include "driver/ending.h"
 #include "driver/parse.h"
 #include "driver/sources.h"
@@ -19,10 +20,13 @@
 
 namespace {
 
-// The connected call's phases in order, until one ends it.
+// The connected call's phases in order, until one ends it; Esc typed during a phase ends it
+// after that phase.
 callresult connectedcall(callstate& cs, const timesource& src) {
   if (callresult r = src.handshake(cs); r.ends()) return r;
+  if (escwaiting()) return userexit();
   if (callresult r = src.delay(cs); r.ends()) return r;
+  if (escwaiting()) return userexit();
   if (callresult r = initialsetting(cs, src); r.ends()) return r;
   return convergenceloop(cs, src);
 }

@@ -35,7 +35,8 @@ float reportduration(int32_t t0, float f_connecttime) {
 }  // namespace
 
 void endcall(const callstate& cs, const timesource& src, callresult r) {
-  if (hangup(src.hangup) < 0) _asiexit(1);
+  // Esc during the hang-up gives up a call that had not set the clock; one that had stays as it was
+  if (hangup(src.hangup) < 0 && !cs.i_clockset) _asiexit(1);
   const float f_duration = reportduration(cs.tstart, cs.f_connecttime);
   logcall(cs, r, f_duration, callerror(cs));
   delay(u_finalwaitms);
