@@ -207,10 +207,8 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       }
     }
     e_wait = midnight_none;
-    if (escwaiting()) return userexit();
     reading rd;
     if (callresult r = readdated(src, rd); r.ends()) return r;
-    if (escwaiting()) return userexit();  // typed while the date and the time were read
     const double d_ticktime = rd.m.d_ticktime;
     // a leap second is the day's last
     ul_secstogo = rd.m.ul_daylength - rd.m.ul_second - 1;
@@ -240,6 +238,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
+    if (escwaiting()) return userexit();  // typed while the date and the time were read
     cs.d_initialerror = d_retardreqd;
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);

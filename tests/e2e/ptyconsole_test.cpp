@@ -38,13 +38,12 @@ const keycase kCases[] = {
      {" accuracy "},
      0.0},
     {"EscDuringTheLoopDelay", " Measuring Loop Delay ", "\x1b", 1, " User Exit", {" esc "}, 30.0},
-    // read by the loop, or, when a first pass already ends it, by the hang-up: a good call either
-    // way
+    // read by the loop, or by the hang-up when a first pass ends the loop: a good call either way
     {"EscAfterTheFirstSetting",
      " PC time set to [",
      "\x1b",
      0,
-     " User Exit",
+     "User Exit",
      {" esc ", " accuracy "},
      0.0},
 };
