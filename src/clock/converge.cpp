@@ -120,15 +120,13 @@ struct integral {
 
 integral integralof(const callstate& cs) { return {cs.d_cumerr, cs.d_gain, cs.i_loopcount}; }
 
-// A pass held up between its tick boundary and its write (or during the write) counts for
+// A pass held up between its tick boundary and its write writes nothing and counts for
 // nothing: the integral is put back, and the next pass measures afresh. goon.
-callresult heldup(callstate& cs, const integral& s, int64_t l_latens, int i_written) {
+callresult heldup(callstate& cs, const integral& s, int64_t l_latens) {
   cs.d_cumerr = s.d_cumerr;
   cs.d_gain = s.d_gain;
   cs.i_loopcount = s.i_loopcount;
-  conprintf(i_written ? " Clock write held up %.3f s: pass not used \n"
-                      : " Clock write held up %.3f s: not written, pass not used \n",
-            l_latens * 1e-9);
+  conprintf(" Clock write held up %.3f s: not written, pass not used \n", l_latens * 1e-9);
   return goon;
 }
 
@@ -170,13 +168,13 @@ callresult onepass(callstate& cs, const marker& m) {
   }
   const int64_t l_write = l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9);
   sleepuntil(l_write);
-  // the count was taken at the boundary: written later, it would step the clock back
-  if (!writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write), 0);
+  // The count was taken at the boundary: written later, it would step the clock back. The
+  // platform writes it from its own reading at the call, so a write that is slow is not late.
+  if (!writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write));
   closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
   openstretch(cs);
   cs.d_lasterror = NAN;
-  if (i_r == 0 && !writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write), 1);
   return written(i_r);
 }
 

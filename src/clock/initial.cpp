@@ -121,15 +121,17 @@ double truetickat(int64_t l_ns, double d_retardreqd) {
 
 // Tries of the first setting: one held up past a write's instant is made again from its start;
 // the last one writes whatever the hold-ups (the loop's passes then measure what it left).
-constexpr int i_settingtries = 5;
+constexpr int i_settingtries = 10;
 
 // One try of the first setting, from the true local tick count d_trueref at monotonic l_ref
 // (the PC's error taken out, so that a write of the clock does not change it): the DOS time of a
 // tick count at the instant it (whole hundredths) is the true local time, then the tick count
 // itself at its instant, a few milliseconds later; each write is exact, and neither steps the
 // clock back. A count past the day is written as the next day's, its date the one after s_d.
-// l_hundredths gets the time written. 1 when written on their instants (or i_force), 0 when a
-// write was held up past its instant (what remains is not written), -1 when a write failed.
+// The platform writes each from its own reading at the call, so only the moment a write starts
+// is checked. l_hundredths gets the time written. 1 when written on their instants (or
+// i_force), 0 when a write was held up past its instant (what remains is not written), -1 when
+// a write failed.
 int settingtry(const dosdate& s_d, int64_t l_ref, double d_trueref, int i_force,
                int32_t& l_hundredths) {
   const int64_t l_now = monotonicns();
@@ -150,7 +152,6 @@ int settingtry(const dosdate& s_d, int64_t l_ref, double d_trueref, int i_force,
   sleepuntil(l_tick);
   if (!i_force && !writeontime(l_tick)) return 0;
   if (setticks(ul_tp) < 0) return -1;
-  if (!i_force && !writeontime(l_tick)) return 0;  // held up inside the write
   if (!i_wrap) return 1;
   dosdate s_next = s_d;
   stepdosdate(s_next, 1);

@@ -1,5 +1,5 @@
 // The first setting's writes land on their instants: a setting held up past one (the process
-// stopped or preempted while it waits for the instant, or inside the write) is made again, so
+// stopped or preempted while it waits for the instant) is made again, so
 // that the first pass finds the PC right to the millisecond, not off by the hold-up.
 #include <gtest/gtest.h>
 
@@ -46,9 +46,8 @@ TEST(FirstSetting, AHoldUpBeforeAWriteSetsAgain) {
     const char* name;
     double at_s, len_s;
   } cases[] = {
-      {"while it waits for the DOS time's instant", d_dos - 0.005, 0.15},
+      {"while it waits for the DOS time's instant", d_dos - 0.005, 0.197},
       {"while it waits for the tick's instant", d_tick - 0.001, 0.05},
-      {"inside the tick count's write", d_tick - 15e-6, 0.197},
   };
   for (const auto& c : cases) {
     sim::options o = wired();

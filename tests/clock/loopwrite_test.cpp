@@ -95,23 +95,4 @@ TEST(LoopWrite, APassHeldUpBeforeItsWriteWritesNothing) {
   }
 }
 
-// A stop inside the write itself, after its instant was checked, also makes the pass count for
-// nothing: the error that the late write left is corrected afresh, without entering the
-// integral term, so the loop does not overshoot it.
-TEST(LoopWrite, APassStoppedDuringItsWriteCountsForNothing) {
-  const double d_pcerror = -0.3;
-  const sim::record first = loop(sim::options{}, d_pcerror);
-  ASSERT_FALSE(first.writes.empty());
-  sim::options o;
-  o.stops = {{first.writes[0].at_s - 15e-6, 0.5}};  // after the check, before the write
-  const sim::record r = loop(o, d_pcerror);
-  SCOPED_TRACE(r.console);
-  const std::vector<double> v = passes(r.console);
-  ASSERT_GE(v.size(), 3u);
-  EXPECT_NE(r.console.find(" Clock write held up 0.5"), std::string::npos);
-  EXPECT_NEAR(v[1], -0.5, 1e-3);     // the write landed 0.5 s late
-  EXPECT_LT(std::fabs(v[2]), 1e-3);  // stepped out at once, no overshoot
-  EXPECT_EQ(r.exitcode, 0);
-}
-
 }  // namespace
