@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
+#include "ground/fullyear.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
 
@@ -34,7 +35,7 @@ bool names_a_day(const std::string& stored, int* y, int* m, int* d) {
   *y = (stored[0] - '0') * 10 + (stored[1] - '0');
   *m = (stored[2] - '0') * 10 + (stored[3] - '0');
   *d = (stored[4] - '0') * 10 + (stored[5] - '0');
-  const int year = *y <= 90 ? 2000 + *y : 1900 + *y;  // as the program widens it
+  const int year = fullyear(static_cast<uint16_t>(*y));  // in the build's window
   return *m >= 1 && *m <= 12 && *d >= 1 && *d <= days_in(*m, year);
 }
 

@@ -6,9 +6,12 @@
 # see build/zavline --help). Esc ends the call early.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh demo
 echo "Building zavtime and zavline in build/ ..."
-cmake -S . -B build >/dev/null
+# The demo builds only the two programs: the tests' configure (GoogleTest) only where it is there.
+testing=OFF
+dpkg -s libgtest-dev >/dev/null 2>&1 && testing=ON
+cmake -S . -B build -DBUILD_TESTING=$testing >/dev/null
 cmake --build build -j"$(nproc)" --target zavtime zavline >/dev/null
 
 cat <<'EOF'

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build's packages when they are missing (Debian; needs root for apt-get). groff and
-# man-db render the man pages in the tests, systemd's tools verify the example units.
-# Usage: scripts/deps.sh [fuzz]   (fuzz: also clang and its sanitizer and libFuzzer runtimes)
+# man-db render the man pages in the tests, systemd's tools verify the example units, dpkg-dev and
+# file let CPack build the Debian packages and work out their library dependencies.
+# Usage: scripts/deps.sh [demo|fuzz]   (demo: only what building the two programs needs;
+# fuzz: also clang and its sanitizer and libFuzzer runtimes)
 set -euo pipefail
-want=(cmake g++ make libgtest-dev tmux clang-format groff-base man-db systemd)
-[ "${1:-}" = fuzz ] && want+=(clang libclang-rt-dev)
+if [ "${1:-}" = demo ]; then
+  want=(cmake g++ make)
+else
+  want=(cmake g++ make libgtest-dev tmux clang-format groff-base man-db systemd dpkg-dev file)
+  [ "${1:-}" = fuzz ] && want+=(clang libclang-rt-dev)
+fi
 need=()
 for pkg in "${want[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

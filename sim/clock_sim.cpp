@@ -1,6 +1,7 @@
 // The PC's clock services in the simulated world. The PC time runs from the true start plus
 // pc_error_s at 1 + pc_drift_ppm/1e6 seconds per second; every write restarts it from the value
-// written. Naive calendar (no time zone) from seconds since 1970. The keys are in keys_sim.cpp.
+// written. Naive calendar from seconds since 1970, in the host's zone (world_state.h). The keys
+// are in keys_sim.cpp.
 #include <cmath>
 
 #include "ground/clocksvc.h"
@@ -26,7 +27,10 @@ bool record_write(clockwrite cw) {
 
 }  // namespace
 
-void pc_now(int64_t* day, double* sod) {
+namespace {
+
+// The stored clock (local time in the first zone) now: day number and seconds of day.
+void stored_now(int64_t* day, double* sod) {
   world_state& w = world();
   double s = w.pc_sod + us_secs(w.now - w.pc_base_t) * w.pc_rate;
   if (s >= 0.0 && s < ul_secsperday) {  // the same day: the common case, without a division
@@ -39,12 +43,48 @@ void pc_now(int64_t* day, double* sod) {
   *sod = s - carry * ul_secsperday;
 }
 
+// Whole seconds that the PC reads ahead of its stored clock at stored time (day, sod): minus the
+// first zone when the PC is kept in UTC, else the change of zone once its UTC reading passed it.
+int64_t reading_shift(int64_t day, double sod) {
+  const world_state& w = world();
+  const int64_t before = w.o.local_offset_s;
+  if (w.pc_utc) return -before;
+  if (w.o.zone_change_utc < 0) return 0;
+  const double utc = static_cast<double>(day * ul_secsperday - before) + sod;
+  return utc >= w.o.zone_change_utc ? w.o.local_offset_after_s - before : 0;
+}
+
+// Day and seconds of day moved by whole seconds, the seconds put back within the day.
+void moved(int64_t* day, double* sod, double secs) {
+  const double s = *sod + secs;
+  const double carry = std::floor(s / ul_secsperday);
+  *day += static_cast<int64_t>(carry);
+  *sod = s - carry * ul_secsperday;
+}
+
+}  // namespace
+
+void pc_now(int64_t* day, double* sod) {
+  stored_now(day, sod);
+  const int64_t shift = reading_shift(*day, *sod);
+  if (shift != 0) moved(day, sod, static_cast<double>(shift));
+}
+
+void pc_utc_now(int64_t* day, double* sod) {
+  stored_now(day, sod);
+  moved(day, sod, -static_cast<double>(world().o.local_offset_s));
+}
+
 namespace {
 
-// The tick count with fraction `us` microseconds (with fraction) after the latest write.
+// The tick count with fraction `us` microseconds (with fraction) after the latest write, in the
+// zone the PC reads in then.
 double ticks_after_base(double us) {
   const world_state& w = world();
-  const double s = w.pc_sod + us * (1.0 / us_per_sec) * w.pc_rate;
+  double s = w.pc_sod + us * (1.0 / us_per_sec) * w.pc_rate;
+  const double carry = std::floor(s / ul_secsperday);
+  s += static_cast<double>(
+      reading_shift(w.pc_day + static_cast<int64_t>(carry), s - carry * ul_secsperday));
   return (s - std::floor(s / ul_secsperday) * ul_secsperday) * gd_tickspersec;
 }
 
@@ -59,9 +99,22 @@ double pc_ticks_at_ns(int64_t ns) {
 
 void pc_set(int64_t day, double sod) {
   world_state& w = world();
-  const double carry = std::floor(sod / ul_secsperday);
-  w.pc_day = day + static_cast<int64_t>(carry);
-  w.pc_sod = sod - carry * ul_secsperday;
+  const int64_t before = w.o.local_offset_s;
+  int64_t shift = 0;  // of the reading written over the stored clock
+  if (w.pc_utc) {
+    shift = -before;
+  } else if (w.o.zone_change_utc >= 0) {
+    // the UTC instant of the same step from now, as the host's clock is set (pc_write)
+    int64_t d;
+    double s;
+    stored_now(&d, &s);
+    const int64_t zone_now = before + reading_shift(d, s);
+    const double guess = static_cast<double>(day * ul_secsperday - zone_now) + sod;
+    shift = (guess >= w.o.zone_change_utc ? w.o.local_offset_after_s : before) - before;
+  }
+  w.pc_day = day;
+  w.pc_sod = sod;
+  moved(&w.pc_day, &w.pc_sod, -static_cast<double>(shift));
   w.pc_base_t = w.now;
 }
 
@@ -135,7 +188,23 @@ int setdostime(const dostime* t) {
   return 0;
 }
 
-int32_t localoffset() { return sim::world().o.local_offset_s; }
+// The zone of the PC's own UTC reading now.
+int32_t localoffset() {
+  sim::call();
+  const sim::options& o = world().o;
+  if (o.zone_change_utc < 0) return o.local_offset_s;
+  int64_t day;
+  double sod;
+  sim::pc_utc_now(&day, &sod);
+  const double utc = static_cast<double>(day * ul_secsperday) + sod;
+  return utc >= o.zone_change_utc ? o.local_offset_after_s : o.local_offset_s;
+}
+
+void clockutc() {
+  sim::call();
+  world().pc_utc = true;
+  world().rec.pc_utc = true;
+}
 
 int32_t caltime() {
   sim::call();
@@ -160,12 +229,14 @@ int clocksynced(double d_accuracy_s) {
   return 1;
 }
 
-// The simulated PC's clock is the world's system clock (UTC, no time zone).
+// The simulated PC's clock is the world's system clock, which keeps UTC; the PC reads it in
+// the host's zone unless it is kept in UTC.
 int64_t systemtimeat(double d_ticks) {
   sim::call();
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
+  const int32_t zone = world().pc_utc ? 0 : localoffset();
   const double half = ul_secsperday / 2.0;
   double back = sod - d_ticks / gd_tickspersec;  // seconds since the PC read d_ticks
   if (back >= half) back -= ul_secsperday;
@@ -173,7 +244,7 @@ int64_t systemtimeat(double d_ticks) {
   constexpr int64_t ns_per_sec = sim::us_per_sec * sim::ns_per_us;
   // a PC kept beside the host's clock reads pc_error_s ahead of it (nothing is written in a feed)
   const double host = world().o.pc_beside_host ? world().o.pc_error_s : 0.0;
-  return day * ul_secsperday * ns_per_sec + std::llround((sod - back - host) * ns_per_sec);
+  return (day * ul_secsperday - zone) * ns_per_sec + std::llround((sod - back - host) * ns_per_sec);
 }
 
 double pcahead() {

@@ -5,8 +5,9 @@ namespace linesim {
 
 std::string help_text() {
   return R"(zavline - a simulated telephone line to a time service, served in real time on a
-pseudo-terminal: a Hayes modem, the line's delay, and the time unit or NIST's ACTS behind it
-(or the service wired straight to the port with --direct).
+pseudo-terminal: a Hayes modem, the line's delay, and behind it the time unit, NIST's ACTS or
+a centre of the European telephone time code (or the service wired straight to the port with
+--direct).
 
 Usage:
   zavline [options] -- command [args...]

@@ -181,9 +181,10 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
     return;
   }
   const long advance = linesim::zone_advance_s(o.command);
-  const double far_offset = linesim::service_offset_s(o.line);
-  const double start = o.pc_error_s - far_offset - static_cast<double>(advance);
-  say(linesim::error_line(offset, far_offset, advance) + "; at the start " +
+  // against the far end's clock as it reads at the end: a leap second shifts it by a second
+  const double start =
+      o.pc_error_s - linesim::service_offset_s(o.line) - static_cast<double>(advance);
+  say(linesim::error_line(offset, server.far_offset_now(), advance) + "; at the start " +
       linesim::signed_secs(start));
   if (usage.known) say(linesim::cpu_line(usage.cpu_s, usage.wall_s));
 }

@@ -51,6 +51,8 @@ class line_server {
   sim::usec connected_at() const { return model_.connected_at(); }  // -1: never
   sim::usec dropped_at() const { return model_.dropped_at(); }      // -1: never
   sim::usec first_pc_byte() const { return first_pc_; }             // -1: none yet
+  // The far end's clock minus true time now, seconds (a leap second that passed included).
+  double far_offset_now() const { return model_.far_offset_at(now()); }
   long long bytes_from_pc() const { return from_pc_count_; }
 
  private:

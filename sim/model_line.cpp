@@ -197,4 +197,14 @@ usec line_model::connected_at() const { return modem_.connected_at(); }
 
 bool line_model::carrier() const { return c_.far == farend::modem && modem_.online(); }
 
+double line_model::far_offset_at(usec t) const {
+  int64_t secs;
+  double frac;
+  svc_->clock_at(t, &secs, &frac);
+  // whole seconds apart from the fractions, for precision over the years of the epoch
+  const double whole = std::floor(c_.epoch_at_zero);
+  return static_cast<double>(secs - static_cast<int64_t>(whole)) + frac -
+         (c_.epoch_at_zero - whole) - us_secs(t);
+}
+
 }  // namespace sim

@@ -62,6 +62,9 @@ class line_model {
   bool carrier() const;       // the modem is online (direct and script: no carrier)
   usec dropped_at() const { return svc_->dropped_at(); }  // the far end dropped it; -1 never
   const far_service& service() const { return *svc_; }
+  // The far end's clock minus true time at t, seconds: its offset, a second less once a leap
+  // second it added has passed (a second more after one it left out).
+  double far_offset_at(usec t) const;
 
  private:
   enum class kind { to_pc_modem, to_pc_far, to_far, carrier_seen, service_up };

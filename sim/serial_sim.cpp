@@ -13,7 +13,8 @@ using sim::world;
 int asisetv(int port, int base, int vector, int picbase, int irq, int, int, int, int, int, int) {
   sim::call();
   world().rec.asisetv.push_back({port, base, vector, picbase, irq});
-  if (port < 0 || port > 3 || irq < 0 || irq > 7) return 3;
+  if (port < 0 || port > 3) return asi_badport;
+  if (irq < 0 || irq > 7) return asi_badirq;
   return 0;
 }
 
@@ -23,11 +24,18 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
   sim::world_state& w = world();
   w.rec.asiopen.push_back({port, mode, rxsize, txsize, baud, parity, stopbits, databits, dtr, rts});
   if (w.o.asiopen_result != 0) return w.o.asiopen_result;
-  if (port < 0 || port > 3) return -2;
+  if (port < 0 || port > 3) {
+    w.rec.errors += "zavtime: COM" + std::to_string(port + 1) + ": no such port (COM1 to COM4)\n";
+    return asi_badargs;
+  }
   if (!sim::known_baud(baud)) {
     w.rec.errors += "zavtime: COM" + std::to_string(port + 1) + ": settings not supported (" +
                     std::to_string(baud) + " baud)\n";
-    return -2;
+    return asi_badargs;
+  }
+  if (w.open_port >= 0) {
+    w.rec.errors += "zavtime: COM" + std::to_string(port + 1) + ": already open\n";
+    return asi_inuse;
   }
   w.open_port = port;
   if (!w.o.baud_fixed) {  // the line follows the rate the port is opened at
@@ -118,7 +126,7 @@ int asiwaitc(int, int64_t l_deadline_ns) {
 int asiline(int) {
   sim::call();
   sim::world_state& w = world();
-  if (w.open_port < 0) return -1;
+  if (w.open_port < 0) return asi_notopen;
   if (!sim::device_gone(w)) sim::check_carrier(w);
   return w.line_gone;
 }
@@ -150,7 +158,7 @@ void exit_guard(world_state& w) {
 int asidtr(int, int on) {
   sim::call();
   sim::world_state& w = world();
-  if (w.open_port < 0) return -1;
+  if (w.open_port < 0) return asi_notopen;
   w.dtr_armed = true;
   if (!sim::device_gone(w)) sim::set_dtr(w, on != 0);
   return 0;

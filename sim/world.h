@@ -142,7 +142,15 @@ struct options {
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
   int32_t local_offset_s = 0;         // localoffset(): the host's zone, local time minus UTC
-  int asiopen_result = 0;             // what asiopen returns (negative: refused)
+  // A change of the host's zone (to or from summer time): once the PC's own clock reads UTC
+  // instant zone_change_utc (seconds since 1970), its zone is local_offset_after_s and its
+  // local reading jumps by the difference, as the host's local time does. Negative: none.
+  double zone_change_utc = -1.0;
+  int32_t local_offset_after_s = 0;
+  // Steps of the PC clock by someone else (an NTP daemon stepping the host's clock): at these
+  // virtual seconds the PC clock moves by so many seconds, with no write of the program.
+  std::vector<std::pair<double, double>> clock_steps;
+  int asiopen_result = 0;  // what asiopen returns (negative: refused)
   // The port's device goes away at this virtual second (a USB modem pulled out): from then on
   // nothing is received or sent, and asiline reports it. Negative: never.
   double device_gone_s = -1.0;
@@ -241,6 +249,7 @@ struct record {
   std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
   std::vector<clockwrite> writes;    // every write of the PC clock and date
   bool readonly = false;             // clockreadonly() was called
+  bool pc_utc = false;               // clockutc() was called: the PC read and written in UTC
   bool synced = false;               // clocksynced() was called: the host marked synchronised
   double synced_accuracy_s = 0.0;    // the accuracy that the last clocksynced() gave
   int feed_opens = 0;                // ntpopen calls that opened the feed
@@ -255,29 +264,32 @@ struct record {
   double end_s = 0.0;                // virtual seconds from the start to the exit
   double connect_s = -1.0;           // when the modem reported the connection (-1: never)
   double drop_s = -1.0;              // when the line was dropped (-1: never)
-  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit
+  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit;
+                                     // for a far end on UTC, the PC's UTC reading minus its clock
   int baud = 300;                    // the line's rate at the exit
   std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)
   bool offhook = false;              // the modem was dialling or connected at the exit
   double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
 };
 
-// The serial kit of the world: asiopen returns options.asiopen_result, refuses a rate other than
-// 300, 1200, 2400, 4800 and 9600 (-2), and otherwise sets the line's rate to the one asked for
-// unless options.baud_fixed; asisetv returns 3 for an IRQ line outside 0..7 (both record their
-// calls). The carrier that asiwatchcd watches is the modem's being online (a direct line has
-// none). The world has one line, whatever the port number. With c the character time (10 bits
-// at the line's rate, 1/30 s at 300 baud), the PC sends one character per c: a byte queued at t
-// reaches the modem at t + c (later behind earlier bytes); the modem is local (character time
-// only); modem to far end, or the wire in direct mode, adds line_delay_ms +- line_jitter_ms each
-// way. A reply of n characters that the far end starts at t is in the PC's buffer complete at
-// t + n c (plus the line delay from the far end). Time: delay(ms) advances exactly ms; every other
-// platform call costs call_cost_us (rounded to whole microseconds). A received NUL reads as 0. The
-// monotonic clock (monotonicns) is virtual time from 0; a byte's stamp (asigetcstamp) is the moment
-// its stop bit ended; asiwaitc and sleepuntil jump virtual time (to the next arrival or their
-// deadline, rounded up to the microsecond).
-// asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up); once it was
-// called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
+// The serial kit of the world, with the real kit's codes (ground/serialkit.h): asiopen returns
+// options.asiopen_result, refuses a port beyond COM4 or a rate other than 300, 1200, 2400, 4800
+// and 9600 (asi_badargs) and a second open (asi_inuse), and otherwise sets the line's rate to the
+// one asked for unless options.baud_fixed; asisetv refuses a port beyond COM4 (asi_badport) and
+// an IRQ line outside 0..7 (asi_badirq; both record their calls). Unlike the real kit, the line
+// calls also serve a port that was never opened, so that a test can run one phase alone. The
+// carrier that asiwatchcd watches is the modem's being online (a direct line has none). The world
+// has one line, whatever the port number. With c the character time (10 bits at the line's rate,
+// 1/30 s at 300 baud), the PC sends one character per c: a byte queued at t reaches the modem at t
+// + c (later behind earlier bytes); the modem is local (character time only); modem to far end, or
+// the wire in direct mode, adds line_delay_ms +- line_jitter_ms each way. A reply of n characters
+// that the far end starts at t is in the PC's buffer complete at t + n c (plus the line delay from
+// the far end). Time: delay(ms) advances exactly ms; every other platform call costs call_cost_us
+// (rounded to whole microseconds). A received NUL reads as 0. The monotonic clock (monotonicns) is
+// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended; asiwaitc and
+// sleepuntil jump virtual time (to the next arrival or their deadline, rounded up to the
+// microsecond). asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up);
+// once it was called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
 
 // Runs the whole program with these arguments (args[0] is the program's name).
 record run(const options& o, const std::vector<std::string>& args);

@@ -50,6 +50,9 @@ void make_world(world_state& w, const options& o) {
   for (const auto& [at, k] : o.keys) w.keys.push_back({secs_us(at), k});
   for (const auto& [at, len] : o.stops) w.stops.push_back({secs_us(at), secs_us(at + len)});
   std::sort(w.stops.begin(), w.stops.end());
+  for (const auto& [at, by] : o.clock_steps) w.clock_steps.push_back({secs_us(at), by});
+  std::stable_sort(w.clock_steps.begin(), w.clock_steps.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::stable_sort(w.keys.begin(), w.keys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -61,15 +64,21 @@ void make_world(world_state& w, const options& o) {
   w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
 }
 
-// PC minus (far end's clock + gl_advancesecs), with whole seconds taken apart for precision.
+// PC minus (far end's clock + gl_advancesecs), with whole seconds taken apart for precision; a
+// far end that keeps UTC is compared with the PC's own UTC reading, whatever its zone.
 double true_error(const world_state& w) {
   int64_t pd;
   double ps;
-  pc_now(&pd, &ps);
+  const bool utc = w.o.svc != service::unit;
+  if (utc) {
+    pc_utc_now(&pd, &ps);
+  } else {
+    pc_now(&pd, &ps);
+  }
   int64_t us;
   double uf;
   w.far->service().clock_at(w.now, &us, &uf);
-  const int64_t whole = pd * ul_secsperday - us - gl_advancesecs;
+  const int64_t whole = pd * ul_secsperday - us - (utc ? 0 : gl_advancesecs);
   return static_cast<double>(whole) + ps - uf;
 }
 
@@ -183,6 +192,11 @@ void pass(usec us) {
     w.now = end;
     sync();
     for (timed_byte& b : w.rx) b.at = std::max(b.at, end);
+  }
+  // someone else steps the PC clock: it moves, and no write of the program is recorded
+  while (w.clock_step_next < w.clock_steps.size() &&
+         w.clock_steps[w.clock_step_next].first <= w.now) {
+    w.pc_sod += w.clock_steps[w.clock_step_next++].second;
   }
   sync();
 }

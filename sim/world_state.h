@@ -56,10 +56,17 @@ struct world_state {
   size_t key_next = 0;
 
   // PC clock: day number since 1970 and seconds into it at virtual time base_t; runs at rate.
+  // Kept as the local time in the zone before any change (options.local_offset_s); what the PC
+  // reads is that moved by reading_shift (a zone change passed, or the PC kept in UTC).
   int64_t pc_day = 0;
   double pc_sod = 0.0;
   usec pc_base_t = 0;
   double pc_rate = 1.0;
+  bool pc_utc = false;  // clockutc(): the PC reads and is written in UTC
+
+  // Outside steps of the PC clock: when and by how many seconds, in time order
+  std::vector<std::pair<usec, double>> clock_steps;
+  size_t clock_step_next = 0;
 };
 
 constexpr size_t rx_capacity = 50;
@@ -88,8 +95,11 @@ void pc_now(int64_t* day, double* sod);
 // the same at a moment in nanoseconds of virtual time (exact to the nanosecond).
 double pc_ticks_at(usec t);
 double pc_ticks_at_ns(int64_t ns);
-// Sets the PC clock to read day and sod now.
+// Sets the PC clock to read day and sod now: in the zone of the instant it then reads, as the
+// host's clock takes a local time (a time in the zone after a change when it lies after it).
 void pc_set(int64_t day, double sod);
+// The PC's own UTC reading now: day number and seconds of day, whatever it reads in.
+void pc_utc_now(int64_t* day, double* sod);
 
 // What the real platform's exit guard does to the port before restoring it: a DTR that asidtr
 // armed and that is on is dropped (and recorded), hanging up the modem.

@@ -1,7 +1,6 @@
 // The convergence loop: one marker a pass, the PC's error in ticks, and a
 // proportional-plus-integral correction written at a chosen moment after a tick boundary.
 #include <cmath>
-#include <ctime>
 
 #include "clock/localtime.h"
 #include "clock/markererror.h"
@@ -9,6 +8,7 @@
 #include "clock/ontime.h"
 #include "clock/setting.h"
 #include "clock/written.h"
+#include "clock/zoneview.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
@@ -147,7 +147,7 @@ callresult onepass(callstate& cs, const marker& m) {
   if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts
     cs.d_gain = cs.d_gainfactor;
     cs.d_cumerr = 0.0;
-    cs.t0 = caltime();
+    cs.t0 = monotonicns();
   }
   cs.i_loopcount = cs.i_loopcount + 1;
   const double d_offset = cs.d_gain * cs.d_cumerr + cs.d_retardreqd;
@@ -171,9 +171,7 @@ callresult onepass(callstate& cs, const marker& m) {
   // The count was taken at the boundary: written later, it would step the clock back. The
   // platform writes it from its own reading at the call, so a write that is slow is not late.
   if (!writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write));
-  closestretch(cs);
   const int i_r = writeticks(cs, ul_newtp);
-  openstretch(cs);
   cs.d_lasterror = NAN;
   return written(i_r);
 }
@@ -196,11 +194,10 @@ int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
 // 1 when the time-out has passed; armed by the first good pass, or, when no one can press Esc
 // (an unattended call must end), from the loop's entry t_entry: taken after the first setting,
 // so that the clock's own step does not count.
-int timedout(const callstate& cs, int32_t t_entry) {
-  const int32_t tt = caltime();
-  if (gi_measureonly) return difftime(tt, t_entry) > gi_timeout;  // a measurement always ends
-  if (passed(cs)) return difftime(tt, cs.t0) > gi_timeout;
-  return gfkbnone() && difftime(tt, t_entry) > gi_timeout;
+int timedout(const callstate& cs, int64_t t_entry) {
+  if (gi_measureonly) return secondssince(t_entry) > gi_timeout;  // a measurement always ends
+  if (passed(cs)) return secondssince(cs.t0) > gi_timeout;
+  return gfkbnone() && secondssince(t_entry) > gi_timeout;
 }
 
 // 1 when Esc was pressed; any other key is discarded.
@@ -224,6 +221,7 @@ callresult looppass(callstate& cs, const timesource& src) {
     if (src.i_hangsup && gi_measureonly && !cs.d_passerrors.empty()) return endmeasurement(cs, 0);
     return {callend::linegone, 1};
   }
+  notezonechange(src.i_utc, cs.l_zone);
   if (gi_measureonly) return measuredpass(cs, m) ? endmeasurement(cs, 0) : goon;
   return onepass(cs, m);
 }
@@ -255,7 +253,7 @@ callresult convergenceloop(callstate& cs, const timesource& src) {
   }
   if (escpressed()) return escend(cs);  // typed during the first setting
   flush();
-  const int32_t t_entry = caltime();
+  const int64_t t_entry = monotonicns();
   for (;;) {
     if (timedout(cs, t_entry)) return timeoutend(cs);
     if (callresult r = looppass(cs, src); r.ends()) return r;

@@ -9,10 +9,11 @@
 #include "clock/setting.h"
 #include "clock/userexit.h"
 #include "clock/written.h"
+#include "clock/zoneview.h"
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
-#include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "timesource/reading.h"
@@ -68,46 +69,51 @@ callresult movepcfrommidnight(callstate& cs, double d_ticktime, int& i_moved) {
   i_moved = 0;
   if (gu_beforemidnight <= ul_secstogo) return goon;
   const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
-  closestretch(cs);
   const int32_t l_tvar = setticks(ul_tp);
-  openstretch(cs);
   cs.d_lasterror = NAN;
   i_moved = 1;
   return written(l_tvar < 0 ? -1 : 0);
 }
 
 // The source's local date of the reading: its date stepped by the local time's day carry.
-dosdate localdate(sourcedate sd, int i_datemode) {
-  if (i_datemode == 1) nextday(sd.u_date, sd.u_month, sd.u_year);
-  if (i_datemode == -1) prevday(sd.u_date, sd.u_month, sd.u_year);
+dosdate localdate(const sourcedate& sd, int i_datemode) {
   dosdate s_d;
-  s_d.year = fullyear(sd.u_year);
+  s_d.year = sd.u_year;
   s_d.month = static_cast<uint8_t>(sd.u_month);
   s_d.day = static_cast<uint8_t>(sd.u_date);
+  stepdosdate(s_d, i_datemode);
   return s_d;
 }
 
 // Sets the PC's DOS date s_dpc to the source's local date s_d when they differ; a measuring
-// run (/Q) only says so.
-callresult setdate(callstate& cs, const dosdate& s_dpc, const dosdate& s_d) {
+// run (/Q) only says so. The dates are shown as the user reads them at seconds of day ul_secs.
+callresult setdate(const dosdate& s_dpc, const dosdate& s_d, int i_utc, uint32_t ul_secs) {
+  dosdate s_shownpc = s_dpc, s_shown = s_d;
+  uint32_t ul_pcat = ul_secs, ul_at = ul_secs;
+  shownlocal(i_utc, ul_pcat, s_shownpc);
+  shownlocal(i_utc, ul_at, s_shown);
   if (samedate(s_dpc, s_d)) {
-    conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_d.day}, unsigned{s_d.month},
-              unsigned{s_d.year});
+    conprintf(" PC Date is [%02u-%02u-%04u] \n", unsigned{s_shown.day}, unsigned{s_shown.month},
+              unsigned{s_shown.year});
     return goon;
   }
   if (gi_measureonly) {
     conprintf(" PC Date is [%02u-%02u-%04u], not [%02u-%02u-%04u] (not set) \n",
-              unsigned{s_dpc.day}, unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day},
-              unsigned{s_d.month}, unsigned{s_d.year});
+              unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
+              unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
     return goon;
   }
-  closestretch(cs);
+  if (!calendar::isdosdate(s_d)) {  // the service would refuse it without a word
+    conprintf(" PC Date [%02u-%02u-%04u] is beyond the years %u to %u that the PC clock holds \n",
+              unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year},
+              calendar::dos_first_year, calendar::dos_last_year);
+    return {callend::clockfail, 1};
+  }
   const int i_r = setdosdate(&s_d);
-  openstretch(cs);
   if (callresult r = written(i_r); r.ends()) return r;
-  conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n", unsigned{s_dpc.day},
-            unsigned{s_dpc.month}, unsigned{s_dpc.year}, unsigned{s_d.day}, unsigned{s_d.month},
-            unsigned{s_d.year});
+  conprintf(" PC Date changed from  [%02u-%02u-%04u]  to [%02u-%02u-%04u] \n",
+            unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
+            unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
   return goon;
 }
 
@@ -160,9 +166,8 @@ int settingtry(const dosdate& s_d, int64_t l_ref, double d_trueref, int i_force,
 
 // Sets the PC right, from the error d_retardreqd (seconds, positive: fast) found at the
 // marker's stamp, in tries that are made again when held up past a write's instant.
-callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) {
+callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd, int i_utc) {
   uint16_t u_hr, u_min, u_sec;
-  closestretch(cs);
   const int64_t l_ref = monotonicns();
   const double d_trueref = truetickat(l_ref, d_retardreqd);
   int32_t l_hundredths = 0;
@@ -171,20 +176,21 @@ callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd) 
     i_r = settingtry(s_d, l_ref, d_trueref, i_try == i_settingtries, l_hundredths);
     if (i_r == 0) conprintf(" Clock write held up: setting again \n");
   }
-  openstretch(cs);
   cs.d_lasterror = NAN;
   if (callresult r = written(i_r < 0 ? -1 : 0); r.ends()) return r;
   cs.i_clockset = 1;
-  convert(l_hundredths / 100, u_hr, u_min, u_sec);
+  convert(static_cast<int32_t>(shownsecs(i_utc, static_cast<uint32_t>(l_hundredths / 100))), u_hr,
+          u_min, u_sec);
   conprintf(" PC time set to [%02u:%02u:%02u]", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
-  displ(d_retardreqd);
+  displ(cs.d_initialerror);
   return goon;
 }
 
 // The PC is already within the required accuracy: report, and the end with exit code 0.
-callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd) {
+callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd, int i_utc) {
   uint16_t u_hr, u_min, u_sec;
-  convert(static_cast<int32_t>(ul_localtime + 1), u_hr, u_min, u_sec);
+  convert(static_cast<int32_t>(shownsecs(i_utc, (ul_localtime + 1) % ul_secsperday)), u_hr, u_min,
+          u_sec);
   conprintf(" PC Time is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
   conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
   conprintf(" Residual error is %9.3f secs. ", fabs(d_retardreqd));
@@ -200,7 +206,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
 
   // The convergence loop's time-out counts from here; the rest of its state starts as declared.
-  cs.t0 = caltime();
+  cs.t0 = monotonicns();
   for (;;) {
     if (e_wait != midnight_none) {
       if (callresult r = waitformidnight(e_wait, ul_secstogo, u_hr, u_min, u_sec); r.ends()) {
@@ -240,22 +246,26 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       continue;
     }
     if (escwaiting()) return userexit();  // typed while the date and the time were read
-    cs.d_initialerror = d_retardreqd;
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;
     getdosdate(&s_dpc);
-    if (callresult r = setdate(cs, s_dpc, s_d); r.ends()) return r;
+    // the whole correction, the days by which the PC's date was off included
+    cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
+    if (callresult r = setdate(s_dpc, s_d, src.i_utc, ul_localtime); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
-      cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
       cs.ul_localtime = ul_localtime;
       cs.s_d = s_d;
       cs.d_retardreqd = d_retardreqd;
       return goon;
     }
-    if (fabs(d_retardreqd) < gd_tolerance) return withinaccuracy(ul_localtime, d_retardreqd);
-    if (callresult r = firstsetting(cs, s_d, d_retardreqd); r.ends()) return r;
+    if (fabs(d_retardreqd) < gd_tolerance) {  // only the date, if any, was corrected
+      cs.d_initialerror -= d_retardreqd;
+      cs.i_clockset = !samedate(s_dpc, s_d);
+      return withinaccuracy(ul_localtime, d_retardreqd, src.i_utc);
+    }
+    if (callresult r = firstsetting(cs, s_d, d_retardreqd, src.i_utc); r.ends()) return r;
     cs.ul_localtime = ul_localtime;
     cs.s_d = s_d;
     cs.d_retardreqd = d_retardreqd;

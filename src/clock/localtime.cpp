@@ -1,4 +1,4 @@
-// Local time of day from the time unit's, and the four-digit year from its two-digit one.
+// Local time of day from the time unit's.
 #include "clock/localtime.h"
 
 #include "ground/datespp.h"
@@ -15,9 +15,4 @@ uint32_t loctime(uint32_t ul_s, int& i_carry) {
     i_carry = -1;
   }
   return static_cast<uint32_t>(l_l);
-}
-
-uint16_t fullyear(uint16_t y) {
-  const int16_t i_y = static_cast<int16_t>(y);  // a year stepped back from 0 reads -1
-  return static_cast<uint16_t>(i_y <= 90 ? 2000 + i_y : 1900 + i_y);
 }

@@ -23,6 +23,7 @@ namespace {
 // The connected call's phases in order, until one ends it; Esc typed during a phase ends it
 // after that phase.
 callresult connectedcall(callstate& cs, const timesource& src) {
+  cs.l_zone = localoffset();
   if (callresult r = src.handshake(cs); r.ends()) return r;
   if (escwaiting()) return userexit();
   if (callresult r = src.delay(cs); r.ends()) return r;

@@ -16,7 +16,7 @@ constexpr float f_setupallowance = 7.0f;  // seconds of the call before the conn
 constexpr unsigned u_finalwaitms = 2000;
 
 // Prints the call duration; returns the duration reported, seconds.
-float reportduration(int32_t t0, float f_connecttime) {
+float reportduration(int64_t t0, float f_connecttime) {
   f_connecttime = addstretch(f_connecttime, t0);  // the last stretch
   f_connecttime = f_connecttime + f_setupallowance;
   conprintf("\n Terminating -  Call duration was approximately %6.0f seconds\n\n",

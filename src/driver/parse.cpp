@@ -243,8 +243,8 @@ void settlebaud() {
   }
 }
 
-// A source that sends UTC: the PC's local time is UTC plus the host's zone (0 with the file
-// clock), so a zone of the command line is refused.
+// A source that sends UTC: the PC is read and set in UTC, its local time the host's zone's (0
+// with the file clock), so a zone of the command line is refused.
 void settlezone() {
   const timesource& src = chosensource();
   if (!src.i_utc) return;
@@ -255,7 +255,7 @@ void settlezone() {
         src.c_name);
     _asiexit(1);
   }
-  gl_advancesecs = localoffset();
+  clockutc();
 }
 
 void readoption(const char* c_arg) {

@@ -58,9 +58,15 @@ inline unsigned month_length(int64_t y, unsigned m) {
   return m == 2 && is_leap_year(y) ? 29 : len[(m - 1) % 12];
 }
 
+// The years of the dates that the DOS set-date service takes.
+constexpr unsigned dos_first_year = 1980, dos_last_year = 2099;
+
 // A date the DOS set-date service takes: years 1980..2099 and a real day of the month.
 inline bool isdosdate(const dosdate& d) {
-  if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12 || d.day < 1) return false;
+  if (d.year < dos_first_year || d.year > dos_last_year || d.month < 1 || d.month > 12 ||
+      d.day < 1) {
+    return false;
+  }
   const civil next = d.month == 12 ? civil{d.year + 1, 1, 1} : civil{d.year, d.month + 1u, 1};
   return d.day <= days_from_civil(next.year, next.month, 1) - days_from_civil(d.year, d.month, 1);
 }

@@ -9,7 +9,7 @@
 
 struct callstate {
   // call-duration bookkeeping
-  int32_t tstart = 0;          // calendar time at which the current stretch of call time began
+  int64_t tstart = 0;          // monotonic ns at which the current stretch of call time began
   float f_connecttime = 0.0f;  // call time of the stretches already closed, seconds
 
   double d_loopdelay = 0.0;  // one-way loop delay of the line as measured (shown and logged), s
@@ -27,7 +27,8 @@ struct callstate {
   double d_gainfactor = 0.5;
   int i_loopcount = 0;
   int i_loopcountval = 0;
-  int32_t t0 = 0;  // start of the convergence loop's time-out
+  int64_t t0 = 0;      // start of the convergence loop's time-out, monotonic ns
+  int32_t l_zone = 0;  // the host's zone (seconds east of UTC) last seen, from the connection on
 
   // what the call log reports of the call
   const char* c_number = nullptr;  // the number dialled last (null: gc_number)

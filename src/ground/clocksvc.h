@@ -58,8 +58,9 @@ int64_t systemtimeat(double d_ticks);
 // host's (the file clock). An NTP daemon's sample is the host's offset, not the PC's.
 double pcahead();
 
-// Calendar time: whole seconds from the PC's DOS date and time; used only for differences
-// (with difftime from <ctime>).
+// Calendar time: whole seconds from the PC's DOS date and time. It follows every step of the
+// PC clock (a write, a zone change, someone else's step) and wraps in 2038: durations and
+// time-outs use monotonicns instead.
 int32_t caltime();
 
 // Waits `ms` milliseconds, independent of the PC clock. delay(0) returns at once. Delays that
@@ -77,8 +78,14 @@ int64_t monotonicns();
 double ticksatmono(int64_t l_ns);
 
 // The PC's local time minus UTC now, seconds: the host's time zone for the system clock, 0 for
-// the file clock (which keeps UTC). What a source that sends UTC adds to reach the PC's time.
+// the file clock (which keeps UTC). It changes during a call that passes a change to or from
+// summer time.
 int32_t localoffset();
+
+// For a source that sends UTC: from this call on the PC's tick count, date and time are read and
+// written in UTC, whatever the host's zone, so that the system clock is set through UTC and a
+// change of the zone during the call moves nothing. localoffset() still gives the host's zone.
+void clockutc();
 
 // Sleeps until the monotonic clock reads l_ns; an instant already past returns at once.
 void sleepuntil(int64_t l_ns);

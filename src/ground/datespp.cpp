@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ground/calendar.h"
 #include "ground/clocksvc.h"
 
 namespace {
@@ -11,19 +12,16 @@ const uint16_t md[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // Fe
 }  // namespace
 
 uint16_t monthlength(uint16_t m, uint16_t y) {
-  if (m == 2 && y % 4 == 0) return 29;
+  if (m == 2 && calendar::is_leap_year(y)) return 29;
   return md[m - 1];
 }
 
 namespace {
 
-// Days from 1 January of year 0 to date s (year 0 counts as a leap year); a month outside 1..12
-// counts as January.
+// Days from 1 January 1970 to date s; a month outside 1..12 counts as January.
 int32_t daynumber(const dosdate& s) {
-  const int32_t l_year = s.year;
-  int32_t l_days = 365 * l_year + (l_year + 3) / 4;
-  for (uint16_t m = 1; m < s.month && m <= 12; m++) l_days += monthlength(m, s.year);
-  return l_days + s.day - 1;
+  const unsigned u_month = s.month >= 1 && s.month <= 12 ? s.month : 1;
+  return static_cast<int32_t>(calendar::days_from_civil(s.year, u_month, 1)) + s.day - 1;
 }
 
 }  // namespace

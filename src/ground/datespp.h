@@ -4,11 +4,11 @@
 
 #include "ground/clocksvc.h"
 
-// Days in month m (1..12) of year y (two or four digits); every year divisible by four is a
-// leap year.
+// Days in month m (1..12) of year y. Leap year: the Gregorian rule (every fourth year, but a
+// century only when divisible by 400: 2000 is one, 2100 is not).
 uint16_t monthlength(uint16_t m, uint16_t y);
 
-// The date one day later / earlier, in place. Leap year: every year divisible by four.
+// The date one day later / earlier, in place, with the same leap-year rule.
 // A month outside 1..12 is not a date: it is left unchanged.
 void nextday(uint16_t& d, uint16_t& m, uint16_t& y);
 void prevday(uint16_t& d, uint16_t& m, uint16_t& y);

@@ -3,13 +3,24 @@
 #pragma once
 #include <cstdint>
 
+// The kit's result codes, the same on every platform. asiopen's are negative, and the program
+// ends with one as its exit code (255, 254, 253, 252), on which the service unit relies.
+constexpr int asi_openfailed = -1;  // asiopen: the device could not be opened or locked
+constexpr int asi_inuse = -2;       // asiopen: the port is in use (by this program or another)
+constexpr int asi_cannotset = -3;   // asiopen: not a serial port, or its settings cannot be made
+constexpr int asi_badargs = -4;     // asiopen: no such port, or a speed or framing not offered
+constexpr int asi_badport = 2;      // asisetv: no such port
+constexpr int asi_badirq = 3;       // asisetv: an IRQ line that the first controller lacks
+constexpr int asi_notopen = -1;     // the line calls on a port that is not open
+
 // Records UART base, vector, interrupt-controller base and IRQ line for the next open of `port`.
-// 0 when accepted, nonzero when refused (an IRQ line outside 0..7).
+// 0 when accepted, asi_badport or asi_badirq (an IRQ line outside 0..7) when refused.
 int asisetv(int port, int base, int vector, int picbase, int irq, int brkdly, int wmodem, int wtime,
             int rtime, int statport, int statmask);
 
 // Opens `port`: mode 7 (characters sent cut to 7 bits), buffer sizes, baud, parity (0 none),
-// stop bits, data bits, DTR and RTS. 0 on success, a negative code with nothing left open.
+// stop bits, data bits, DTR and RTS. 0 on success, a negative code (asi_*) with nothing left
+// open.
 // The real kit first checks that the PC clock can be set: without the rights it says so and
 // ends the program through _asiexit(1), before the port is opened.
 int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, int stopbits,

@@ -9,13 +9,12 @@
 // before its pass checks the time-out.
 #include "link/dialogue.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <ctime>
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
+#include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "ground/showtext.h"
@@ -30,25 +29,22 @@ constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected re
 constexpr unsigned u_linemax = 100;   // characters of one reply line
 constexpr unsigned u_flushpausems = 250;
 constexpr unsigned u_passpausems = 1000;
+constexpr int64_t l_nspersec = 1000000000;
 
 // The last line that putoutandwaitfor read, for the hang-up to see whether NO CARRIER came.
 char gc_lastreply[u_linemax + 1];
 
-double secondssince(int32_t t_from) {
-  return std::difftime(static_cast<time_t>(caltime()), static_cast<time_t>(t_from));
-}
-
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
 // a line (ended by CR, or u_linemax characters long), 0 when it has none: nothing waiting at a
 // line's start, an empty or control-only line, the time-out within a line, or the line gone.
-int readline(char* c_ss, int32_t t0, int i_timeout) {
+int readline(char* c_ss, int64_t t0, int i_timeout) {
   int i_status = 0;
   unsigned u_n = 0;
   for (;;) {
     int c = asigetc(gi_port);
     if (c <= 0) {
       if (i_status == 0 || c == asigone) return 0;
-      if (secondssince(t0) > i_timeout) return 0;
+      if (wholesecondssince(t0) > i_timeout) return 0;
       continue;
     }
     i_status = 1;
@@ -95,7 +91,7 @@ int dialresult(modemword w) {
 // time-out or when the line is gone, i_escaped at Esc.
 template <typename Classify>
 int waitpasses(int i_timeout, Classify classify) {
-  const int32_t t0 = caltime();
+  const int64_t t0 = monotonicns();
   char c_ss[u_linemax + 1];
   for (;;) {
     if (gi_verbose) conprintf(">");
@@ -109,7 +105,7 @@ int waitpasses(int i_timeout, Classify classify) {
         conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
       }
     }
-    if (secondssince(t0) > i_timeout || linegone()) return 0;
+    if (wholesecondssince(t0) > i_timeout || linegone()) return 0;
     if (escaped()) return i_escaped;
     delay(u_passpausems);
   }
@@ -133,17 +129,9 @@ void flush() {
   }
 }
 
-// The monotonic instant just after the PC clock's next whole second, when the calendar time
-// that the reply's limit counts in can next change.
-int64_t nextpcsecond() {
-  const int64_t l_now = monotonicns();
-  const double d_sod = ticksatmono(l_now) / gd_tickspersec;
-  const double d_left = 1.0 - (d_sod - std::floor(d_sod));
-  return l_now + static_cast<int64_t>(std::ceil(d_left * 1e9)) + 1000;
-}
-
 int getstr(char* c_s, int i_size) {
-  const int32_t ta = caltime();
+  // more than i_size + 1 seconds
+  const int64_t l_deadline = monotonicns() + (static_cast<int64_t>(i_size) + 1) * l_nspersec + 1;
   if (i_size <= 0) {  // nothing to collect: one character is taken, if one waits
     asigetc(gi_port);
     return 1;
@@ -151,12 +139,12 @@ int getstr(char* c_s, int i_size) {
   int u_p = 0;
   for (;;) {
     int64_t l_at = 0;
-    const int c = nextstamped(l_at, nextpcsecond());  // sleeps until a byte or the next second
-    if (c == asigone) return 0;
+    const int c = nextstamped(l_at, l_deadline);  // sleeps until a byte or the limit
+    if (c == asigone || c == 0) return 0;
     if (c == c_cr) return 1;
     if (c >= c_firstprintable && u_p < i_size) c_s[u_p++] = static_cast<char>(c);
     if (u_p >= i_size) return 1;
-    if (secondssince(ta) > i_size + 1) return 0;
+    if (monotonicns() >= l_deadline) return 0;  // bytes that never end a reply
   }
 }
 

@@ -15,7 +15,7 @@ void flush();
 
 // Collects at most i_size printable characters into c_s (no terminator written), sleeping in
 // the serial kit's wait between them.
-// 1 at a CR or at the limit, 0 when more than i_size + 1 whole seconds passed or the line is
+// 1 at a CR or at the limit, 0 when i_size + 1 seconds (monotonic clock) passed or the line is
 // gone.
 int getstr(char* c_s, int i_size);
 

@@ -7,6 +7,7 @@
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
+#include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "link/connectword.h"
@@ -116,7 +117,7 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
     switch (putoutandwaitresult(gc_totalstr, 60, l_rate)) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
-        cs.tstart = caltime();
+        openstretch(cs);
         asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
         return goon;
       case mw_nocarrier:
@@ -178,7 +179,7 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
-    cs.tstart = caltime();
+    openstretch(cs);
     return goon;
   }
   int32_t l_rate = 0;

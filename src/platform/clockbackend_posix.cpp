@@ -49,8 +49,12 @@ struct Active {
 
 Active g_clock;
 bool g_readonly = false;  // pc_set_readonly(): nothing is written in this run
+bool g_utc = false;       // pc_set_utc(): the system backend's PC time is UTC
 HostNowFn g_now = real_now;
 HostStepFn g_step = real_step;
+
+// The zone of a PC kept in UTC.
+long utc_gmtoff(int64_t) { return 0; }
 
 [[noreturn]] void fail(const std::string& msg) {
   errline("%s", msg.c_str());
@@ -69,6 +73,16 @@ bool offset_fits(int64_t offset_ns) {
   return year >= kFirstYear && year <= kLastYear;
 }
 
+// The offset that the clock file at `path` holds now, one the PC can hold; false with the reason
+// in *err.
+bool current_offset(const std::string& path, int64_t* offset_ns, std::string* err) {
+  if (!read_offset_file(path, offset_ns, err)) return false;
+  if (offset_fits(*offset_ns)) return true;
+  *err = path + ": the offset puts the PC clock outside the years " + std::to_string(kFirstYear) +
+         " to " + std::to_string(kLastYear) + " that it can hold";
+  return false;
+}
+
 Active& active() {
   if (g_clock.loaded) return g_clock;
   const char* name = std::getenv("ZAVTIME_CLOCK");
@@ -77,11 +91,7 @@ Active& active() {
   }
   if (g_clock.cfg.backend == Backend::kFile) {
     std::string err;
-    if (!read_offset_file(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
-    if (!offset_fits(g_clock.offset_ns)) {
-      fail(g_clock.cfg.path + ": the offset puts the PC clock outside the years " +
-           std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) + " that it can hold");
-    }
+    if (!current_offset(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
   }
   g_clock.loaded = true;
   return g_clock;
@@ -109,6 +119,7 @@ void set_host_hooks(HostNowFn now, HostStepFn step) {
 void reload_clock() {
   g_clock = Active{};
   g_readonly = false;
+  g_utc = false;
 }
 
 long host_gmtoff(int64_t host_ns) {
@@ -124,14 +135,22 @@ Reading pc_read() {
   Active& a = active();
   int64_t host = g_now();
   if (a.cfg.backend == Backend::kFile) return {host, host + a.offset_ns};
+  if (g_utc) return {host, host};
   return {host, host + static_cast<int64_t>(host_gmtoff(host)) * kNsPerSec};
 }
 
 bool pc_write(int64_t target_pc, const Reading& r) {
   Active& a = active();
   if (a.cfg.backend == Backend::kFile) {
+    // Another program may have rewritten the file since it was read: the clock moves from what
+    // the file holds now, as a step of the system clock moves it from its reading at the step.
     std::string err;
-    int64_t offset = a.offset_ns + (target_pc - r.pc);
+    int64_t offset = 0;
+    if (!current_offset(a.cfg.path, &offset, &err)) {
+      errline("%s", err.c_str());
+      return false;
+    }
+    offset += target_pc - r.pc;
     if (!write_offset_file(a.cfg.path, offset, &err)) {
       errline("%s", err.c_str());
       return false;
@@ -139,7 +158,7 @@ bool pc_write(int64_t target_pc, const Reading& r) {
     a.offset_ns = offset;
     return true;
   }
-  int64_t delta = host_time_for(r.host, r.pc, target_pc, host_gmtoff) - r.host;
+  int64_t delta = host_time_for(r.host, r.pc, target_pc, g_utc ? utc_gmtoff : host_gmtoff) - r.host;
   if (int e = g_step(delta); e != 0) {
     errline("cannot set the system clock: %s", std::strerror(e));
     return false;
@@ -148,6 +167,8 @@ bool pc_write(int64_t target_pc, const Reading& r) {
 }
 
 void pc_set_readonly() { g_readonly = true; }
+
+void pc_set_utc() { g_utc = true; }
 
 int64_t pc_ahead_of_host() {
   if (active().cfg.backend != Backend::kFile) return 0;

@@ -41,12 +41,19 @@ struct Reading {
 Reading pc_read();
 
 // Makes the PC read `target_pc` at the instant of reading `r`: the PC clock moves by
-// target_pc - r.pc. False when it could not: the reason is on stderr and the clock unchanged.
+// target_pc - r.pc from what it reads now (the file clock's offset is read again first, so that
+// another program's rewrite meanwhile is kept). False when it could not: the reason is on stderr
+// and the clock unchanged.
 bool pc_write(int64_t target_pc, const Reading& r);
 
 // Nothing will be written in this run (the measuring modes): pc_check_writable then only checks
 // that the clock can be read.
 void pc_set_readonly();
+
+// From now on the system backend's PC time is the host's UTC time, not its local time (a source
+// that sends UTC): reading and writing it never meets a zone change. The file backend keeps UTC
+// anyway. reload_clock() forgets it.
+void pc_set_utc();
 
 // Before the port is opened: true when the active backend can be written; otherwise prints a
 // clear line on stderr and returns false. On the system backend the right to set the clock is

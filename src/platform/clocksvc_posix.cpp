@@ -45,6 +45,8 @@ int clocksynced(double d_accuracy_s) { return pcclock::pc_mark_synced(d_accuracy
 
 int32_t localoffset() { return static_cast<int32_t>(pcclock::pc_zone_offset()); }
 
+void clockutc() { pcclock::pc_set_utc(); }
+
 int64_t systemtimeat(double d_ticks) {
   const Reading r = pc_read();
   return r.host - pcclock::since_tick_ns(d_ticks, r.pc);

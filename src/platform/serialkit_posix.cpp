@@ -23,16 +23,6 @@
 namespace serial {
 namespace {
 
-// asiopen's results; the program ends with them as exit code (255, 254, 253, 252).
-constexpr int kOpenFailed = -1;
-constexpr int kInUse = -2;
-constexpr int kCannotSet = -3;
-constexpr int kBadArgs = -4;
-
-// asisetv's result for an IRQ line that the first interrupt controller does not have.
-constexpr int kBadIrq = 3;
-constexpr int kBadPort = 2;
-
 bool modem_lines_absent(int err) { return err == ENOTTY || err == EINVAL; }
 
 void say(const std::string& device, const char* reason, const char* note) {
@@ -78,17 +68,17 @@ int take_lockfile(PortSlot& s, const std::string& device, const std::string& rea
         owner > 0 ? " (in use by process " + std::to_string(owner) + ", lock file " + path + ")"
                   : " (in use: lock file " + path + " " + why + ")";
     say(device, std::strerror(EBUSY), note.c_str());
-    return kInUse;
+    return asi_inuse;
   }
   if (r == LockResult::kUnwritable) {
     std::string reason = "cannot write the lock file " + path + ": " + why;
     say(device, reason.c_str(), "; the port is left alone");
-    return kOpenFailed;
+    return asi_openfailed;
   }
   if (r == LockResult::kRefused) {
     std::string reason = "lock file " + path + " is not a regular file";
     say(device, reason.c_str(), (" (" + why + "); the port is left alone").c_str());
-    return kOpenFailed;
+    return asi_openfailed;
   }
   s.locked = r == LockResult::kTaken;
   return 0;
@@ -101,23 +91,23 @@ int open_device(PortSlot& s, const std::string& device, const std::string& real)
   if (fd < 0) {
     int e = errno;
     say(device, std::strerror(e), open_note(e));
-    return e == EBUSY ? kInUse : kOpenFailed;
+    return e == EBUSY ? asi_inuse : asi_openfailed;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     say(device, std::strerror(EBUSY), open_note(EBUSY));
     close(fd);
-    return kInUse;
+    return asi_inuse;
   }
   if (tcgetattr(fd, &s.found) != 0) {
     say(device, std::strerror(errno), " (not a serial port)");
     close(fd);
-    return kCannotSet;
+    return asi_cannotset;
   }
   s.has_lines = ioctl(fd, TIOCMGET, &s.found_lines) == 0;
   if (!s.has_lines && !modem_lines_absent(errno)) {
     say(device, std::strerror(errno), " (cannot read the modem lines)");
     close(fd);
-    return kCannotSet;
+    return asi_cannotset;
   }
   s.fd = fd;
   s.dtr_armed = 0;
@@ -153,8 +143,8 @@ std::string port_device(int port) {
 using serial::g_slots;
 
 int asisetv(int port, int base, int vector, int picbase, int irq, int, int, int, int, int, int) {
-  if (port < 0 || port >= serial::kPorts) return serial::kBadPort;
-  if (irq < 0 || irq > 7) return serial::kBadIrq;
+  if (port < 0 || port >= serial::kPorts) return asi_badport;
+  if (irq < 0 || irq > 7) return asi_badirq;
   serial::PortSlot& s = g_slots[port];
   s.base = base;
   s.vector = vector;
@@ -169,17 +159,17 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
   termios want{};
   if (port < 0 || port >= kPorts) {
     errline("COM%d: no such port (COM1 to COM4)", port + 1);
-    return kBadArgs;
+    return asi_badargs;
   }
   if (!make_port_termios(&want, baud, parity, stopbits, databits)) {
     errline("COM%d: settings not supported (%d baud, %d data bits)", port + 1, baud, databits);
-    return kBadArgs;
+    return asi_badargs;
   }
   PortSlot& s = g_slots[port];
   std::string device = port_device(port);
   if (s.open) {
     say(device, std::strerror(EBUSY), " (already open)");
-    return kInUse;
+    return asi_inuse;
   }
   if (!pcclock::pc_check_writable()) _asiexit(1);
 
@@ -194,12 +184,12 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
   }
   if (rc == 0 && tcsetattr(s.fd, TCSANOW, &want) != 0) {
     say(device, std::strerror(errno), " (cannot set the line settings)");
-    rc = kCannotSet;
+    rc = asi_cannotset;
   }
   if (rc == 0) {
     if (int e = set_lines(s.fd, dtr, rts); e != 0) {
       say(device, std::strerror(e), " (cannot set DTR and RTS)");
-      rc = kCannotSet;
+      rc = asi_cannotset;
     }
   }
   if (rc == 0) {

@@ -25,8 +25,8 @@ enum markerresult {
   marker_notatime = 3,   // a group that names no time of day, or groups not consecutive
 };
 
-// The source's date (a two-digit year, its month and day), read before a marker, with the
-// tick count at which it was asked for.
+// The source's date (its four-digit year, month and day), read before a marker, with the tick
+// count at which it was asked for.
 struct sourcedate {
   uint32_t ul_askedat = 0;  // the tick count right after the request went out
   uint16_t u_year = 0, u_month = 0, u_date = 0;

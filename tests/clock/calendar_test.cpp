@@ -61,19 +61,49 @@ TEST(Calendar, MonthOutsideTheYearIsLeftAlone) {
   EXPECT_EQ(m, 0);
 }
 
+// The two-digit year's window of a hundred years, here from 2006 (a build of 2026).
 TEST(Calendar, FullYear) {
   const struct {
     uint16_t y, full;
-  } cases[] = {{94, 1994}, {91, 1991}, {99, 1999},  {0, 2000},
-               {5, 2005},  {90, 2090}, {100, 2000}, {65535, 1999}};
-  for (const auto& c : cases) EXPECT_EQ(fullyear(c.y), c.full) << c.y;
+  } cases[] = {{94, 2094}, {91, 2091}, {99, 2099},  {0, 2100},    {5, 2105},
+               {6, 2006},  {90, 2090}, {100, 2100}, {65535, 2099}};
+  for (const auto& c : cases) EXPECT_EQ(yearinwindow(c.y, 2006), c.full) << c.y;
+  EXPECT_EQ(yearinwindow(99, 2000), 2099);  // a window on a century's first year
+  EXPECT_EQ(yearinwindow(0, 2000), 2000);
+  EXPECT_EQ(yearinwindow(100, 2000), 2100);
+  EXPECT_EQ(yearinwindow(65535, 2000), 1999);
 
-  uint16_t d = 31, m = 12, y = 99;  // 31 December 99 -> 1 January 2000
+  uint16_t d = 31, m = 12, y = 99;  // 31 December 99 -> 1 January of the year after 2099
   nextday(d, m, y);
-  EXPECT_EQ(fullyear(y), 2000);
-  d = 1, m = 1, y = 0;  // 1 January 00 -> 31 December 1999
+  EXPECT_EQ(yearinwindow(y, 2006), 2100);
+  d = 1, m = 1, y = 0;  // 1 January 00 (2100) -> 31 December 2099
   prevday(d, m, y);
-  EXPECT_EQ(fullyear(y), 1999);
+  EXPECT_EQ(yearinwindow(y, 2006), 2099);
+}
+
+// The build's own window starts twenty years before it: it holds the years of the simulated
+// world's calls and runs past 2099.
+TEST(Calendar, BuildsWindowRunsPast2099) {
+  EXPECT_LE(gu_firstyear, 2026);
+  EXPECT_EQ(fullyear(26), 2026);
+  EXPECT_EQ(fullyear(91), 2091);
+  EXPECT_EQ(fullyear(99), 2099);
+  EXPECT_EQ(fullyear(0), 2100);
+}
+
+// The Gregorian rule on four-digit years: a century is a leap year only when divisible by 400.
+TEST(Calendar, CenturyYears) {
+  EXPECT_EQ(monthlength(2, 2100), 28);
+  EXPECT_EQ(monthlength(2, 2000), 29);
+  EXPECT_EQ(monthlength(2, 2096), 29);
+  uint16_t d = 28, m = 2, y = 2100;
+  nextday(d, m, y);
+  EXPECT_EQ(d * 100 + m, 103);
+  prevday(d, m, y);
+  EXPECT_EQ(d * 100 + m, 2802);
+  EXPECT_EQ(daysbetween({2100, 3, 1}, {2100, 2, 28}), 1);
+  EXPECT_EQ(daysbetween({2101, 1, 1}, {2100, 1, 1}), 365);
+  EXPECT_EQ(daysbetween({2001, 1, 1}, {2000, 1, 1}), 366);
 }
 
 TEST(Calendar, Convert) {

@@ -39,7 +39,7 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
                                        cs.d_linedelay = cs.d_loopdelay;
                                        cs.ul_localtime = 16000;
                                        cs.s_d = {2026, 12, 23};
-                                       cs.t0 = caltime();
+                                       cs.t0 = monotonicns();
                                        cs.tstart = cs.t0;
                                        support::asdriver(cs, convergenceloop(cs, unitsource));
                                      },

@@ -74,7 +74,7 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
                                          cs.ul_localtime = 86390;
                                          cs.s_d = {2026, 12, 23};
                                          cs.d_retardreqd = -0.5;
-                                         cs.t0 = caltime();
+                                         cs.t0 = monotonicns();
                                          cs.tstart = cs.t0;
                                          support::asdriver(cs, convergenceloop(cs, unitsource));
                                        },

@@ -54,8 +54,9 @@ const durationcase durationcases[] = {
     {"date five days back", [] { movedate(-5); }, true, 27},
     {"ticks an hour back", [] { moveticks(-3600); }, true, 27},
     {"ticks six hours on", [] { moveticks(6 * 3600); }, true, 27},
-    // the world's calendar time does follow the PC clock: unbracketed, the step shows
-    {"date three days on, unbracketed", [] { movedate(3); }, false, 27 + 3 * ul_secsperday},
+    // the duration runs on the monotonic clock: a step of the PC clock never shows
+    {"date three days on, unbracketed", [] { movedate(3); }, false, 27},
+    {"ticks an hour back, unbracketed", [] { moveticks(-3600); }, false, 27},
 };
 
 TEST(Ending, DurationCountsRealTimeOnlyPlusSevenSeconds) {
@@ -90,7 +91,7 @@ TEST(Ending, HandsTheExitCodeThroughAndRightAlignsTheDuration) {
   sim::record r = sim::runfn(o,
                              [] {
                                callstate cs;
-                               cs.tstart = caltime() - 123456;
+                               cs.tstart = monotonicns() - int64_t{123456} * 1000000000;
                                endcall(cs, unitsource, {callend::nostatus, 1});
                              },
                              {"zavtime", "/D"});
@@ -111,7 +112,7 @@ TEST(Ending, HangUpWaitEndsByTimeOutOrByEsc) {
     sim::record r = sim::runfn(o,
                                [] {
                                  callstate cs;
-                                 cs.tstart = caltime();
+                                 openstretch(cs);
                                  endcall(cs, unitsource, {callend::accuracy, 0});
                                },
                                {"zavtime", "0123"});

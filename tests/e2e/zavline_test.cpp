@@ -1,7 +1,8 @@
 // zavline on its own: its usage errors; serving the line without a command, where a test plays
 // the PC on the terminal it names and finds the modem's reply paced at 300 baud and the dial
 // outcomes, the missing modem, the unit's silences and the wired unit that the options ask
-// for; and the true error it reports after a command given a time-zone advance.
+// for; and the true error it reports after a command given a time-zone advance, and after a
+// leap second.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,9 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "ground/calendar.h"
 #include "support/linerun.h"
 #include "support/spawn.h"
 
@@ -212,6 +216,37 @@ TEST(E2EZavline, TheTrueErrorAllowsForTheCommandsZoneAdvance) {
                      "of 3600 s"),
             std::string::npos)
       << err;
+}
+
+// A PC a second behind the far end before an added leap second and on it after: set right, as
+// a call that handled the leap sets it. The far end's clock is put 3 s before its month's end
+// and a command waits past the leap: the true error is against the far end's UTC after it.
+// The far end's clock minus true time that puts it `before_s` before its month's end now.
+double far_before_month_end(double before_s) {
+  const time_t now = std::time(nullptr);
+  tm utc;
+  gmtime_r(&now, &utc);
+  const int64_t next_month = calendar::days_from_civil(
+      utc.tm_year + 1900 + (utc.tm_mon == 11), static_cast<unsigned>((utc.tm_mon + 1) % 12 + 1), 1);
+  return static_cast<double>(next_month * 86400 - now) - before_s;
+}
+
+TEST(E2EZavline, TheTrueErrorAfterALeapSecond) {
+  for (const char* svc : {"acts", "euro"}) {
+    const double far = far_before_month_end(3.0);
+    proc p = start_zavline({"--seed", "1", "--direct", "--service", svc, "--leap", "1",
+                            "--unit-offset", std::to_string(far), "--pc-error",
+                            std::to_string(far - 1), "--", "sleep", "5"});
+    const std::string err = read_until(p.err, "% of a core)\n", 10000);
+    close(p.out);
+    close(p.err);
+    EXPECT_EQ(exit_code(p.pid), 0) << svc;
+    const std::string tag = "PC's true error at the end: ";
+    const size_t at = err.find(tag);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NEAR(std::atof(err.c_str() + at + tag.size()), 0.0, 0.0015) << svc << "\n" << err;
+    EXPECT_NE(err.find("; at the start -1.000 s (slow)"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ grep -qF -- "-DBUILD_TESTING=OFF" <<<"$install_cfg" ||
 
 # The copy, with the steps around the configure left out.
 mkdir "$scratch/src"
-for f in CMakeLists.txt src sim tests fuzz man systemd scripts; do cp -r "$src/$f" "$scratch/src/"; done
+for f in CMakeLists.txt README.md LICENSE docs src sim tests fuzz man systemd etc packaging scripts; do cp -r "$src/$f" "$scratch/src/"; done
 printf '#!/bin/sh\nexit 0\n' >"$scratch/src/scripts/deps.sh"
 cp "$scratch/src/scripts/deps.sh" "$scratch/src/scripts/format.sh"
 real_cmake=$(command -v cmake)

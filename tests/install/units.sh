@@ -83,9 +83,12 @@ done
 # The service must not be given a right beyond setting the clock.
 caps=$(grep -E '^(AmbientCapabilities|CapabilityBoundingSet)=' "$service" | cut -d= -f2 | sort -u)
 [ "$caps" = CAP_SYS_TIME ] || { echo "capabilities beyond CAP_SYS_TIME: $caps"; fail=1; }
+# Every rule of zavtime.rules is an example, commented out: ttyS0 is the console on many servers.
+active=$(grep -vE '^[[:space:]]*(#|$)' "$rules" || true)
+[ -z "$active" ] || { echo "zavtime.rules has active rules: $active"; fail=1; }
 # The udev rule's link, the device the service waits for and the environment file's port are
-# one name, on every rule that makes the link.
-links=$(grep -v '^#' "$rules" | grep -oE 'SYMLINK\+="[^"]+"' | sort -u)
+# one name, on every example rule that makes the link.
+links=$(sed -n 's/^#\(SUBSYSTEM\)/\1/p' "$rules" | grep -oE 'SYMLINK\+="[^"]+"' | sort -u)
 [ "$links" = 'SYMLINK+="zavmodem"' ] || { echo "zavtime.rules makes $links, not zavmodem"; fail=1; }
 while read -r rule; do
   for key in 'SUBSYSTEM=="tty"' 'TAG+="systemd"' 'ENV{ID_MM_DEVICE_IGNORE}="1"'; do

@@ -168,8 +168,8 @@ const getstrcase getstrcases[] = {
      0.1},
     {"limit 0: nothing stored", {{0.0, "AB"}}, 0, 1, "########", 'B', 0.1},
     {"limit reached mid-reply", {{0.0, "ABCDEFGH"}}, 3, 1, "ABC#####", 'D', 0.1},
-    {"nothing in time: more than 2 s for one", {}, 1, 0, "########", -1, 3.0},
-    {"partial reply: more than 8 s for seven", {{0.0, "ABC"}}, 7, 0, "ABC#####", -1, 9.0},
+    {"nothing in time: more than 2 s for one", {}, 1, 0, "########", -1, 2.2},
+    {"partial reply: more than 8 s for seven", {{0.0, "ABC"}}, 7, 0, "ABC#####", -1, 8.2},
 };
 
 TEST(Getstr, LimitsTimeOutAndWhatStaysInTheBuffer) {

@@ -148,6 +148,33 @@ TEST_F(ClockBackend, FileRewriteReplacesTheFileAtomically) {
   EXPECT_EQ(getticks(), 0u);
 }
 
+// Another program rewrites the clock file during a call (it steps the PC): each write moves the
+// clock from what the file holds then, as a step of the system clock does, so the rewrite is
+// kept and the PC reads it from then on; a file spoilt meanwhile is a write that failed.
+TEST_F(ClockBackend, FileRewrittenByAnotherProgramIsKeptAtTheNextWrite) {
+  use("file:" + path());
+  const int64_t noon = 2 * 3600 * kSec - 250000000;  // the offset at which the PC reads 12:00
+  // our move: from the PC's 12:00:00.00 as we last set it to 09:30:00.50
+  const int64_t move = -(2 * 3600 + 1800) * kSec + kSec / 2;
+  const struct {
+    const char* rewrite;  // the other program's offset
+    int64_t step_ns;      // how far it moved the PC from our last write
+  } rewrites[] = {{"7299.750000000\n", 100 * kSec}, {"-79200.25\n", -kNsPerDay}};
+  for (const auto& c : rewrites) {
+    setticks(786520);  // noon
+    ASSERT_EQ(offset(), noon);
+    dir_.write("pc.offset", c.rewrite);
+    dostime t{9, 30, 0, 50};
+    ASSERT_EQ(setdostime(&t), 0) << c.rewrite;
+    EXPECT_EQ(offset(), noon + c.step_ns + move) << c.rewrite;
+    EXPECT_EQ(getticks(), ticks_of(kHostNow + noon + c.step_ns + move)) << c.rewrite;
+  }
+  dir_.write("pc.offset", "not a number\n");
+  EXPECT_EQ(setticks(0), -1);
+  EXPECT_EQ(dir_.read("pc.offset"), "not a number\n");  // left as it was
+  EXPECT_EQ(g_steps, 0);
+}
+
 // A link to the clock file is followed: its target is rewritten, atomically in the target's
 // own folder, and the link stays.
 TEST_F(ClockBackend, FileBehindALinkIsRewrittenInItsOwnFolder) {
@@ -260,6 +287,31 @@ TEST_F(ClockBackend, LocalOffsetIsTheHostsZoneOnTheSystemClockOnly) {
   EXPECT_EQ(localoffset(), 3600);
   use("file:" + path());
   EXPECT_EQ(localoffset(), 0);
+}
+
+// A PC kept in UTC (for a source that sends UTC) on the system clock: read in UTC whatever the
+// zone, and a write half a second before the autumn change steps the host clock by the step
+// asked for, not by the zone's hour more; the zone itself is still the host's.
+int64_t g_host_at = 0;
+int64_t host_at() { return g_host_at; }
+
+TEST_F(ClockBackend, SystemKeptInUtcStepsAcrossAZoneChangeAsAsked) {
+  zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int64_t change = days_from_civil(2024, 10, 27) * kNsPerDay + 3600 * kSec;  // 01:00 UTC
+  g_host_at = change - kSec / 2;
+  set_host_hooks(host_at, capture_step);
+  use("system");
+  clockutc();
+  EXPECT_EQ(getticks(), ticks_of(g_host_at));
+  EXPECT_EQ(localoffset(), 7200);
+  const uint32_t target = ticks_of(g_host_at + 2 * kSec);
+  ASSERT_EQ(setticks(target), static_cast<int32_t>(target));
+  EXPECT_EQ(g_steps, 1);
+  EXPECT_EQ(g_stepped, pc_time_for_ticks(target, g_host_at) - g_host_at);
+  EXPECT_LT(g_stepped, 3 * kSec);
+  g_host_at = change + kSec;
+  EXPECT_EQ(localoffset(), 3600);
+  EXPECT_EQ(getticks(), ticks_of(g_host_at));
 }
 
 // A host clock that runs with the monotonic clock, g_mono_to_host ahead of it, so that the PC time

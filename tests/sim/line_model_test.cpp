@@ -97,3 +97,31 @@ TEST(LineModel, ActsOutputDoesNotDependOnTheDriversStep) {
 }
 
 }  // namespace
+
+// The far end's clock against true time, as zavline reports the PC's true error: its offset,
+// shifted by a second once a leap second at the month's end has passed (a second added: the
+// far end's UTC a second behind; one left out: a second ahead).
+TEST(LineModel, FarOffsetFollowsALeapSecond) {
+  const double month_end = 1798761600.0;  // 2027-01-01 00:00:00 UTC
+  const struct {
+    sim::service svc;
+    int leap;
+    double after_s;  // the offset after the leap
+  } rows[] = {{sim::service::acts, 1, -0.75}, {sim::service::acts, 2, 1.25},
+              {sim::service::euro, 1, -0.75}, {sim::service::euro, 2, 1.25},
+              {sim::service::acts, 0, 0.25},  {sim::service::unit, 0, 0.25}};
+  for (const auto& r : rows) {
+    sim::line_config c;
+    c.far = sim::farend::direct;
+    c.svc = r.svc;
+    c.acts.leap = c.euro.leap = r.leap;
+    c.unit.clock_offset_s = c.acts.clock_offset_s = c.euro.clock_offset_s = 0.25;
+    c.epoch_at_zero = month_end - 5.5;
+    std::mt19937_64 rng(1);
+    const sim::line_model m(c, rng);
+    SCOPED_TRACE(std::to_string(static_cast<int>(r.svc)) + " leap " + std::to_string(r.leap));
+    EXPECT_NEAR(m.far_offset_at(0), 0.25, 1e-6);
+    EXPECT_NEAR(m.far_offset_at(3000000), 0.25, 1e-6);  // 23:59:57.75: before it
+    EXPECT_NEAR(m.far_offset_at(8000000), r.after_s, 1e-6);
+  }
+}

@@ -160,4 +160,37 @@ TEST(PcClock, TrueErrorAtTheEnd) {
   EXPECT_NEAR(r.true_error_s, 1.75 - 3600, 1e-6);
 }
 
+// The host's zone changes an hour on at 00:00:10 UTC: the PC's local reading jumps with it, and
+// a time written after the change is taken in the new zone; a PC kept in UTC reads on evenly.
+TEST(PcClock, AZoneChangeJumpsTheLocalReadingOnly) {
+  sim::options o = at(y2k + 3600);  // 01:00 local, 00:00 UTC
+  o.local_offset_s = 3600;
+  o.local_offset_after_s = 7200;
+  o.zone_change_utc = y2k + 10;
+  for (bool utc : {false, true}) {
+    double before = 0, after = 0, written = 0;
+    int32_t zone_before = 0, zone_after = 0;
+    sim::runfn(o, [&] {
+      if (utc) clockutc();
+      delay(5000);
+      before = getticks() / gd_tickspersec;
+      zone_before = localoffset();
+      delay(10000);
+      after = getticks() / gd_tickspersec;
+      zone_after = localoffset();
+      const dostime t{utc ? uint8_t{0} : uint8_t{2}, 0, 30, 0};
+      setdostime(&t);
+      delay(1000);
+      written = getticks() / gd_tickspersec;
+    });
+    SCOPED_TRACE(utc ? "kept in UTC" : "local");
+    const double zone = utc ? 0 : 3600;
+    EXPECT_NEAR(before, zone + 5, 0.06);
+    EXPECT_NEAR(after, 2 * zone + 15, 0.06);
+    EXPECT_NEAR(written, 2 * zone + 31, 0.06);
+    EXPECT_EQ(zone_before, 3600);
+    EXPECT_EQ(zone_after, 7200);
+  }
+}
+
 }  // namespace

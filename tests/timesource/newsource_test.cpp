@@ -41,7 +41,7 @@ callresult handshake(callstate&) { return goon; }
 callresult nodelay(callstate&) { return goon; }
 
 int date(sourcedate& sd) {
-  sd = {getticks(), 26, 12, 23};
+  sd = {getticks(), 2026, 12, 23};
   return 1;
 }
 

@@ -243,7 +243,7 @@ int actsdate(sourcedate& sd) {
     if (readgood(monotonicns() + l_nextlinens, a, l_at) != read_good || !st.i_checked) return 0;
   }
   sd.ul_askedat = static_cast<uint32_t>(ticksatmono(st.l_lastat));
-  sd.u_year = static_cast<uint16_t>(st.last.u_year % 100);
+  sd.u_year = st.last.u_year;
   sd.u_month = st.last.u_month;
   sd.u_date = st.last.u_day;
   return 1;

@@ -178,7 +178,7 @@ int eurodate(sourcedate& sd) {
   if (nextline(l, d_ticks) != marker_good) return 0;
   const calendar::civil d = calendar::civil_from_days(l.utc_days);
   sd.ul_askedat = static_cast<uint32_t>(std::floor(d_ticks));
-  sd.u_year = static_cast<uint16_t>(d.year % 100);
+  sd.u_year = static_cast<uint16_t>(d.year);
   sd.u_month = static_cast<uint16_t>(d.month);
   sd.u_date = static_cast<uint16_t>(d.day);
   g_st.pending = l;

@@ -3,15 +3,16 @@
 
 #include "ground/clocksvc.h"
 #include "ground/datespp.h"
+#include "ground/fullyear.h"
 #include "link/dialogue.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
 // 1 when c_datestr starts with six digits naming a real calendar day (30 February is none; 29
-// February only in a leap year: the two-digit year divisible by four, as every year from 1991
-// to 2090 that fullyear gives is). A reply that does not is treated as no reply: no date is
-// ever set, nor reported set, from a garbled one.
+// February only in a leap year, of the four-digit year that fullyear reads the two digits as:
+// 00 in 2100 is none). A reply that does not is treated as no reply: no date is ever set, nor
+// reported set, from a garbled one.
 int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16_t& u_date) {
   for (int i = 0; i < 6; ++i) {
     if (!isdigit(static_cast<unsigned char>(c_datestr[i]))) return 0;
@@ -22,7 +23,7 @@ int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16
   const uint16_t u_m = pair(2), u_d = pair(4);
   const uint16_t u_y = pair(0);
   if (u_m < 1 || u_m > 12 || u_d < 1) return 0;
-  if (u_d > monthlength(u_m, u_y)) return 0;
+  if (u_d > monthlength(u_m, fullyear(u_y))) return 0;
   u_year = u_y;
   u_month = u_m;
   u_date = u_d;

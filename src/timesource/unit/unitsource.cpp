@@ -1,5 +1,6 @@
 // The time unit behind the time-source seam: its requests, their pacing and its hang-up.
 #include "ground/clocksvc.h"
+#include "ground/fullyear.h"
 #include "link/dialogue.h"
 #include "timesource/unit/unit.h"
 
@@ -8,8 +9,10 @@ namespace {
 constexpr unsigned u_passpausems = 500;  // between the loop's time requests
 
 // The date request; the rest of its reply is discarded before the time request that follows.
+// The unit gives two digits of the year: fullyear's window gives the rest.
 int unitdate(sourcedate& sd) {
   if (getthedate(sd.ul_askedat, sd.u_year, sd.u_month, sd.u_date) == 0) return 0;
+  sd.u_year = fullyear(sd.u_year);
   flush();
   return 1;
 }
