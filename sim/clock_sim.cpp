@@ -138,7 +138,9 @@ int32_t setticks(uint32_t ticks) {
   sim::clockwrite cw{};
   cw.kind = sim::clockwrite::ticks;
   cw.tickvalue = ticks;
-  if (!sim::record_write(cw)) return -1;
+  const bool ok = sim::record_write(cw);
+  transcript_wroteticks(ticks, ok ? 0 : -1);
+  if (!ok) return -1;
   int64_t day;
   double sod;
   sim::pc_now(&day, &sod);
@@ -163,7 +165,9 @@ int setdosdate(const dosdate* d) {
   cw.kind = sim::clockwrite::date;
   cw.d = *d;
   cw.refused = !calendar::isdosdate(*d);
-  if (!sim::record_write(cw)) return -1;
+  const bool ok = sim::record_write(cw);
+  transcript_wrotedate(*d, !ok ? -1 : cw.refused ? 1 : 0);
+  if (!ok) return -1;
   if (cw.refused) return 0;
   int64_t day;
   double sod;
@@ -178,7 +182,9 @@ int setdostime(const dostime* t) {
   cw.kind = sim::clockwrite::time;
   cw.t = *t;
   cw.refused = !calendar::isdostime(*t);
-  if (!sim::record_write(cw)) return -1;
+  const bool ok = sim::record_write(cw);
+  transcript_wrotetime(*t, !ok ? -1 : cw.refused ? 1 : 0);
+  if (!ok) return -1;
   if (cw.refused) return 0;
   int64_t day;
   double sod;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ground/console.h"
+#include "ground/transcript.h"
 #include "world_state.h"
 
 using sim::world;
@@ -52,4 +53,5 @@ void conerror(const char* fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   world().rec.errors += "zavtime: " + std::string(buf) + "\n";
+  transcript_error("%s", buf);
 }

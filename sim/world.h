@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ground/clocksvc.h"
+#include "ground/transcript.h"
 
 namespace sim {
 
@@ -239,17 +240,27 @@ struct dtrchange {
   bool on;
 };
 
+// One entry of the call's transcript: when it was made (virtual seconds from the start), its
+// kind and its text as the platform got it.
+struct transcriptentry {
+  double at_s;
+  tkind kind;
+  std::string text;
+};
+
 struct record {
   uint64_t seed = 0;
   int exitcode = -1;
-  std::string console;               // everything the program printed
-  std::string errors;                // what the platform said on stderr, a line each
-  std::string sent;                  // every byte the program queued, in order, while the
-                                     // port's device was there
-  std::string log;                   // the call log: header and lines, as ZAVTIME_LOG gets them
-  std::vector<clockwrite> writes;    // every write of the PC clock and date
-  bool readonly = false;             // clockreadonly() was called
-  bool pc_utc = false;               // clockutc() was called: the PC read and written in UTC
+  std::string console;             // everything the program printed
+  std::string errors;              // what the platform said on stderr, a line each
+  std::string sent;                // every byte the program queued, in order, while the
+                                   // port's device was there
+  std::string log;                 // the call log: header and lines, as ZAVTIME_LOG gets them
+  std::vector<clockwrite> writes;  // every write of the PC clock and date
+  std::vector<transcriptentry> transcript;  // every entry of the transcript, from its begin
+  std::vector<double> transcript_flushes;   // when the transcript was written out (seconds)
+  bool readonly = false;                    // clockreadonly() was called
+  bool pc_utc = false;                      // clockutc() was called: the PC read and written in UTC
   bool synced = false;               // clocksynced() was called: the host marked synchronised
   double synced_accuracy_s = 0.0;    // the accuracy that the last clocksynced() gave
   int feed_opens = 0;                // ntpopen calls that opened the feed

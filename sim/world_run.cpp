@@ -99,6 +99,7 @@ record in_world(const options& o, const std::function<void(world_state&)>& body)
   world_state* outer = g_world;
   g_world = &w;
   resetsettings();
+  transcript_reset();
   try {
     body(w);
   } catch (const world_exit& e) {

@@ -15,6 +15,7 @@
 #include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/dialogue.h"
 
 namespace {
@@ -150,6 +151,7 @@ callresult onepass(callstate& cs, const marker& m) {
     cs.t0 = monotonicns();
   }
   cs.i_loopcount = cs.i_loopcount + 1;
+  transcript_note("pass %d: PC error %+.4f s (positive: fast)", cs.i_loopcount, cs.d_lasterror);
   const double d_offset = cs.d_gain * cs.d_cumerr + cs.d_retardreqd;
   const int32_t l_offseti = static_cast<int32_t>(floor(d_offset));
   const double d_offsetf = d_offset - floor(d_offset);
@@ -184,6 +186,7 @@ int measuredpass(callstate& cs, const marker& m) {
   cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
   cs.i_loopcount = cs.i_loopcount + 1;
   const double d_errsecs = cs.d_retardreqd / gd_tickspersec + cs.d_dayerror;
+  transcript_note("pass %d: PC error %+.4f s (measured only)", cs.i_loopcount, d_errsecs);
   sayerror(d_errsecs);
   return measurepass(cs, m.d_ticktime, d_errsecs);
 }

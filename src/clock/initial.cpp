@@ -16,6 +16,7 @@
 #include "ground/datespp.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "timesource/reading.h"
 
 namespace {
@@ -246,6 +247,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       continue;
     }
     if (escwaiting()) return userexit();  // typed while the date and the time were read
+    transcript_note("first reading: PC error %+.4f s (positive: fast)", d_retardreqd);
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);
     dosdate s_dpc;

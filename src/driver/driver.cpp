@@ -9,6 +9,7 @@
 #include "clock/setting.h"
 #include "clock/userexit.h"
 #include "driver/ending.h"
+#include "driver/numberend.h"
 #include "driver/parse.h"
 #include "driver/sources.h"
 #include "ground/callstate.h"
@@ -16,6 +17,7 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/linksetup.h"
 
 namespace {
@@ -83,6 +85,7 @@ void zavmain(int argc, char** args) {
   banner();
   parse(argc, args);
   if (dialstringsfit() < 0 || preparemeasuring() < 0) _asiexit(1);
+  transcript_start(argc, args);
   const timesource& src = chosensource();
   callstate cs{};
   int i_opened = 0;
@@ -104,6 +107,7 @@ void zavmain(int argc, char** args) {
       endunconnected(cs, r);
     }
     if (i_connected && giveup(src) < 0) _asiexit(1);
+    numbergivenup(cs, r, i_connected, numberof(i_try + 1));
     if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_try + 1));
   }
 }

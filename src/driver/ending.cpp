@@ -9,6 +9,7 @@
 #include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/linksetup.h"
 
 namespace {
@@ -16,9 +17,8 @@ constexpr float f_setupallowance = 7.0f;  // seconds of the call before the conn
 constexpr unsigned u_finalwaitms = 2000;
 
 // Prints the call duration; returns the duration reported, seconds.
-float reportduration(int64_t t0, float f_connecttime) {
-  f_connecttime = addstretch(f_connecttime, t0);  // the last stretch
-  f_connecttime = f_connecttime + f_setupallowance;
+float reportduration(const callstate& cs) {
+  const float f_connecttime = callduration(cs);
   conprintf("\n Terminating -  Call duration was approximately %6.0f seconds\n\n",
             static_cast<double>(f_connecttime));
   return f_connecttime;
@@ -26,6 +26,7 @@ float reportduration(int64_t t0, float f_connecttime) {
 
 // With /S the console leaves most of the story out: a failure says why on stderr.
 [[noreturn]] void exitwith(callresult r) {
+  transcript_note("call ends: %s, exit code %d", endword(r.how), r.code);
   if (!gi_verbose && r.code != 0) {
     conerror("the call failed: %s (%s, exit code %d)", endreason(r.how), endword(r.how), r.code);
   }
@@ -37,7 +38,7 @@ float reportduration(int64_t t0, float f_connecttime) {
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   // Esc during the hang-up gives up a call that had not set the clock; one that had stays as it was
   if (hangup(src.hangup) < 0 && !cs.i_clockset) _asiexit(1);
-  const float f_duration = reportduration(cs.tstart, cs.f_connecttime);
+  const float f_duration = reportduration(cs);
   logcall(cs, r, f_duration, callerror(cs));
   delay(u_finalwaitms);
   exitwith(r);
@@ -46,6 +47,10 @@ void endcall(const callstate& cs, const timesource& src, callresult r) {
 void endunconnected(const callstate& cs, callresult r) {
   logcall(cs, r, -1.0f, NAN);
   exitwith(r);
+}
+
+float callduration(const callstate& cs) {
+  return addstretch(cs.f_connecttime, cs.tstart) + f_setupallowance;  // the last stretch too
 }
 
 int giveup(const timesource& src) { return hangup(src.hangup); }

@@ -17,5 +17,9 @@
 // duration), then _asiexit(r.code). Never returns.
 [[noreturn]] void endunconnected(const callstate& cs, callresult r);
 
+// The call's duration as reported: the stretches closed, the last one (from cs.tstart) and the
+// fixed 7 s before the connection, seconds.
+float callduration(const callstate& cs);
+
 // Hangs up a connected call that is given up for the next number; -1 when Esc was pressed.
 int giveup(const timesource& src);

@@ -83,7 +83,7 @@ const char* endreason(callend e) {
   return t != nullptr && t->c_reason != nullptr ? t->c_reason : "it ended";
 }
 
-void logcall(const callstate& cs, callresult r, float f_duration, double d_error) {
+void logcall(const callstate& cs, callresult r, float f_duration, double d_error, int i_last) {
   char c_header[128], c_line[256];
   std::snprintf(c_header, sizeof c_header, c_linefmt, "Date", "Time", "Number", "Delay(s)",
                 "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service");
@@ -100,6 +100,7 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
   secs(c_dur, sizeof c_dur, f_duration >= 0, f_duration, 0);
   if (f_duration >= 0) std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_exit, sizeof c_exit, "%d", r.code);
+  if (!i_last) std::snprintf(c_exit, sizeof c_exit, "-");
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
                 c_passes, c_error, endword(r.how), c_dur, c_exit, gc_service);
   logappend(c_header, c_line);

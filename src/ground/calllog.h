@@ -1,12 +1,14 @@
-// The call log: one line for every call that opened the port, written when it ends.
+// The call log: one line for every call that opened the port, written when it ends, and one
+// before it for each number given up for the next (/F).
 // Whitespace-separated columns under a header line, so that it reads by eye and plots:
 //  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
 //  Exit Service
-// the UTC date and time of the end, the number dialled last ("direct" with /D), the loop delay,
+// the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay,
 // the initial correction (positive: the clock was moved forward), the good passes of the
 // convergence loop, the error measured after the last write of the clock (positive: the PC
 // fast; the median of the passes in a measurement, /Q or /N), how the call ended, the call
-// duration as reported, the exit code and the time service (/U). A value not known in a call is
+// duration as reported, the exit code ("-" for a number given up) and the time service (/U). A
+// value not known in a call is
 // "-".
 #pragma once
 #include <cstddef>
@@ -58,8 +60,9 @@ const char* endreason(callend e);
 
 // Writes the line of this call: what cs knows, how it ended (the end word and the exit code), the
 // duration reported (seconds; negative: none, before the connection) and the error measured
-// after the last write of the clock (seconds, positive: the PC fast; NaN when none was).
-void logcall(const callstate& cs, callresult r, float f_duration, double d_error);
+// after the last write of the clock (seconds, positive: the PC fast; NaN when none was). A
+// number given up for the next (i_last 0) has no exit code: its Exit is "-".
+void logcall(const callstate& cs, callresult r, float f_duration, double d_error, int i_last = 1);
 
 // Provided by the platform:
 

@@ -31,7 +31,7 @@ struct callstate {
   int32_t l_zone = 0;  // the host's zone (seconds east of UTC) last seen, from the connection on
 
   // what the call log reports of the call
-  const char* c_number = nullptr;  // the number dialled last (null: gc_number)
+  const char* c_number = nullptr;  // the number being dialled (null: gc_number)
   double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds
   int i_delayknown = 0;            // 1 once d_loopdelay is measured
   double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)

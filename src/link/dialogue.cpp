@@ -18,6 +18,7 @@
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "ground/showtext.h"
+#include "ground/transcript.h"
 #include "link/connectword.h"
 #include "link/lineread.h"
 
@@ -42,6 +43,7 @@ int readline(char* c_ss, int64_t t0, int i_timeout) {
   unsigned u_n = 0;
   for (;;) {
     int c = asigetc(gi_port);
+    transcript_byte(c);
     if (c <= 0) {
       if (i_status == 0 || c == asigone) return 0;
       if (wholesecondssince(t0) > i_timeout) return 0;
@@ -121,12 +123,13 @@ int linegone() { return asiline(gi_port) > 0; }
 void putout(const char* c_s, int i_cr) {
   for (const char* p = c_s; *p != '\0'; p++) asiputc(gi_port, static_cast<unsigned char>(*p));
   if (i_cr) asiputc(gi_port, c_cr);
+  transcript_sent(c_s, i_cr);
 }
 
 void flush() {
   delay(u_flushpausems);
-  while (asigetc(gi_port) > 0) {
-  }
+  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  transcriptflush();  // before a request: nothing is being timed
 }
 
 int getstr(char* c_s, int i_size) {

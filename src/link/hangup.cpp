@@ -10,6 +10,7 @@
 #include "ground/clocksvc.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/connectword.h"
 #include "link/dialogue.h"
 
@@ -23,6 +24,7 @@ constexpr unsigned u_athpollms = 100;  // between looks for the OK
 // Reads what waits into a line at a time, without pause; 1 once a line reads as OK (or 0).
 int okcame(char* c_line, unsigned& u_n, unsigned u_max) {
   for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) {
+    transcript_byte(c);
     if (c == '\r' || c == '\n') {
       int32_t l_rate = 0;
       const int i_ok = u_n > 0 && readmodemword(c_line, u_n, l_rate) == mw_ok;
@@ -50,13 +52,12 @@ void athwait() {
 
 void guardescape() {
   delay(u_guardms);
-  while (asigetc(gi_port) > 0) {
-  }
+  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
   putout("+++", 0);
   const unsigned u_sendms = 3u * 10u * 1000u / static_cast<unsigned>(gi_baud > 0 ? gi_baud : 300);
-  delay(u_sendms + u_guardms);    // the guard time counts from the last '+' on the line
-  while (asigetc(gi_port) > 0) {  // the escape's OK, or what the far end still sent
-  }
+  delay(u_sendms + u_guardms);  // the guard time counts from the last '+' on the line
+  // the escape's OK, or what the far end still sent
+  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
   athwait();
 }
 

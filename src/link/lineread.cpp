@@ -3,10 +3,12 @@
 
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
   for (;;) {
     const int c = asigetcstamp(gi_port, &l_at);
+    transcript_byte(c);
     if (c > 0) return c;
     if (c == asigone) return asigone;
     if (c == 0) continue;  // a NUL is no byte

@@ -10,6 +10,7 @@
 #include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/connectword.h"
 #include "link/dialogue.h"
 #include "link/hangup.h"
@@ -75,7 +76,7 @@ callresult checkmodem() {
 // flush would discard it.
 void pausesecond() {
   const int64_t l_end = monotonicns() + i_nspersec;
-  while (asiwaitc(gi_port, l_end) == 1) asigetc(gi_port);
+  while (asiwaitc(gi_port, l_end) == 1) transcript_byte(asigetc(gi_port));
 }
 
 // After a busy result: the end on the third one, or a wait of about 30 s that Esc and a line

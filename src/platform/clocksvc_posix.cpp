@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "ground/clocksvc.h"
+#include "ground/transcript.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/monoclock_posix.h"
 #include "platform/pcclock_posix.h"
@@ -15,8 +16,9 @@ uint32_t getticks() { return pcclock::ticks_of(pc_read().pc); }
 
 int32_t setticks(uint32_t ticks) {
   Reading r = pc_read();
-  if (!pc_write(pcclock::pc_time_for_ticks(ticks, r.pc), r)) return -1;
-  return static_cast<int32_t>(ticks);
+  const int i_r = pc_write(pcclock::pc_time_for_ticks(ticks, r.pc), r) ? 0 : -1;
+  transcript_wroteticks(ticks, i_r);
+  return i_r < 0 ? -1 : static_cast<int32_t>(ticks);
 }
 
 void getdosdate(dosdate* d) { *d = pcclock::dosdate_of(pc_read().pc); }
@@ -24,15 +26,21 @@ void getdosdate(dosdate* d) { *d = pcclock::dosdate_of(pc_read().pc); }
 int setdosdate(const dosdate* d) {
   Reading r = pc_read();
   int64_t target;
-  if (!pcclock::pc_time_for_dosdate(*d, r.pc, &target)) return 0;  // refused, as DOS does
-  return pc_write(target, r) ? 0 : -1;
+  const int i_r = !pcclock::pc_time_for_dosdate(*d, r.pc, &target) ? 1  // refused, as DOS does
+                  : pc_write(target, r)                            ? 0
+                                                                   : -1;
+  transcript_wrotedate(*d, i_r);
+  return i_r > 0 ? 0 : i_r;
 }
 
 int setdostime(const dostime* t) {
   Reading r = pc_read();
   int64_t target;
-  if (!pcclock::pc_time_for_dostime(*t, r.pc, &target)) return 0;  // refused, as DOS does
-  return pc_write(target, r) ? 0 : -1;
+  const int i_r = !pcclock::pc_time_for_dostime(*t, r.pc, &target) ? 1  // refused, as DOS does
+                  : pc_write(target, r)                            ? 0
+                                                                   : -1;
+  transcript_wrotetime(*t, i_r);
+  return i_r > 0 ? 0 : i_r;
 }
 
 int32_t caltime() { return pcclock::caltime_of(pc_read().pc); }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ground/console.h"
+#include "ground/transcript.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void errtext(const std::string& text) {
     show("\n");
     g_midline = false;
   }
+  transcript_error("%s", text.c_str());
   std::fprintf(stderr, "zavtime: %s\n", text.c_str());
   std::fflush(stderr);
 }

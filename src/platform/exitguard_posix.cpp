@@ -11,6 +11,7 @@
 #include "ground/serialkit.h"
 #include "platform/serialports_posix.h"
 #include "platform/terminal_posix.h"
+#include "platform/transcript_posix.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void guarded_set(sigset_t* set) {
 void guard_restore(bool drain) {
   serial::ports_restore(drain);
   terminal_restore();
+  transcript::atexit_flush(drain);
 }
 
 void guard_block(sigset_t* old) {

@@ -18,6 +18,7 @@ using sim::dial;
 
 using support::count;
 using support::logcolumns;
+using support::loglines;
 
 struct endcase {
   const char* name;
@@ -141,7 +142,8 @@ TEST(Attempts, APortThatCannotBeOpenedLeavesNoLine) {
 struct fallbackcase {
   const char* name;
   std::function<void(sim::options&)> world;
-  bool hangup;  // the first number connected and was hung up
+  bool hangup;      // the first number connected and was hung up
+  const char* end;  // the first number's end word
 };
 
 const fallbackcase fallbackcases[] = {
@@ -149,16 +151,19 @@ const fallbackcase fallbackcases[] = {
      [](sim::options& o) {
        o.modem.outcomes = {dial::busy, dial::busy, dial::busy, dial::connect};
      },
-     false},
+     false, "busy"},
     {"no carrier",
      [](sim::options& o) {
        o.modem.outcomes = {dial::no_carrier, dial::connect};
      },
-     false},
-    {"a unit with no status", [](sim::options& o) { o.unit.status_silences = 2; }, true},
+     false, "nocarrier"},
+    {"a unit with no status", [](sim::options& o) { o.unit.status_silences = 2; }, true,
+     "nostatus"},
 };
 
-TEST(Attempts, AFailedNumberGivesWayToTheNextAndTheLogNamesTheLastDialled) {
+// The log has a line for each number tried: the one that failed with its end word and no exit
+// code, then the good one; with /S or without, stderr names the number that failed, once.
+TEST(Attempts, AFailedNumberGivesWayToTheNextAndTheLogHasALineForEach) {
   for (const fallbackcase& c : fallbackcases) {
     sim::options o;
     o.seed = 6;
@@ -177,14 +182,47 @@ TEST(Attempts, AFailedNumberGivesWayToTheNextAndTheLogNamesTheLastDialled) {
     ASSERT_NE(u_second, std::string::npos);
     const std::string between = r.sent.substr(u_first, u_second - u_first);
     EXPECT_EQ(between.find("HU\r") != std::string::npos, c.hangup) << r.sent;
-    const std::vector<std::string> cols = logcolumns(r.log);
-    ASSERT_EQ(cols.size(), 11u) << r.log;
+    const std::vector<std::vector<std::string>> lines = loglines(r.log);
+    ASSERT_EQ(lines.size(), 2u) << r.log;
+    for (const std::vector<std::string>& cols : lines) ASSERT_EQ(cols.size(), 11u) << r.log;
+    EXPECT_EQ(lines[0][2], "5551234");
+    EXPECT_EQ(lines[0][7], c.end);
+    EXPECT_EQ(lines[0][8] != "-", c.hangup);  // a connected number has its duration
+    EXPECT_EQ(lines[0][9], "-");
+    const std::vector<std::string>& cols = lines[1];
     EXPECT_EQ(cols[2], "5559876");
     EXPECT_EQ(cols[7], "accuracy");
+    EXPECT_EQ(cols[9], "0");
+    EXPECT_EQ(count(r.errors, "zavtime: "), 1u) << r.errors;
+    EXPECT_TRUE(support::inorder(
+        r.errors, {"zavtime: number 5551234 failed: ",
+                   "(" + std::string(c.end) + "); trying the next number, 5559876\n"}));
   }
 }
 
-TEST(Attempts, EveryNumberFailingEndsWithTheLastInTheLog) {
+// With /S the console says nothing of the number that failed; stderr does, in one line.
+TEST(Attempts, WithSAFailedNumberIsOneLineOnStderrAndNothingMoreOnTheConsole) {
+  auto run = [](std::vector<dial> outcomes, bool fallback) {
+    sim::options o;
+    o.seed = 6;
+    o.modem.outcomes = std::move(outcomes);
+    std::vector<std::string> args{"zavtime", "/S", "5551234"};
+    if (fallback) args.insert(args.begin() + 1, "/F5559876");
+    return sim::run(o, args);
+  };
+  const sim::record plain = run({dial::connect}, false);
+  const sim::record failed = run({dial::no_carrier, dial::connect}, true);
+  EXPECT_EQ(failed.exitcode, 0);
+  EXPECT_EQ(failed.errors,
+            "zavtime: number 5551234 failed: the modem found no carrier (nocarrier); trying the "
+            "next number, 5559876\n");
+  // the console of a call that needed the fallback reads as a call that did not
+  EXPECT_EQ(failed.console.find("5551234"), std::string::npos) << failed.console;
+  EXPECT_EQ(failed.console.find("5559876"), std::string::npos) << failed.console;
+  EXPECT_EQ(count(failed.console, "\n"), count(plain.console, "\n")) << failed.console;
+}
+
+TEST(Attempts, EveryNumberFailingLeavesItsLineAndTheLastTheExitCode) {
   sim::options o;
   o.modem.outcomes = {dial::no_answer};
   const sim::record r = sim::run(o, {"zavtime", "/S", "/F5559876", "/F5550000", "5551234"});
@@ -192,12 +230,18 @@ TEST(Attempts, EveryNumberFailingEndsWithTheLastInTheLog) {
   for (const char* n : {"5551234\r", "5559876\r", "5550000\r"}) {
     EXPECT_NE(r.sent.find(n), std::string::npos) << n;
   }
-  const std::vector<std::string> cols = logcolumns(r.log);
-  ASSERT_EQ(cols.size(), 11u) << r.log;
-  EXPECT_EQ(cols[2], "5550000");
-  EXPECT_EQ(cols[7], "noanswer");
-  EXPECT_EQ(count(r.log, "\n"), 2u);  // the header and one line
+  const std::vector<std::vector<std::string>> lines = loglines(r.log);
+  ASSERT_EQ(lines.size(), 3u) << r.log;
+  const char* const numbers[] = {"5551234", "5559876", "5550000"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 11u) << r.log;
+    EXPECT_EQ(lines[i][2], numbers[i]);
+    EXPECT_EQ(lines[i][7], "noanswer");
+    EXPECT_EQ(lines[i][9], i + 1 < lines.size() ? "-" : "1");  // the last one's is the exit's
+  }
+  EXPECT_EQ(count(r.log, "\n"), 4u);  // the header and a line for each number
   EXPECT_EQ(count(r.errors, "the call failed"), 1u);
+  EXPECT_EQ(count(r.errors, "failed: no one answered (noanswer); trying the next number"), 2u);
 }
 
 // The kernel is told only after a good setting of the system clock.

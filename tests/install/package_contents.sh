@@ -94,8 +94,8 @@ grep -qx 'ExecStart=/usr/bin/zavtime .*' "$data/usr/lib/systemd/system/zavtime.s
   err "the packaged service starts $(grep '^ExecStart=' "$data/usr/lib/systemd/system/zavtime.service")"
 active=$(grep -vE '^[[:space:]]*(#|$)' "$data/usr/share/doc/zavtime/zavtime.rules" || true)
 [ -z "$active" ] || err "the packaged udev rule has active lines: $active"
-grep -q '^/var/log/zavtime/\*\.log {' "$data/etc/logrotate.d/zavtime" ||
-  err "the logrotate file does not rotate /var/log/zavtime/*.log"
+grep -q '^/var/log/zavtime/calls\.log {' "$data/etc/logrotate.d/zavtime" ||
+  err "the logrotate file does not rotate the call log /var/log/zavtime/calls.log"
 # the program's own version is the package's, major and minor
 ver=$(ZAVTIME_CLOCK="file:$tmp/clock" "$data/usr/bin/zavtime" --version </dev/null 2>&1 || true)
 [ "$ver" = "zavtime V${version%.*}" ] || err "the packaged zavtime --version says '$ver'"

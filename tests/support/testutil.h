@@ -64,4 +64,18 @@ inline std::vector<std::string> logcolumns(const std::string& log) {
   return cols;
 }
 
+// Each of the call log's lines as columns (the header skipped), in order.
+inline std::vector<std::vector<std::string>> loglines(const std::string& log) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(log);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream cols(line);
+    out.emplace_back();
+    for (std::string c; cols >> c;) out.back().push_back(c);
+  }
+  return out;
+}
+
 }  // namespace support

@@ -11,6 +11,7 @@
 #include "ground/console.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/dialogue.h"
 #include "timesource/unit/unit.h"
 
@@ -26,8 +27,7 @@ int64_t nsof(double d_s) { return static_cast<int64_t>(d_s * 1e9); }
 
 // Drops whatever waits in the receive buffer.
 void dropwaiting() {
-  while (asigetc(gi_port) > 0) {
-  }
+  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
 }
 
 // Waits for a "$" until l_deadline, dropping anything else: 1 with its arrival in l_at, 0 at
@@ -35,6 +35,7 @@ void dropwaiting() {
 int echoarrival(int64_t l_deadline, int64_t& l_at) {
   for (;;) {
     const int i_c = asigetcstamp(gi_port, &l_at);
+    transcript_byte(i_c);
     if (i_c == '$') return 1;
     if (i_c == asigone) return 0;
     if (i_c >= 0) continue;
@@ -100,10 +101,12 @@ callresult loopdelay(callstate& cs) {
       return {callend::nodelay, 1};
     }
     v_runs.push_back(d_run);
+    transcript_note("loop delay run: %.4f s one way", d_run);
     const double d_spent = (monotonicns() - l_start) * 1e-9;
     if (v_runs.size() >= u_minruns && d_spent > d_runbudget_s) u_want = v_runs.size();
     if (v_runs.size() < u_want) continue;
     i_repeats += dropdisagreeing(v_runs, d_tol);
+    transcript_note("loop delay runs: %zu agree, %d run again so far", v_runs.size(), i_repeats);
     if (i_repeats > i_maxrepeats) {
       conprintf("\n Loop delay runs disagree \n");
       return {callend::nodelay, 1};
@@ -114,6 +117,7 @@ callresult loopdelay(callstate& cs) {
   cs.d_loopdelay = d_sum / static_cast<double>(v_runs.size());
   cs.d_linedelay = cs.d_loopdelay;
   cs.i_delayknown = 1;
+  transcript_note("loop delay %.4f s, the mean of %zu runs", cs.d_loopdelay, v_runs.size());
   if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", cs.d_loopdelay);
   return goon;
 }
