@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
 secs=${1:-25}
 dir=build-fuzz
-names=(cmdline dialogue timemsg datereply call actsline euroline clockfile lockfile keys lineopts)
+names=(cmdline dialogue timemsg datereply call actsline euroline redialrecord clockfile lockfile keys lineopts)
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DZAV_FUZZ=ON -DZAV_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -12,7 +12,8 @@ a centre of the European telephone time code (or the service wired straight to t
 Usage:
   zavline [options] -- command [args...]
       Runs the command with ZAVTIME_COM<port> set to the line's terminal and ZAVTIME_CLOCK set
-      to a file-backed PC clock that starts --pc-error seconds off. When the command ends,
+      to a file-backed PC clock that starts --pc-error seconds off, and ZAVTIME_STATEDIR, when
+      it is not set, to a temporary folder (removed at the end). When the command ends,
       prints the call's duration and the PC's true error, and exits with the command's code
       (128 + n when a signal n ended it).
   zavline [options]
@@ -24,10 +25,14 @@ Example:
 
 Modem and dialling:
   --dial LIST          outcome of each dial attempt, the last one repeating: connect, busy,
-                       no-carrier, no-dialtone, no-answer, silence, connect1200
-                       (default connect; e.g. busy,connect)
+                       no-carrier, no-dialtone, no-answer, silence, connect1200; the modem
+                       refusing the number at once: delayed, blacklisted, blacklist-full,
+                       error; ringing (RINGING every 3 s, then a connect); voice (VOICE, the
+                       modem off hook until ATH or DTR low) (default connect; e.g. busy,connect)
   --dial-time S        seconds from the dial command to its result (default 8)
   --no-modem           no modem on the port: "AT" is never answered
+  --reports            before a connect, the V.250 reports (+MCR: +MRR: +ER: +DR:) and the
+                       W1 lines (CARRIER, PROTOCOL, COMPRESSION)
   --direct             no modem: the service is wired to the port (zavtime /D)
 
 Service:

@@ -68,13 +68,16 @@ std::string describe_far(const sim::line_config& c) {
   return "Hayes modem, dial " + dials + " after " + after + " s, " + who + ", " + delay;
 }
 
-// The command, with the line and the clock in its environment; -1 when it cannot be started.
-pid_t start_command(const linesim::options& o, const std::string& slave, const std::string& clock) {
+// The command, with the line, the clock and (when not empty) the state folder in its
+// environment; -1 when it cannot be started.
+pid_t start_command(const linesim::options& o, const std::string& slave, const std::string& clock,
+                    const std::string& statedir) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_found[i], nullptr);
   setenv(("ZAVTIME_COM" + std::to_string(o.port)).c_str(), slave.c_str(), 1);
   setenv("ZAVTIME_CLOCK", ("file:" + clock).c_str(), 1);
+  if (!statedir.empty()) setenv("ZAVTIME_STATEDIR", statedir.c_str(), 1);
   std::vector<char*> argv;
   for (const std::string& a : o.command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -240,14 +243,21 @@ int main(int argc, char** argv) {
         "  (serving until interrupted)");
     serve_until_done(server, 0);
   } else {
+    // A command's redial record stays out of the host's state folder unless one is named.
+    std::string statedir;
+    if (std::getenv("ZAVTIME_STATEDIR") == nullptr) {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "zavline-state.XXXXXX").string();
+      if (mkdtemp(tmpl.data()) != nullptr) statedir = tmpl;
+    }
     const double started = mono::now_s();
-    const pid_t pid = start_command(o, p.slave, clock.path);
+    const pid_t pid = start_command(o, p.slave, clock.path, statedir);
     if (pid < 0) {
       say(std::string("cannot start the command: ") + std::strerror(errno));
       code = 1;
     } else {
       code = serve_until_done(server, pid, &usage, started);
     }
+    if (!statedir.empty()) std::filesystem::remove_all(statedir);
   }
   print_end(o, server, clock.path, usage);
   if (server.vanished()) p.master = -1;  // the server closed it

@@ -121,7 +121,7 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
     if (!parse_dials(v, &o->line.modem.outcomes)) {
       return bad(
           "a comma-separated list of connect, busy, no-carrier, no-dialtone, no-answer, "
-          "silence, connect1200");
+          "silence, connect1200, delayed, blacklisted, blacklist-full, ringing, voice, error");
     }
   } else if (opt == "--dial-time") {
     if (!to_double(v, &d) || d < 0 || d > 600) return bad("seconds, 0 to 600");
@@ -227,6 +227,8 @@ bool take_flag(options* o, const std::string& opt) {
     o->help = true;
   } else if (opt == "--no-modem") {
     o->line.modem.present = false;
+  } else if (opt == "--reports") {
+    o->line.modem.reports = true;
   } else if (opt == "--direct") {
     o->line.far = sim::farend::direct;
   } else if (opt == "--silent-date") {

@@ -1,5 +1,6 @@
 #include "model_modem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -10,10 +11,19 @@ namespace {
 const struct {
   const char* name;
   dial d;
-} dial_names[] = {{"connect", dial::connect},        {"busy", dial::busy},
-                  {"no-carrier", dial::no_carrier},  {"no-dialtone", dial::no_dialtone},
-                  {"no-answer", dial::no_answer},    {"silence", dial::silence},
-                  {"connect1200", dial::connect1200}};
+} dial_names[] = {{"connect", dial::connect},
+                  {"busy", dial::busy},
+                  {"no-carrier", dial::no_carrier},
+                  {"no-dialtone", dial::no_dialtone},
+                  {"no-answer", dial::no_answer},
+                  {"silence", dial::silence},
+                  {"connect1200", dial::connect1200},
+                  {"delayed", dial::delayed},
+                  {"blacklisted", dial::blacklisted},
+                  {"blacklist-full", dial::blacklist_full},
+                  {"ringing", dial::ringing},
+                  {"voice", dial::voice},
+                  {"error", dial::error}};
 
 }  // namespace
 
@@ -36,18 +46,26 @@ bool dial_of(const std::string& s, dial* d) {
 namespace {
 
 // Result codes: numeric value and verbal text (the connect codes of the higher rates as most
-// modems number them).
+// modems number them; DELAYED and the blacklist's as one family of chipsets does, others
+// differ).
 enum code {
   ok = 0,
   connect = 1,
+  ring = 2,
   nocarrier = 3,
+  error = 4,
   connect1200 = 5,
   nodialtone = 6,
   busy = 7,
   noanswer = 8,
   connect2400 = 10,
   connect4800 = 11,
-  connect9600 = 12
+  connect9600 = 12,
+  voice = 29,
+  delayed = 88,
+  blacklisted = 89,
+  blacklistfull = 90,
+  ringing = 91
 };
 
 bool is_connect(int c) {
@@ -92,6 +110,18 @@ const char* verbal_text(int c) {
       return "BUSY";
     case noanswer:
       return "NO ANSWER";
+    case ring:
+      return "RING";
+    case voice:
+      return "VOICE";
+    case delayed:
+      return "DELAYED";
+    case blacklisted:
+      return "BLACKLISTED";
+    case blacklistfull:
+      return "BLACKLIST FULL";
+    case ringing:
+      return "RINGING";
   }
   return "ERROR";
 }
@@ -110,11 +140,32 @@ int code_of(dial d, int baud) {
       return noanswer;
     case dial::connect1200:
       return connect1200;
+    case dial::delayed:
+      return delayed;
+    case dial::blacklisted:
+      return blacklisted;
+    case dial::blacklist_full:
+      return blacklistfull;
+    case dial::ringing:
+      return connect_at(baud);
+    case dial::voice:
+      return voice;
+    case dial::error:
+      return error;
     case dial::silence:
       return -1;
   }
   return -1;
 }
+
+// The dial outcomes that the modem gives at once, refusing to dial.
+bool refuses(dial d) {
+  return d == dial::delayed || d == dial::blacklisted || d == dial::blacklist_full ||
+         d == dial::error;
+}
+
+constexpr double ringing_every_s = 3.0;  // between the RINGING reports of a ringing dial
+constexpr double report_every_s = 0.5;   // between the reports before a connect
 
 }  // namespace
 
@@ -165,7 +216,7 @@ bool hayes_modem::data_byte(usec t, uint8_t c) {
 
 void hayes_modem::hang_up(usec t) {
   if (!offhook()) return;
-  online_ = escaped_ = false;
+  online_ = escaped_ = voice_ = false;
   pending_ = pending::none;
   timer_at_ = never;
   pluses_ = 0;
@@ -229,8 +280,20 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
   outcome_ = o_.outcomes.empty() ? dial::silence : o_.outcomes[n];
   ++attempts_;
   if (outcome_ == dial::silence) return;
+  if (refuses(outcome_)) {
+    result(t + secs_us(ok_after_s), code_of(outcome_, tx_.baud()), out);
+    return;
+  }
   pending_ = pending::dial;
-  timer_at_ = t + secs_us(o_.result_after_s);
+  dial_due_ = timer_at_ = t + secs_us(o_.result_after_s);
+  if (outcome_ == dial::ringing) timer_at_ = std::min(timer_at_, t + secs_us(ringing_every_s));
+  reports_.clear();
+  if (o_.reports && is_connect(code_of(outcome_, tx_.baud()))) {
+    // as a modem finds them: one a second in the last seconds of the handshake
+    reports_ = report_lines();
+    const usec first = dial_due_ - secs_us(report_every_s) * static_cast<usec>(reports_.size());
+    timer_at_ = std::max(t, first);
+  }
 }
 
 void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
@@ -240,6 +303,16 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
   if (p == pending::escape) {
     escaped_ = true;
     result(t, ok, out);
+  } else if (p == pending::dial && t < dial_due_) {  // RINGING or a report on the way
+    pending_ = pending::dial;
+    if (!reports_.empty()) {
+      text_line(t, reports_.front(), out);
+      reports_.erase(reports_.begin());
+      timer_at_ = reports_.empty() ? dial_due_ : std::min(dial_due_, t + secs_us(report_every_s));
+    } else {
+      result(t, ringing, out);
+      timer_at_ = std::min(dial_due_, t + secs_us(ringing_every_s));
+    }
   } else if (p == pending::dial) {
     const int c = code_of(outcome_, tx_.baud());
     if (is_connect(c) && !o_.connect_reply.empty()) {
@@ -251,6 +324,7 @@ void hayes_modem::on_timer(usec t, std::vector<timed_byte>& out) {
       online_ = true;
       connected_at_ = t;
     }
+    voice_ = c == voice;
   } else if (p == pending::nocarrier) {
     online_ = false;
     result(t, nocarrier, out);
@@ -274,6 +348,21 @@ void hayes_modem::result(usec t, int code, std::vector<timed_byte>& out) {
   std::string s =
       verbal_ ? std::string("\r\n") + verbal_text(code) + "\r\n" : std::to_string(code) + "\r";
   for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
+}
+
+// One text line framed as a result: verbal CR LF text CR LF, numeric text CR.
+void hayes_modem::text_line(usec t, const std::string& text, std::vector<timed_byte>& out) {
+  if (quiet_) return;
+  const std::string s = verbal_ ? "\r\n" + text + "\r\n" : text + "\r";
+  for (char ch : s) out.push_back({tx_.send(t), static_cast<uint8_t>(ch)});
+}
+
+// The reports before a connect at the line's rate: the V.250 ones and, in words, those of W1.
+std::vector<std::string> hayes_modem::report_lines() const {
+  const std::string rate = std::to_string(tx_.baud());
+  std::vector<std::string> r{"+MCR: V32B", "+MRR: " + rate, "+ER: LAPM", "+DR: V42B"};
+  if (verbal_) r.insert(r.end(), {"CARRIER " + rate, "PROTOCOL: LAPM", "COMPRESSION: V42BIS"});
+  return r;
 }
 
 // The scripted connect words, framed as the other results.

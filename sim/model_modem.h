@@ -47,7 +47,7 @@ class hayes_modem {
   // DTR from the PC at t: low hangs up a call or a dial in progress, silently.
   void set_dtr(usec t, bool on);
   // The call is up (data mode, or command mode after the escape), or a dial is in progress.
-  bool offhook() const { return online_ || pending_ == pending::dial; }
+  bool offhook() const { return online_ || voice_ || pending_ == pending::dial; }
   // Since the last call: the PC's side hung up (ATH or DTR low). Cleared by the call.
   bool take_hungup() {
     const bool h = hungup_;
@@ -69,6 +69,8 @@ class hayes_modem {
   bool data_byte(usec t, uint8_t c);
   void hang_up(usec t);
   void connect_words(usec t, std::vector<timed_byte>& out);
+  void text_line(usec t, const std::string& text, std::vector<timed_byte>& out);
+  std::vector<std::string> report_lines() const;
   void result(usec t, int code, std::vector<timed_byte>& out);
 
   modemopts o_;
@@ -78,11 +80,14 @@ class hayes_modem {
   bool online_ = false;
   pending pending_ = pending::none;
   usec timer_at_ = never;
+  usec dial_due_ = never;             // when the pending dial's result comes
+  std::vector<std::string> reports_;  // still to come before the pending connect
   dial outcome_ = dial::connect;
   size_t attempts_ = 0;
   usec connected_at_ = -1;
   bool dtr_ = true;
   bool escaped_ = false;  // online, but taking commands after the escape
+  bool voice_ = false;    // off hook in command mode after VOICE, until ATH or DTR low
   int pluses_ = 0;        // escape characters in a row, each within the guard time
   usec last_data_ = std::numeric_limits<usec>::min() / 2;  // the last byte from the PC online
   bool hungup_ = false;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,24 @@
 
 namespace sim {
 
-// What the modem reports for one dial attempt.
-enum class dial { connect, busy, no_carrier, no_dialtone, no_answer, silence, connect1200 };
+// What the modem reports for one dial attempt. delayed, blacklisted, blacklist_full and error
+// come at once, without a dial (the modem refuses it); ringing reports RINGING on the way to a
+// connect; voice leaves the modem off hook in command mode until ATH or DTR low.
+enum class dial {
+  connect,
+  busy,
+  no_carrier,
+  no_dialtone,
+  no_answer,
+  silence,
+  connect1200,
+  delayed,
+  blacklisted,
+  blacklist_full,
+  ringing,
+  voice,
+  error
+};
 
 struct modemopts {
   bool present = true;                        // false: "AT" is never answered
@@ -24,6 +41,9 @@ struct modemopts {
   // Non-empty: the words of a connect instead of its own ("CONNECT 2400/ARQ", or a numeric
   // code such as "10" when set to V0), framed as its other results.
   std::string connect_reply;
+  // Before a connect, the reports a modem sends when asked to: the V.250 ones (+MCR, +MRR,
+  // +ER, +DR) and those of W1 (CARRIER, PROTOCOL, COMPRESSION).
+  bool reports = false;
 };
 
 // How the time unit lays out its 22-character time message.
@@ -196,6 +216,11 @@ struct options {
   double signal_s = -1.0;
   // A run still going at this virtual second is stopped (record.limit_hit); 0: no limit.
   double limit_s = 3600.0;
+  // The state folder at the start: each file's name and text (a run's record.state handed to
+  // the next run stands for a restart). state_unusable: the folder cannot be used (statelock
+  // fails, as on a missing folder without the right to make it).
+  std::map<std::string, std::string> state;
+  bool state_unusable = false;
 };
 
 struct clockwrite {
@@ -281,6 +306,7 @@ struct record {
   std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)
   bool offhook = false;              // the modem was dialling or connected at the exit
   double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
+  std::map<std::string, std::string> state;  // the state folder at the exit
 };
 
 // The serial kit of the world, with the real kit's codes (ground/serialkit.h): asiopen returns

@@ -15,6 +15,7 @@ namespace {
 void make_world(world_state& w, const options& o) {
   w.o = o;
   w.rec.seed = o.seed;
+  w.rec.state = o.state;
   w.rng.seed(o.seed);
   w.cost = std::max<usec>(0, std::llround(o.call_cost_us));
   w.limit = o.limit_s > 0 ? secs_us(o.limit_s) : never;

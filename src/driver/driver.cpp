@@ -2,7 +2,9 @@
 // Each phase returns how the call goes on; this file alone ends it. A port that cannot be opened
 // ends the program at once; a call that opened the port and failed before the connection leaves
 // its line in the call log; from the connection on, every end goes through endcall. A number
-// that ends before a good time gives way to the next fallback number (/F).
+// that ends before a good time gives way to the next fallback number (/F). Before each dial the
+// redial record is asked whether the number may be dialled now; one held back is skipped, and
+// when every number is, the program ends before it opens the port.
 #include "driver/driver.h"
 
 #include "clock/measuring.h"
@@ -11,6 +13,7 @@
 #include "driver/ending.h"
 #include "driver/numberend.h"
 #include "driver/parse.h"
+#include "driver/redialrecord.h"
 #include "driver/sources.h"
 #include "ground/callstate.h"
 #include "ground/clocksvc.h"
@@ -58,6 +61,9 @@ int nexttry(callend e) {
     case callend::nodelay:
     case callend::nodate:
     case callend::notime:
+    case callend::barred:
+    case callend::voice:
+    case callend::refused:
       return 1;
     default:
       return 0;
@@ -66,6 +72,25 @@ int nexttry(callend e) {
 
 // The number to dial in try i_try: the number first, then the fallback numbers in order.
 const char* numberof(int i_try) { return i_try == 0 ? gc_number : gc_fallback[i_try - 1]; }
+
+// The first number from i_try on that the redial rule lets be dialled now (its verdict in v),
+// each one held back said so; -1 when none is left. Direct mode has one try and no rule.
+int nextdialable(int i_try, redialverdict& v) {
+  const int i_tries = gi_direct ? 1 : gi_nfallbacks + 1;
+  for (; i_try < i_tries; ++i_try) {
+    v = gi_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
+    if (v.l_until == 0) return i_try;
+    showheld(numberof(i_try), v);
+  }
+  return -1;
+}
+
+// Every number held back: the call log says so, and the program ends before the port is opened.
+[[noreturn]] void endheld() {
+  callstate cs{};
+  cs.c_number = numberof(gi_nfallbacks);
+  endunconnected(cs, {callend::held, 1});
+}
 
 // Every dial string fits, checked before the port is opened. 0, or -1 (said why).
 int dialstringsfit() {
@@ -87,27 +112,36 @@ void zavmain(int argc, char** args) {
   if (dialstringsfit() < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
   const timesource& src = chosensource();
+  redialverdict v;
+  int i_try = nextdialable(0, v);
+  if (i_try < 0) endheld();
   callstate cs{};
   int i_opened = 0;
   if (callresult r = openlink(i_opened); r.ends()) {
     if (!i_opened) _asiexit(r.code);  // nothing was opened: nothing to log
     endunconnected(cs, r);
   }
-  const int i_tries = gi_direct ? 1 : gi_nfallbacks + 1;
-  for (int i_try = 0;; ++i_try) {
+  for (;;) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
     builddialstring(cs.c_number);
+    if (!gi_direct) {
+      cs.i_dialsallowed = v.i_dialsallowed;
+      redialbegin(cs);
+    }
     callresult r = dialnumber(cs, src.i_minbaud);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
     marksynced(r);
-    if (i_try + 1 == i_tries || !nexttry(r.how)) {
+    const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v) : -1;
+    if (i_next < 0) {
       if (i_connected) endcall(cs, src, r);
       endunconnected(cs, r);
     }
     if (i_connected && giveup(src) < 0) _asiexit(1);
-    numbergivenup(cs, r, i_connected, numberof(i_try + 1));
-    if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_try + 1));
+    numbergivenup(cs, r, i_connected, numberof(i_next));
+    redialnote(cs, r, i_connected);
+    if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
+    i_try = i_next;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "clock/measuring.h"
+#include "driver/redialrecord.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/duration.h"
@@ -38,6 +39,7 @@ float reportduration(const callstate& cs) {
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   // Esc during the hang-up gives up a call that had not set the clock; one that had stays as it was
   if (hangup(src.hangup) < 0 && !cs.i_clockset) _asiexit(1);
+  redialnote(cs, r, 1);
   const float f_duration = reportduration(cs);
   logcall(cs, r, f_duration, callerror(cs));
   delay(u_finalwaitms);
@@ -45,6 +47,7 @@ void endcall(const callstate& cs, const timesource& src, callresult r) {
 }
 
 void endunconnected(const callstate& cs, callresult r) {
+  redialnote(cs, r, 0);
   logcall(cs, r, -1.0f, NAN);
   exitwith(r);
 }

@@ -62,6 +62,10 @@ const endtext endtexts[] = {
     {callend::noanswer, "noanswer", "no one answered"},
     {callend::noconnect, "noconnect", "no connection within the dial's time-out"},
     {callend::lowrate, "lowrate", "the modem connected below the service's lowest rate"},
+    {callend::barred, "barred", "the modem refuses to dial the number (barred)"},
+    {callend::voice, "voice", "a voice answered, not a modem"},
+    {callend::refused, "refused", "the modem refused the dial (ERROR)"},
+    {callend::held, "held", "every number is held back by the redial rule"},
 };
 
 const endtext* textof(callend e) {

@@ -42,6 +42,10 @@ enum class callend {
   noanswer,    // the modem reported NO ANSWER
   noconnect,   // no result from the modem within the dial's time-out
   lowrate,     // the modem connected below the service's lowest rate
+  barred,      // the modem refused the number: DELAYED, BLACKLISTED or BLACKLIST FULL
+  voice,       // a person or a voice machine answered (VOICE)
+  refused,     // the modem answered the dial with ERROR
+  held,        // the redial record held every number back: nothing was dialled
 };
 
 // What a phase returns to the driver: go on, or end the call with `how` and exit code `code`.

@@ -30,6 +30,12 @@ struct callstate {
   int64_t t0 = 0;      // start of the convergence loop's time-out, monotonic ns
   int32_t l_zone = 0;  // the host's zone (seconds east of UTC) last seen, from the connection on
 
+  // the dials of the number: made so far, and allowed in all (the busy retries and the redial
+  // rule's limits)
+  int i_dials = 0;
+  int i_dialsallowed = 3;
+  int64_t l_dialat = 0;  // wall-clock seconds when the redial record opened the attempt; 0: none
+
   // what the call log reports of the call
   const char* c_number = nullptr;  // the number being dialled (null: gc_number)
   double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds

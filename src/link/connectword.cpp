@@ -80,13 +80,20 @@ modemword readmodemword(const char* s, size_t n, int32_t& l_rate) {
                {"NO DIALTONE", mw_nodialtone},
                {"NO DIAL TONE", mw_nodialtone},
                {"BUSY", mw_busy},
-               {"NO ANSWER", mw_noanswer}};
+               {"NO ANSWER", mw_noanswer},
+               {"DELAYED", mw_delayed},
+               {"BLACKLISTED", mw_blacklisted},
+               {"BLACKLIST FULL", mw_blacklistfull},
+               {"BLACKLISTFULL", mw_blacklistfull},
+               {"VOICE", mw_voice},
+               {"RINGING", mw_progress}};
   for (const auto& w : words) {
     if (equals(s, n, w.text)) return w.w;
   }
-  if (startswith(s, n, "CARRIER ") || startswith(s, n, "PROTOCOL:") ||
-      startswith(s, n, "COMPRESSION:")) {
-    return mw_progress;
+  static const char* const progress[] = {
+      "CARRIER ", "PROTOCOL:", "COMPRESSION:", "+MCR:", "+MRR:", "+ER:", "+DR:"};
+  for (const char* p : progress) {
+    if (startswith(s, n, p)) return mw_progress;
   }
   return mw_unknown;
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 // The results, numbered as their numeric codes; mw_progress for the reports some modems send
-// before CONNECT ("CARRIER 2400", "PROTOCOL: LAPM", "COMPRESSION: V.42BIS"); mw_unknown for
-// anything else.
+// before CONNECT ("CARRIER 2400", "PROTOCOL: LAPM", "COMPRESSION: V.42BIS", "RINGING", the
+// V.250 reports "+MCR: V32B", "+MRR: 2400", "+ER: LAPM", "+DR: V42B"); mw_unknown for anything
+// else. The words whose numeric codes differ between chipsets (DELAYED is 13, 24 or 88) are read
+// from their text only, and numbered above every code.
 enum modemword {
   mw_unknown = -2,
   mw_progress = -1,
@@ -17,7 +19,11 @@ enum modemword {
   mw_error = 4,
   mw_nodialtone = 6,
   mw_busy = 7,
-  mw_noanswer = 8
+  mw_noanswer = 8,
+  mw_delayed = 1001,        // the modem holds the number back after too many failed calls
+  mw_blacklisted = 1002,    // the modem refuses the number for good (its blacklist)
+  mw_blacklistfull = 1003,  // the modem's blacklist has no room: it dials nothing more
+  mw_voice = 1004           // a person or a voice machine answered
 };
 
 // Reads one line (n characters; CR, LF and blanks around it ignored). l_rate gets the rate a

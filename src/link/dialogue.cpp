@@ -36,8 +36,9 @@ constexpr int64_t l_nspersec = 1000000000;
 char gc_lastreply[u_linemax + 1];
 
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
-// a line (ended by CR, or u_linemax characters long), 0 when it has none: nothing waiting at a
-// line's start, an empty or control-only line, the time-out within a line, or the line gone.
+// a line (ended by CR, or u_linemax characters long), 2 for an empty or control-only line, 0
+// when it has none: nothing waiting at a line's start, the time-out within a line, or the line
+// gone.
 int readline(char* c_ss, int64_t t0, int i_timeout) {
   int i_status = 0;
   unsigned u_n = 0;
@@ -50,7 +51,7 @@ int readline(char* c_ss, int64_t t0, int i_timeout) {
       continue;
     }
     i_status = 1;
-    if (c == c_cr) return u_n > 0 ? 1 : 0;
+    if (c == c_cr) return u_n > 0 ? 1 : 2;
     if (c >= c_firstprintable) c_ss[u_n++] = static_cast<char>(c);
     if (u_n == u_linemax) return 1;
   }
@@ -82,26 +83,48 @@ int dialresult(modemword w) {
     case mw_nodialtone:
     case mw_busy:
     case mw_noanswer:
+    case mw_error:
+    case mw_delayed:
+    case mw_blacklisted:
+    case mw_blacklistfull:
+    case mw_voice:
       return 1;
     default:
       return 0;
   }
 }
 
+// A classify result: the line is a progress report, and the lines after it (the empty one of
+// its framing too) are read at once, so that a burst of reports before a connect does not
+// overflow the receive buffer while the passes pause.
+constexpr int i_readon = -2;
+
 // The passes of a wait for a reply line: each line read is given to classify, which returns
-// the wait's result (1, 2, ...), 0 to pass the line over, or -1 to show it as unknown. 0 at the
-// time-out or when the line is gone, i_escaped at Esc.
+// the wait's result (1, 2, ...), 0 to pass the line over, i_readon to pass it over and read on,
+// or -1 to show it as unknown. 0 at the time-out or when the line is gone, i_escaped at Esc.
 template <typename Classify>
 int waitpasses(int i_timeout, Classify classify) {
   const int64_t t0 = monotonicns();
   char c_ss[u_linemax + 1];
+  int i_readingon = 0;
   for (;;) {
-    if (gi_verbose) conprintf(">");
+    if (gi_verbose && !i_readingon) conprintf(">");
     std::memset(c_ss, 0, sizeof(c_ss));
-    if (readline(c_ss, t0, i_timeout)) {
+    const int i_got = readline(c_ss, t0, i_timeout);
+    const int i_wasreadingon = i_readingon;
+    i_readingon = 0;
+    if (i_got == 2 && i_wasreadingon && secondssince(t0) <= i_timeout) {
+      i_readingon = 1;
+      continue;
+    }
+    if (i_got == 1) {
       std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
       const int i_r = classify(c_ss);
       if (i_r > 0) return i_r;
+      if (i_r == i_readon && secondssince(t0) <= i_timeout) {
+        i_readingon = 1;
+        continue;
+      }
       char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
       if (i_r < 0) {
         conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
@@ -186,6 +209,6 @@ int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
     const modemword w = readmodemword(c_line, std::strlen(c_line), l_rate);
     if (dialresult(w)) return static_cast<int>(w);
     l_rate = 0;
-    return w == mw_progress ? 0 : -1;
+    return w == mw_progress ? i_readon : -1;
   });
 }

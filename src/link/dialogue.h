@@ -28,7 +28,8 @@ constexpr int i_escaped = -1;
 
 // As putoutandwaitfor for the dial string c_outstr (sent with a CR): waits at most i_timeout
 // seconds for a dial's result in any form modems send it (readmodemword). Returns mw_connect
-// (l_rate the rate it names, 0 when none), mw_nocarrier, mw_nodialtone, mw_busy or mw_noanswer;
+// (l_rate the rate it names, 0 when none), mw_nocarrier, mw_nodialtone, mw_busy, mw_noanswer,
+// mw_error (the modem refused the dial), mw_delayed, mw_blacklisted, mw_blacklistfull or mw_voice;
 // 0 on time-out or when the line is gone; i_escaped on Esc. The echo of c_outstr and progress
 // reports are skipped; any other line is shown as " Unknown String [..] From Modem " and the
 // wait goes on.

@@ -66,6 +66,11 @@ void dropdtr() {
   if (asidtr(gi_port, 0) == 0) delay(u_dtrlowms);
 }
 
+void hangupcommandmode() {
+  if (!linegone()) athwait();
+  dropdtr();
+}
+
 void hangupmodem(int i_nocarrier) {
   if (!i_nocarrier && !linegone()) guardescape();
   dropdtr();

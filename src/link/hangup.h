@@ -15,6 +15,10 @@ void hangupmodem(int i_nocarrier);
 // "ATH" CR and up to 3 s for its OK. Nothing shown.
 void guardescape();
 
+// Hangs up a modem that is off hook in command mode (after VOICE): "ATH" CR and up to 3 s for
+// its OK, then DTR low for 600 ms.
+void hangupcommandmode();
+
 // DTR low for 600 ms, so that a modem set to &D2 hangs up (a dial in progress too); it stays low
 // until the next dial raises it or the exit restores the port.
 void dropdtr();

@@ -10,6 +10,7 @@
 #include "ground/duration.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
+#include "ground/showtext.h"
 #include "ground/transcript.h"
 #include "link/connectword.h"
 #include "link/dialogue.h"
@@ -25,8 +26,8 @@ constexpr portrow porttable[4] = {
 };
 constexpr int i_picbase = 0x20;  // the first interrupt controller
 constexpr int i_bufsize = 50;
-constexpr int i_attempts = 3;  // dial attempts in all while the line is busy
-constexpr int i_busypausesecs = 30;
+constexpr int i_attempts = 3;        // dial attempts in all while the line is busy, at most
+constexpr int i_busypausesecs = 30;  // at least; longer when the redial rule's gap is
 constexpr int64_t i_nspersec = 1000000000;
 
 // The port's parameters, then the port opened. goon, or noport with the kit's code.
@@ -79,13 +80,23 @@ void pausesecond() {
   while (asiwaitc(gi_port, l_end) == 1) transcript_byte(asigetc(gi_port));
 }
 
-// After a busy result: the end on the third one, or a wait of about 30 s that Esc and a line
+// After a busy result: the end once the dials allowed (three, or fewer when the redial rule
+// says so) are made, or a wait of about 30 s (the rule's gap when longer) that Esc and a line
 // that goes end.
-callresult busypause(int& i_ntry) {
-  i_ntry++;
-  if (i_ntry >= i_attempts) return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+callresult busypause(const callstate& cs) {
+  if (cs.i_dials >= cs.i_dialsallowed) {
+    if (cs.i_dials >= i_attempts || linegone()) {
+      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+    }
+    if (gi_verbose) {
+      conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
+                cs.i_dials);
+    }
+    return {callend::busy, 1};
+  }
   if (gi_verbose) conprintf(" Press Esc to terminate \n");
-  for (int i = 0; i < i_busypausesecs; i++) {
+  const int i_secs = gi_redialgap > i_busypausesecs ? gi_redialgap : i_busypausesecs;
+  for (int i = 0; i < i_secs; i++) {
     if (gfkbhit() && getkey() == c_esc) {
       conprintf(" User Exit: Terminating \n");
       return escaped();
@@ -107,14 +118,35 @@ callresult checkrate(int32_t l_rate, int i_minbaud) {
   return {callend::lowrate, 1};
 }
 
+// The modem will not dial the number (DELAYED, BLACKLISTED, BLACKLIST FULL): said on the
+// console, and with /S on stderr, with the modem's own word.
+callresult barred(const callstate& cs) {
+  if (linegone()) return {callend::linegone, 1};
+  char c_word[4 * 100 + 1];
+  showtext(c_word, sizeof c_word, lastreply());
+  if (gi_verbose) {
+    conprintf(" %s - THE MODEM WILL NOT DIAL THIS NUMBER \n", c_word);
+  } else {
+    conerror("the modem will not dial %s (%s): not dialled again", cs.c_number, c_word);
+  }
+  return {callend::barred, 1};
+}
+
+// A person or a voice machine answered: the modem is off hook in command mode and hangs up now.
+callresult voice() {
+  hangupcommandmode();
+  if (gi_verbose) conprintf(" VOICE - HANGING UP \n");
+  return {callend::voice, 1};
+}
+
 // Dials until the modem reports a connection at an acceptable rate; every result other than a
 // busy line ends the call. Sets cs.tstart at the connection and l_rate to the rate the modem
-// named (0: none).
+// named (0: none); counts the dials made in cs.i_dials.
 callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
-  int i_ntry = 0;
   asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
   for (;;) {
     flush();
+    cs.i_dials++;
     switch (putoutandwaitresult(gc_totalstr, 60, l_rate)) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
@@ -126,10 +158,18 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
       case mw_nodialtone:
         return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n");
       case mw_busy:
-        if (callresult r = busypause(i_ntry); r.ends()) return r;
+        if (callresult r = busypause(cs); r.ends()) return r;
         break;
       case mw_noanswer:
         return failed(callend::noanswer, " NO ANSWER - TERMINATING \n");
+      case mw_error:
+        return failed(callend::refused, " ERROR - THE MODEM REFUSED THE DIAL \n");
+      case mw_delayed:
+      case mw_blacklisted:
+      case mw_blacklistfull:
+        return barred(cs);
+      case mw_voice:
+        return voice();
       case i_escaped:
         return escaped();
       default:
@@ -188,7 +228,9 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
     // A modem that reported its result is on hook: DTR stops only a dial still going. After
     // the time-out (perhaps a connect in words not understood) it may be online: all of it.
     if (r.how == callend::noconnect) hangupmodem(0);
-    if (r.how != callend::lowrate && r.how != callend::noconnect) dropdtr();
+    if (r.how != callend::lowrate && r.how != callend::noconnect && r.how != callend::voice) {
+      dropdtr();
+    }
     return r;
   }
   if (!gi_verbose) return goon;

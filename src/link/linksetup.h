@@ -30,9 +30,12 @@ callresult openlink(int& i_opened);
 // Dials gc_totalstr until the modem reports a connection (with /D only marks the call's
 // start), in any of the forms modems send (CONNECT, CONNECT 2400/ARQ, numeric 1, 5, 10, ...).
 // A connect below i_minbaud (bits per second: the rate it names, or gi_baud when it names none)
-// is hung up and ends with lowrate. goon with the carrier watched and cs.tstart set; or busy,
-// nocarrier, nodialtone, noanswer, noconnect, lowrate, esc or linegone (code 1), DTR left low
-// (after noconnect and lowrate also the guard-time escape and ATH first: the modem may be online).
+// is hung up and ends with lowrate. A busy line is dialled again after a pause until
+// cs.i_dialsallowed dials are made (cs.i_dials counts them). goon with the carrier watched and
+// cs.tstart set; or busy, nocarrier, nodialtone, noanswer, noconnect, lowrate, refused (ERROR),
+// barred (DELAYED, BLACKLISTED, BLACKLIST FULL), voice, esc or linegone (code 1), DTR left low
+// (after noconnect and lowrate also the guard-time escape and ATH first: the modem may be online;
+// after voice ATH first: the modem is off hook in command mode).
 callresult dialnumber(callstate& cs, int i_minbaud);
 
 // openlink, then dialnumber: opens the port, checks the modem and dials (or, with /D, only opens

@@ -52,7 +52,7 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
     const char* says;
   } cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
-      {{"--dial", "ringing"}, "bad value 'ringing' for --dial"},
+      {{"--dial", "engaged"}, "bad value 'engaged' for --dial"},
       {{"--delay"}, "option --delay needs a value"},
       {{"--delay=-5"}, "bad value '-5' for --delay"},
       {{"--port", "5"}, "bad value '5' for --port: 1 to 4"},

@@ -59,6 +59,7 @@ for kv in Type=oneshot StandardInput=null EnvironmentFile=/etc/default/zavtime \
           StartLimitIntervalSec=2h StartLimitBurst=4 "RestartPreventExitStatus=3 252 253" \
           BindsTo=dev-zavmodem.device After=dev-zavmodem.device \
           LogsDirectory=zavtime RuntimeDirectory=zavtime RuntimeDirectoryPreserve=yes \
+          StateDirectory=zavtime "Environment=ZAVTIME_STATEDIR=/var/lib/zavtime" \
           "ReadWritePaths=-/run/lock -/var/lock" NoNewPrivileges=yes PrivateNetwork=yes \
           RestrictAddressFamilies=AF_UNIX DevicePolicy=closed "DeviceAllow=char-ttyS rw" \
           "DeviceAllow=char-ttyUSB rw" "DeviceAllow=char-ttyACM rw" \

@@ -52,6 +52,20 @@ TEST(ConnectWord, ResultsAndRates) {
       {"CARRIER 2400", mw_progress, 0},
       {"PROTOCOL: LAPM", mw_progress, 0},
       {"COMPRESSION: V.42BIS", mw_progress, 0},
+      {"CONNECT 1200/LAPM", mw_connect, 1200},
+      {"DELAYED", mw_delayed, 0},
+      {"BLACKLISTED", mw_blacklisted, 0},
+      {"BLACKLIST FULL", mw_blacklistfull, 0},
+      {"BLACKLISTFULL", mw_blacklistfull, 0},
+      {"VOICE", mw_voice, 0},
+      {"RINGING", mw_progress, 0},
+      {"+MCR: V32B", mw_progress, 0},
+      {"+MRR: 2400", mw_progress, 0},
+      {"+ER: LAPM", mw_progress, 0},
+      {"+DR: V42B", mw_progress, 0},
+      // their numeric codes differ between modems: none is taken for them
+      {"88", mw_unknown, 0},
+      {"24", mw_unknown, 0},
   };
   for (const auto& r : rows) {
     int32_t rate = -1;
@@ -61,9 +75,26 @@ TEST(ConnectWord, ResultsAndRates) {
 }
 
 TEST(ConnectWord, StringsThatAreNoResult) {
-  for (const char* line : {"", "\r\n", "CONNEKCT", "CONNECTED", "CONNECT FAX", "CONNECT 12a00",
-                           "CONNECT 99999999", "NO CARRIER!", "OKAY", "BUSY BUSY", "9", "15", "100",
-                           "0123", "ATDT123", "connect 1200", "-1"}) {
+  for (const char* line : {"",
+                           "\r\n",
+                           "CONNEKCT",
+                           "CONNECTED",
+                           "CONNECT FAX",
+                           "CONNECT 12a00",
+                           "CONNECT 99999999",
+                           "NO CARRIER!",
+                           "OKAY",
+                           "BUSY BUSY",
+                           "9",
+                           "15",
+                           "100",
+                           "0123",
+                           "ATDT123",
+                           "connect 1200",
+                           "-1",
+                           "DELAYED!",
+                           "VOICES",
+                           "+MCRV32"}) {
     int32_t rate = -1;
     EXPECT_EQ(readmodemword(line, std::string(line).size(), rate), mw_unknown) << line;
     EXPECT_EQ(rate, 0) << line;

@@ -74,7 +74,8 @@ class Program : public PtyPort {
     PtyPort::SetUp();
     env_ = {{"ZAVTIME_COM1", slave_},
             {"ZAVTIME_LOCKDIR", lockdir()},
-            {"ZAVTIME_CLOCK", "file:" + dir_.file("pc.offset")}};
+            {"ZAVTIME_CLOCK", "file:" + dir_.file("pc.offset")},
+            {"ZAVTIME_STATEDIR", dir_.file("state")}};
   }
   // Waits until the far end has received `text` (what the program sends), up to 3 s.
   bool far_sees(const std::string& text) {

@@ -121,9 +121,11 @@ inline linechild start_line(const runsetup& s) {
   lc.start = mono_s();
   lc.limit_s = s.limit_s;
   const std::string lockdir = lc.dir->file("lock");
+  const std::string statedir = lc.dir->file("state");
   lc.c = spawn(argv, [&] {
     setsid();  // its own session and process group, so that a time-out can kill them all
     setenv("ZAVTIME_LOCKDIR", lockdir.c_str(), 1);
+    setenv("ZAVTIME_STATEDIR", statedir.c_str(), 1);  // never the host's /var/lib/zavtime
     for (const auto& [k, v] : s.env) setenv(k.c_str(), v.c_str(), 1);
     int in = -1;
     if (s.in == input::pipe) {

@@ -42,6 +42,7 @@ class PtyPort : public ::testing::Test {
     dir_.write("lock/.keep", "");
     setenv("ZAVTIME_COM1", slave_.c_str(), 1);
     setenv("ZAVTIME_LOCKDIR", lockdir().c_str(), 1);
+    setenv("ZAVTIME_STATEDIR", dir_.file("state").c_str(), 1);
     setenv("ZAVTIME_CLOCK", ("file:" + dir_.file("pc.offset")).c_str(), 1);
     pcclock::reload_clock();
   }
@@ -49,7 +50,8 @@ class PtyPort : public ::testing::Test {
     serial::ports_restore(false);
     close(keeper_);
     close(master_);
-    for (const char* v : {"ZAVTIME_COM1", "ZAVTIME_COM2", "ZAVTIME_LOCKDIR", "ZAVTIME_CLOCK"}) {
+    for (const char* v :
+         {"ZAVTIME_COM1", "ZAVTIME_COM2", "ZAVTIME_LOCKDIR", "ZAVTIME_CLOCK", "ZAVTIME_STATEDIR"}) {
       unsetenv(v);
     }
     pcclock::reload_clock();
