@@ -9,6 +9,22 @@
 
 using sim::world;
 
+namespace {
+
+// The console's text, held up once by the scripted stall when it holds the stall's text.
+void show(const char* text, size_t n) {
+  sim::world_state& w = world();
+  const std::string& stall = w.o.console_stall_text;
+  if (!w.console_stalled && !stall.empty() &&
+      std::string(text, n).find(stall) != std::string::npos) {
+    w.console_stalled = true;
+    sim::pass(sim::secs_us(w.o.console_stall_s));
+  }
+  w.rec.console.append(text, n);
+}
+
+}  // namespace
+
 void conprintf(const char* fmt, ...) {
   sim::call();
   char buf[512];
@@ -18,7 +34,7 @@ void conprintf(const char* fmt, ...) {
   va_end(ap);
   if (n < 0) return;
   if (static_cast<size_t>(n) < sizeof buf) {
-    world().rec.console.append(buf, static_cast<size_t>(n));
+    show(buf, static_cast<size_t>(n));
     return;
   }
   std::string big(static_cast<size_t>(n) + 1, '\0');
@@ -26,7 +42,7 @@ void conprintf(const char* fmt, ...) {
   std::vsnprintf(big.data(), big.size(), fmt, ap);
   va_end(ap);
   big.resize(static_cast<size_t>(n));
-  world().rec.console += big;
+  show(big.data(), big.size());
 }
 
 void conerror(const char* fmt, ...) {

@@ -204,6 +204,11 @@ struct options {
   // byte that waited in the buffer or arrived meanwhile is stamped at the stop's end, as the
   // real kit stamps the bytes that the read after the stop takes.
   std::vector<std::pair<double, double>> stops;
+  // A console write that holds the program up, as a terminal stopped by Ctrl-S or a stalled
+  // pipe would: the first write whose text holds console_stall_text takes console_stall_s of
+  // virtual time. Empty: none.
+  std::string console_stall_text;
+  double console_stall_s = 0.0;
   // Keys that become available at these virtual seconds (27 Esc; 0x4800 an arrow key).
   std::vector<std::pair<double, int>> keys;
   // A terminating signal (SIGTERM) arrives at this virtual second: the exit guard runs as on the

@@ -49,6 +49,8 @@ struct world_state {
   std::vector<std::pair<usec, usec>> stops;
   size_t stop_next = 0;
 
+  bool console_stalled = false;  // options.console_stall_text held the program up once
+
   // Keyboard
   std::vector<std::pair<usec, int>> keys;
   size_t key_next = 0;

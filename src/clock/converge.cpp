@@ -5,6 +5,7 @@
 #include "clock/localtime.h"
 #include "clock/markererror.h"
 #include "clock/measuring.h"
+#include "clock/ontime.h"
 #include "clock/setting.h"
 #include "clock/written.h"
 #include "clock/zoneview.h"
@@ -112,9 +113,29 @@ void residual(double d_secs) {
   conprintf(d_secs < 0 ? " slow \n" : " fast \n");
 }
 
+// The loop's integral state as a pass finds it, to be put back when the pass counts for nothing.
+struct integral {
+  double d_cumerr, d_gain;
+  int i_loopcount;
+};
+
+integral integralof(const callstate& cs) { return {cs.d_cumerr, cs.d_gain, cs.i_loopcount}; }
+
+// A pass held up between its tick boundary and its write writes nothing and counts for
+// nothing: the integral is put back, and the next pass measures afresh. goon.
+callresult heldup(callstate& cs, const integral& s, int64_t l_latens) {
+  cs.d_cumerr = s.d_cumerr;
+  cs.d_gain = s.d_gain;
+  cs.i_loopcount = s.i_loopcount;
+  conprintf(" Clock write held up %.3f s: not written, pass not used \n", l_latens * 1e-9);
+  return goon;
+}
+
 // One pass after a good marker. The end accuracy when the error is within it (nothing
-// written), else writes the correction and returns goon (or clockfail).
+// written), else writes the correction and returns goon (or clockfail). A pass that cannot
+// write on its instant writes nothing and counts for nothing.
 callresult onepass(callstate& cs, const marker& m) {
+  const integral s_before = integralof(cs);
   int i_carry = 0;
   const uint32_t ul_localtimesave = cs.ul_localtime;
   cs.ul_localtime = loctime(m.ul_second, i_carry);
@@ -147,7 +168,11 @@ callresult onepass(callstate& cs, const marker& m) {
     residual(d_secs);
     return {callend::accuracy, 0};
   }
-  sleepuntil(l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9));
+  const int64_t l_write = l_boundary + static_cast<int64_t>(d_offsetf / gd_tickspersec * 1e9);
+  sleepuntil(l_write);
+  // The count was taken at the boundary: written later, it would step the clock back. The
+  // platform writes it from its own reading at the call, so a write that is slow is not late.
+  if (!writeontime(l_write)) return heldup(cs, s_before, latenessns(l_write));
   const int i_r = writeticks(cs, ul_newtp);
   cs.d_lasterror = NAN;
   return written(i_r);
@@ -229,6 +254,7 @@ callresult convergenceloop(callstate& cs, const timesource& src) {
     conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
     conprintf(" Press Esc to Terminate \n");
   }
+  if (escpressed()) return escend(cs);  // typed during the first setting
   flush();
   const int64_t t_entry = monotonicns();
   for (;;) {

@@ -5,7 +5,9 @@
 #include "clock/localtime.h"
 #include "clock/markererror.h"
 #include "clock/measuring.h"
+#include "clock/ontime.h"
 #include "clock/setting.h"
+#include "clock/userexit.h"
 #include "clock/written.h"
 #include "clock/zoneview.h"
 #include "ground/calendar.h"
@@ -124,36 +126,59 @@ double truetickat(int64_t l_ns, double d_retardreqd) {
   return d_t;
 }
 
-// Sets the PC right, from the error d_retardreqd (seconds, positive: fast) found at the
-// marker's stamp: the DOS time of a tick count at the instant it (whole hundredths) is the true
-// local time, then the tick count itself at its instant, a few milliseconds later. A count past
-// the day is written as the next day's, its date the one after s_d.
-callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd, int i_utc) {
-  uint16_t u_hr, u_min, u_sec;
+// Tries of the first setting: one held up past a write's instant is made again from its start;
+// the last one writes whatever the hold-ups (the loop's passes then measure what it left).
+constexpr int i_settingtries = 10;
+
+// One try of the first setting, from the true local tick count d_trueref at monotonic l_ref
+// (the PC's error taken out, so that a write of the clock does not change it): the DOS time of a
+// tick count at the instant it (whole hundredths) is the true local time, then the tick count
+// itself at its instant, a few milliseconds later; each write is exact, and neither steps the
+// clock back. A count past the day is written as the next day's, its date the one after s_d.
+// The platform writes each from its own reading at the call, so only the moment a write starts
+// is checked. l_hundredths gets the time written. 1 when written on their instants (or
+// i_force), 0 when a write was held up past its instant (what remains is not written), -1 when
+// a write failed.
+int settingtry(const dosdate& s_d, int64_t l_ref, double d_trueref, int i_force,
+               int32_t& l_hundredths) {
   const int64_t l_now = monotonicns();
-  const double d_true = truetickat(l_now, d_retardreqd);
+  const double d_true = d_trueref + static_cast<double>(l_now - l_ref) * 1e-9 * gd_tickspersec;
   // A count whose DOS time lies ahead of now: at least a quarter tick, for the hundredths.
   uint32_t ul_tp = static_cast<uint32_t>(ceil(d_true + 0.25));
   const int i_wrap = ul_tp >= ul_ticksperday;
   if (i_wrap) ul_tp -= ul_ticksperday;
-  const int32_t l_hundredths =
-      static_cast<int32_t>(floor(ul_tp * 100.0 * ul_secsperday / ul_ticksperday));
+  l_hundredths = static_cast<int32_t>(floor(ul_tp * 100.0 * ul_secsperday / ul_ticksperday));
   const double d_ahead =
       (i_wrap ? ul_secsperday : 0) + l_hundredths / 100.0 - d_true / gd_tickspersec;
-  // The DOS time on its instant, then the tick count on the tick's: each write is exact, and
-  // neither steps the clock back.
-  sleepuntil(l_now + static_cast<int64_t>(d_ahead * 1e9));
-  int i_r = setdosticks(static_cast<int32_t>(ul_tp));
+  const int64_t l_dos = l_now + static_cast<int64_t>(d_ahead * 1e9);
+  sleepuntil(l_dos);
+  if (!i_force && !writeontime(l_dos)) return 0;
+  if (setdosticks(static_cast<int32_t>(ul_tp)) < 0) return -1;
   const double d_tickahead = (i_wrap ? ul_secsperday : 0) + (ul_tp - d_true) / gd_tickspersec;
-  sleepuntil(l_now + static_cast<int64_t>(d_tickahead * 1e9));
-  if (i_r == 0) i_r = setticks(ul_tp) < 0 ? -1 : 0;
-  if (i_r == 0 && i_wrap) {
-    dosdate s_next = s_d;
-    stepdosdate(s_next, 1);
-    i_r = setdosdate(&s_next);
+  const int64_t l_tick = l_now + static_cast<int64_t>(d_tickahead * 1e9);
+  sleepuntil(l_tick);
+  if (!i_force && !writeontime(l_tick)) return 0;
+  if (setticks(ul_tp) < 0) return -1;
+  if (!i_wrap) return 1;
+  dosdate s_next = s_d;
+  stepdosdate(s_next, 1);
+  return setdosdate(&s_next) < 0 ? -1 : 1;
+}
+
+// Sets the PC right, from the error d_retardreqd (seconds, positive: fast) found at the
+// marker's stamp, in tries that are made again when held up past a write's instant.
+callresult firstsetting(callstate& cs, const dosdate& s_d, double d_retardreqd, int i_utc) {
+  uint16_t u_hr, u_min, u_sec;
+  const int64_t l_ref = monotonicns();
+  const double d_trueref = truetickat(l_ref, d_retardreqd);
+  int32_t l_hundredths = 0;
+  int i_r = 0;
+  for (int i_try = 1; i_r == 0; ++i_try) {
+    i_r = settingtry(s_d, l_ref, d_trueref, i_try == i_settingtries, l_hundredths);
+    if (i_r == 0) conprintf(" Clock write held up: setting again \n");
   }
   cs.d_lasterror = NAN;
-  if (callresult r = written(i_r); r.ends()) return r;
+  if (callresult r = written(i_r < 0 ? -1 : 0); r.ends()) return r;
   cs.i_clockset = 1;
   convert(static_cast<int32_t>(shownsecs(i_utc, static_cast<uint32_t>(l_hundredths / 100))), u_hr,
           u_min, u_sec);
@@ -221,6 +246,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;
     }
+    if (escwaiting()) return userexit();  // typed while the date and the time were read
     transcript_note("first reading: PC error %+.4f s (positive: fast)", d_retardreqd);
     cs.d_lasterror = d_retardreqd;
     const dosdate s_d = localdate(rd.sd, i_datemode);

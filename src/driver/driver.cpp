@@ -9,6 +9,7 @@
 
 #include "clock/measuring.h"
 #include "clock/setting.h"
+#include "clock/userexit.h"
 #include "driver/ending.h"
 #include "driver/numberend.h"
 #include "driver/parse.h"
@@ -24,11 +25,14 @@
 
 namespace {
 
-// The connected call's phases in order, until one ends it.
+// The connected call's phases in order, until one ends it; Esc typed during a phase ends it
+// after that phase.
 callresult connectedcall(callstate& cs, const timesource& src) {
   cs.l_zone = localoffset();
   if (callresult r = src.handshake(cs); r.ends()) return r;
+  if (escwaiting()) return userexit();
   if (callresult r = src.delay(cs); r.ends()) return r;
+  if (escwaiting()) return userexit();
   if (callresult r = initialsetting(cs, src); r.ends()) return r;
   return convergenceloop(cs, src);
 }

@@ -37,7 +37,8 @@ float reportduration(const callstate& cs) {
 }  // namespace
 
 void endcall(const callstate& cs, const timesource& src, callresult r) {
-  if (hangup(src.hangup) < 0) _asiexit(1);
+  // Esc during the hang-up gives up a call that had not set the clock; one that had stays as it was
+  if (hangup(src.hangup) < 0 && !cs.i_clockset) _asiexit(1);
   redialnote(cs, r, 1);
   const float f_duration = reportduration(cs);
   logcall(cs, r, f_duration, callerror(cs));

@@ -8,8 +8,9 @@
 
 // Hangs up with src's words, adds the last stretch (from cs.tstart) and a fixed 7 s to
 // cs.f_connecttime, prints the call duration, writes the call's line to the call log, waits
-// 2000 ms, then _asiexit(r.code). Esc during the hang-up ends at once with code 1, nothing
-// reported or logged. Never returns.
+// 2000 ms, then _asiexit(r.code). Esc during the hang-up (DTR still dropped) ends at once with
+// code 1, nothing reported or logged, unless the clock was set (cs.i_clockset): that call ends
+// as it would have. Never returns.
 [[noreturn]] void endcall(const callstate& cs, const timesource& src, callresult r);
 
 // A call that opened the port and ended before the connection: the call log's line (no

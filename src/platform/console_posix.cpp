@@ -1,10 +1,14 @@
 // The console: stdout, written through at once so that progress marks appear as printed. It
 // remembers whether its last line is unfinished, so that a message on stderr can start a line.
+// The console never holds the program up: text that stdout cannot take at once (a terminal
+// stopped, a pipe or session that nobody reads) is dropped, not waited for.
 #include "platform/console_posix.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -40,6 +44,27 @@ bool shared_screen() {
          out.st_ino == err.st_ino;
 }
 
+// True when a write to fd now would not wait: it has room (or an error to report at once).
+bool takes_now(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  int n;
+  while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return n == 1;
+}
+
+// Writes text to stdout when it takes it at once; what it does not take is dropped.
+void show(const std::string& text) {
+  if (!takes_now(1)) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(1, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !takes_now(1)) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
 
 void conprintf(const char* fmt, ...) {
@@ -48,8 +73,8 @@ void conprintf(const char* fmt, ...) {
   const std::string text = format(fmt, ap);
   va_end(ap);
   if (text.empty()) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  show(text);
   g_midline = text.back() != '\n';
 }
 
@@ -57,8 +82,8 @@ namespace {
 
 void errtext(const std::string& text) {
   if (g_midline && shared_screen()) {
-    std::fputc('\n', stdout);
     std::fflush(stdout);
+    show("\n");
     g_midline = false;
   }
   transcript_error("%s", text.c_str());

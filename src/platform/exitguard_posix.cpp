@@ -18,8 +18,8 @@ namespace {
 // The signals whose default ends the process, as a user, a timer or a limit sends them (and
 // the real-time ones, SIGRTMIN..SIGRTMAX, added at run time). The crash signals (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default and its core dump.
-const int kGuarded[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                        SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+const int kGuarded[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                        SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 void on_signal(int) {
   guard_restore(false);
@@ -84,6 +84,8 @@ void guard_install() {
     sigaction(s, &sa, nullptr);
   }
   signal(SIGPIPE, SIG_IGN);  // a closed pipe or socket is then an error of the write (EPIPE)
+  signal(SIGXFSZ,
+         SIG_IGN);  // and a file-size limit too (EFBIG): the call log warns, the call goes on
   struct sigaction stop = {}, old;
   stop.sa_handler = on_stop;
   sigaction(SIGTSTP, nullptr, &old);

@@ -1,8 +1,9 @@
 // Every way out of the program puts back what the platform changed: the serial ports (termios,
 // modem lines, locks) and the terminal. _asiexit, exit() and every signal whose default ends the
 // process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1/2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-// SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, the real-time signals) take that path; a signal ends the
-// program with exit code 1. SIGPIPE is ignored: a closed pipe is an error of the write. The
+// SIGIO, SIGPWR, SIGSTKFLT, the real-time signals) take that path; a signal ends the program
+// with exit code 1. SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file-size limit is an
+// error of the write. The
 // crash signals keep their default. A stop (Ctrl-Z, SIGTSTP) gives the terminal back as found
 // until the program continues.
 #pragma once

@@ -70,6 +70,11 @@ int take_lockfile(PortSlot& s, const std::string& device, const std::string& rea
     say(device, std::strerror(EBUSY), note.c_str());
     return asi_inuse;
   }
+  if (r == LockResult::kUnwritable) {
+    std::string reason = "cannot write the lock file " + path + ": " + why;
+    say(device, reason.c_str(), "; the port is left alone");
+    return asi_openfailed;
+  }
   if (r == LockResult::kRefused) {
     std::string reason = "lock file " + path + " is not a regular file";
     say(device, reason.c_str(), (" (" + why + "); the port is left alone").c_str());

@@ -31,6 +31,7 @@ bool take_keymode() {
     if (tcgetattr(0, &g_found) != 0) return false;
     g_keymode = g_found;
     g_keymode.c_lflag &= ~(ICANON | ECHO | ECHONL);
+    g_keymode.c_iflag &= ~IXON;  // Ctrl-S must not stop the console in the middle of a pass
     g_keymode.c_cc[VMIN] = 1;
     g_keymode.c_cc[VTIME] = 0;
     g_havefound = 1;

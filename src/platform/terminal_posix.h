@@ -1,5 +1,7 @@
 // The terminal on stdin while the program runs: non-canonical, no echo, so keys arrive one by
-// one and unseen; Ctrl-C still raises SIGINT. Output processing is left as it was. Key mode
+// one and unseen; Ctrl-C still raises SIGINT. Output flow control (IXON: Ctrl-S, Ctrl-Q) is off,
+// so that no key can stop the console while the clock is timed; they are keys like any other.
+// Output processing is left as it was. Key mode
 // holds whenever the program is in the terminal's foreground: a program started in the
 // background takes it up when brought to the foreground, and gives it back while stopped.
 #pragma once

@@ -77,23 +77,33 @@ void remove_stale(const std::string& path, const Found& f) {
   }
 }
 
-// Writes the lock text to a new file at `path`; false (errno set) when it cannot be created.
-bool write_new(const std::string& path, const std::string& text) {
+// Writes the lock text to a new file at `path`; false (errno set) when it cannot be created, or
+// with *unwritten set when it was created but the text could not be written whole (a file-size
+// limit, a full disk): that file is removed.
+bool write_new(const std::string& path, const std::string& text, bool* unwritten) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int saved = errno;
-  close(fd);
+  const ssize_t n = write(fd, text.data(), text.size());
+  int saved = n < 0 ? errno : ENOSPC;  // a short write: no room for the rest
+  bool ok = n == static_cast<ssize_t>(text.size());
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    *unwritten = true;
+    unlink(path.c_str());
+  }
   errno = saved;
   return ok;
 }
 
 // Puts the lock in place: 0 when taken, EEXIST when something is there, another errno value
-// when the folder cannot take it.
-int place(const std::string& path, pid_t pid) {
+// when the folder cannot take it, or (*unwritten set) when the lock's text could not be written.
+int place(const std::string& path, pid_t pid, bool* unwritten) {
   std::string tmp = path + ".tmp" + std::to_string(pid);
   unlink(tmp.c_str());
-  if (!write_new(tmp, lock_text(pid))) {
+  if (!write_new(tmp, lock_text(pid), unwritten)) {
     int e = errno;
     unlink(tmp.c_str());
     return e;
@@ -104,7 +114,7 @@ int place(const std::string& path, pid_t pid) {
   if (r == 0) return 0;
   if (e == EEXIST) return EEXIST;
   // A file system without hard links: an exclusive create is the next best.
-  if (write_new(path, lock_text(pid))) return 0;
+  if (write_new(path, lock_text(pid), unwritten)) return 0;
   return errno;
 }
 
@@ -159,8 +169,13 @@ LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner, std::stri
   *owner = 0;
   int waits = 0;
   for (int attempt = 0; attempt < 3; attempt++) {
-    int e = place(path, pid);
+    bool unwritten = false;
+    int e = place(path, pid, &unwritten);
     if (e == 0) return LockResult::kTaken;
+    if (unwritten) {
+      *why = std::strerror(e);
+      return LockResult::kUnwritable;
+    }
     if (e != EEXIST) return LockResult::kSkipped;
     Found f = look(path);
     for (; f.exists && f.why.empty() && f.text.empty() && waits < kEmptyReads; waits++) {

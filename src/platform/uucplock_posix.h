@@ -10,10 +10,11 @@
 namespace serial {
 
 enum class LockResult {
-  kTaken,    // the lock file is ours
-  kSkipped,  // the folder is missing or not writable: go on without a lock file
-  kBusy,     // a running process holds it
-  kRefused,  // something other than a readable regular file is at the lock path: left alone
+  kTaken,       // the lock file is ours
+  kSkipped,     // the folder is missing or not writable: go on without a lock file
+  kBusy,        // a running process holds it
+  kRefused,     // something other than a readable regular file is at the lock path: left alone
+  kUnwritable,  // the folder takes files, but not the lock's text (a file-size limit, a full disk)
 };
 
 // The lock folder: $ZAVTIME_LOCKDIR, by default /var/lock.
@@ -41,7 +42,8 @@ pid_t lock_owner(const std::string& text);
 // read and whose process is gone (no such process) is stale: it is removed and the lock taken.
 // An empty lock (being written) is read again for about a second. kBusy sets *owner to the
 // live holder's PID, or to 0 with *why saying why the lock counts as held ("stayed empty",
-// "holds no readable PID"); kRefused sets *why to what is there (e.g. "a FIFO", "a directory",
+// "holds no readable PID"); kUnwritable sets *why to the write's reason ("File too large");
+// kRefused sets *why to what is there (e.g. "a FIFO", "a directory",
 // "a symbolic link").
 LockResult take_lock(const std::string& path, pid_t pid, pid_t* owner, std::string* why);
 

@@ -53,4 +53,46 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
   }
 }
 
+// The loop run directly on a wired unit, from a first setting that left the PC d_pcerror off.
+sim::record loop(sim::options o, double d_pcerror) {
+  o.far = sim::farend::direct;
+  o.line_delay_ms = 20;
+  o.pc_error_s = d_pcerror;
+  o.call_cost_us = 10;
+  return sim::runfn(o,
+                    [] {
+                      callstate cs;
+                      cs.d_loopdelay = 0.020 + 10.0 / 300;
+                      cs.d_linedelay = cs.d_loopdelay;
+                      cs.ul_localtime = 16000;
+                      cs.s_d = {2026, 12, 23};
+                      cs.t0 = caltime();
+                      cs.tstart = cs.t0;
+                      support::asdriver(cs, convergenceloop(cs, unitsource));
+                    },
+                    {"zavtime", "/D", "/E10", "/B", "/T30"});
+}
+
+// A pass held up between its tick boundary and its write (here by its own console line, as a
+// terminal stopped with Ctrl-S holds it) writes nothing: a count taken at the boundary and
+// written 5 s later would step the clock 5 s back. The next pass measures the same error again.
+TEST(LoopWrite, APassHeldUpBeforeItsWriteWritesNothing) {
+  for (double d_pcerror : {-0.3, 0.2177}) {
+    sim::options o;
+    o.console_stall_text = " PC is ";
+    o.console_stall_s = 5.0;
+    const sim::record r = loop(o, d_pcerror);
+    SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
+    const std::vector<double> v = passes(r.console);
+    ASSERT_GE(v.size(), 3u);
+    EXPECT_NE(r.console.find(" Clock write held up 4.9"), std::string::npos);
+    EXPECT_NEAR(v[0], d_pcerror, 1e-3);
+    EXPECT_NEAR(v[1], d_pcerror, 1e-3);  // nothing was written: the same error again
+    EXPECT_LT(std::fabs(v[2]), 1e-3);
+    EXPECT_LT(std::fabs(r.true_error_s), 0.01);
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_NE(r.console.find("Time precision"), std::string::npos);
+  }
+}
+
 }  // namespace

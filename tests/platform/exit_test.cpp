@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include "ground/calllog.h"
 #include "platform/capcheck_posix.h"
 #include "platform/exitguard_posix.h"
 #include "support/ptyfixture.h"
@@ -61,7 +63,7 @@ pid_t holding_child() {
 // signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default.
 TEST_F(ExitRestore, TerminatingSignalsRestoreThePortAndExitWith1) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+                  SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     pid_t child = holding_child();
     ASSERT_GT(child, 0) << strsignal(sig);
     termios during = now();
@@ -93,6 +95,58 @@ TEST_F(ExitRestore, SigpipeIsIgnoredAndAClosedPipeIsAWriteError) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(same_termios(now(), before_));
+}
+
+// Runs body in a child with the platform's guard and files limited to `bytes`; its exit code
+// and stderr (through a pipe, which has no such limit). -1: it did not exit.
+std::pair<int, std::string> withfilelimit(rlim_t bytes, int (*body)()) {
+  int out[2];
+  if (pipe(out) != 0) return {-2, "no pipe"};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 2);
+    guard_install();
+    const rlimit lim{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(98);
+    _asiexit(body());
+  }
+  close(out[1]);
+  std::string err;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+// A file-size limit (ulimit -f) is an error of the write, not a signal that ends the call: the
+// call log's line that does not fit gives one warning and the program goes on; a lock file that
+// cannot be written refuses the port with the reason before it is opened.
+TEST_F(ExitRestore, AFileSizeLimitIsAWriteErrorNotASignal) {
+  const std::string log = dir_.file("calls.log");
+  dir_.write("calls.log", "header\n");
+  setenv("ZAVTIME_LOG", log.c_str(), 1);
+  const auto logged = withfilelimit(1, [] {
+    logappend("header\n", "a call's line\n");
+    return 0;
+  });
+  unsetenv("ZAVTIME_LOG");
+  EXPECT_EQ(logged.first, 0);
+  EXPECT_EQ(logged.second,
+            "zavtime: warning: call log " + log + ": File too large (this call is not logged)\n");
+  EXPECT_EQ(dir_.read("calls.log"), "header\n");
+
+  const auto opened = withfilelimit(0, [] { return open_com(0) < 0 ? 0 : 97; });
+  EXPECT_EQ(opened.first, 0);
+  EXPECT_NE(opened.second.find(": cannot write the lock file " + lockfile() +
+                               ": File too large; the port is left alone\n"),
+            std::string::npos)
+      << opened.second;
+  EXPECT_TRUE(same_termios(now(), before_));
+  for (const auto& e : std::filesystem::directory_iterator(lockdir())) {  // nor a temporary one
+    EXPECT_EQ(e.path().filename().string().rfind("LCK..", 0), std::string::npos) << e.path();
+  }
 }
 
 TEST(CapSysTime, FoundInTheEffectiveSet) {
