@@ -7,6 +7,8 @@
 // when every number is, the program ends before it opens the port.
 #include "driver/driver.h"
 
+#include <cmath>
+
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/userexit.h"
@@ -15,6 +17,7 @@
 #include "driver/parse.h"
 #include "driver/redialrecord.h"
 #include "driver/sources.h"
+#include "ground/calllog.h"
 #include "ground/callstate.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -73,19 +76,34 @@ int nexttry(callend e) {
 // The number to dial in try i_try: the number first, then the fallback numbers in order.
 const char* numberof(int i_try) { return i_try == 0 ? gc_number : gc_fallback[i_try - 1]; }
 
+// A number held back by the redial rule and skipped: its own line in the call log, as held.
+void logheld(int i_try) {
+  callstate cs{};
+  cs.c_number = numberof(i_try);
+  logcall(cs, {callend::held, 1}, -1.0f, NAN, 0);
+}
+
 // The first number from i_try on that the redial rule lets be dialled now (its verdict in v),
-// each one held back said so; -1 when none is left. Direct mode has one try and no rule.
-int nextdialable(int i_try, redialverdict& v) {
+// each one held back said so and logged; -1 when none is left. Before the first dial
+// (i_first), the last number held back is left for endheld's line, which ends the run. Direct
+// mode has one try and no rule.
+int nextdialable(int i_try, redialverdict& v, int i_first) {
   const int i_tries = gi_direct ? 1 : gi_nfallbacks + 1;
+  int i_held = -1;  // the number last held back, whose line is not yet written
   for (; i_try < i_tries; ++i_try) {
+    if (i_held >= 0) logheld(i_held);
+    i_held = -1;
     v = gi_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
     if (v.l_until == 0) return i_try;
     showheld(numberof(i_try), v);
+    i_held = i_try;
   }
+  if (i_held >= 0 && !i_first) logheld(i_held);
   return -1;
 }
 
-// Every number held back: the call log says so, and the program ends before the port is opened.
+// Every number held back: the call log's last line says so, and the program ends before the
+// port is opened.
 [[noreturn]] void endheld() {
   callstate cs{};
   cs.c_number = numberof(gi_nfallbacks);
@@ -110,7 +128,7 @@ void zavmain(int argc, char** args) {
   if (gi_verbose && conisterminal()) banner();
   const timesource& src = chosensource();
   redialverdict v;
-  int i_try = nextdialable(0, v);
+  int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
   callstate cs{};
   int i_opened = 0;
@@ -130,7 +148,7 @@ void zavmain(int argc, char** args) {
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
     marksynced(r);
-    const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v) : -1;
+    const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v, 0) : -1;
     if (i_next < 0) {
       if (i_connected) endcall(cs, src, r);
       endunconnected(cs, r);

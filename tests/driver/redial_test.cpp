@@ -105,7 +105,13 @@ TEST(Redial, AHeldNumberIsSkippedForTheFallback) {
   EXPECT_EQ(b.sent.find("DT5551234"), std::string::npos);
   EXPECT_NE(b.sent.find("DT5559876\r"), std::string::npos);
   EXPECT_NE(b.console.find(" Number [5551234] held back until "), std::string::npos);
-  EXPECT_EQ(logcolumns(b.log)[2], "5559876");
+  // the held number has its own line, then the fallback's call
+  const auto lines = support::loglines(b.log);
+  ASSERT_EQ(lines.size(), 2u) << b.log;
+  EXPECT_EQ(lines[0][2], "5551234");
+  EXPECT_EQ(lines[0][7], "held");
+  EXPECT_EQ(lines[1][2], "5559876");
+  EXPECT_EQ(lines[1][7], "accuracy");
 }
 
 TEST(Redial, ADamagedOrForeignRecordIsSetAside) {
