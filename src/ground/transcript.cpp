@@ -128,3 +128,17 @@ void transcript_reset() {
   gu_pending = 0;
   gi_pendingtext = 0;
 }
+
+const char* kindword(tkind k) {
+  switch (k) {
+    case tkind::sent:
+      return "sent";
+    case tkind::received:
+      return "received";
+    case tkind::note:
+      return "note";
+    case tkind::error:
+      return "error";
+  }
+  return "?";
+}

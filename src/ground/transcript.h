@@ -10,6 +10,9 @@
 
 enum class tkind { sent, received, note, error };
 
+// The entry's mark as the transcript shows it: sent, received, note, error.
+const char* kindword(tkind k);
+
 // The program's side (ground/transcript.cpp): each escapes or formats its text and hands it on.
 
 // Bytes sent, with the CR that followed them when i_cr.

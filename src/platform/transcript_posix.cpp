@@ -72,20 +72,6 @@ struct out {
   }
 };
 
-const char* kindword(tkind k) {
-  switch (k) {
-    case tkind::sent:
-      return "sent";
-    case tkind::received:
-      return "received";
-    case tkind::note:
-      return "note";
-    case tkind::error:
-      return "error";
-  }
-  return "?";
-}
-
 // One entry's line into c_line, stamped at monotonic l_at (negative: now); its length.
 size_t formatline(char* c_line, tkind k, const char* c_text, int64_t l_at = -1) {
   out o{c_line, c_line + kLineMax - 1};

@@ -16,20 +16,6 @@ using sim::dial;
 using support::count;
 using support::inorder;
 
-const char* kindword(tkind k) {
-  switch (k) {
-    case tkind::sent:
-      return "sent";
-    case tkind::received:
-      return "received";
-    case tkind::note:
-      return "note";
-    case tkind::error:
-      return "error";
-  }
-  return "?";
-}
-
 // The transcript as the lines of its file, less the stamps: "kind text" each.
 std::string text(const sim::record& r) {
   std::string out;
