@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ground/portpath.h"
 #include "ground/serialkit.h"
 #include "world_state.h"
 
@@ -169,3 +170,5 @@ void _asiexit(int code) {
   sim::exit_guard(world());
   throw sim::world_exit{code};
 }
+
+const char* portnotes(int) { return ""; }

@@ -7,6 +7,7 @@
 
 #include "ground/clocksvc.h"
 #include "ground/console.h"
+#include "ground/portpath.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "link/connectword.h"
@@ -43,7 +44,8 @@ callresult openport() {
     if (gi_verbose) conprintf(" ! Cannot Open port %1d !\n", gi_port + 1);
     return {callend::noport, i_r};
   }
-  if (gi_verbose) conprintf(" Successfully opened port %1d           \n", gi_port + 1);
+  if (gi_verbose)
+    conprintf(" Successfully opened port %1d           \n%s", gi_port + 1, portnotes(gi_port));
   return goon;
 }
 
