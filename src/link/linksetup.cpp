@@ -13,6 +13,7 @@
 #include "link/connectword.h"
 #include "link/dialogue.h"
 #include "link/hangup.h"
+#include "link/lineread.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         cs.tstart = caltime();
         asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
+        watchnocarrier(1);       // and so does the modem's NO CARRIER
         return goon;
       case mw_nocarrier:
         return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");
