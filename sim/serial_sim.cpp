@@ -211,8 +211,8 @@ void _asiexit(int code) {
   throw sim::world_exit{code};
 }
 
+// Not a line event: takes no virtual time, so that the verbose output keeps the run's timing.
 const char* portnotes(int port) {
-  sim::call();
   const sim::world_state& w = world();
   return w.open_port == port ? w.portnotes.c_str() : "";
 }
