@@ -100,28 +100,29 @@ long whole(const std::string& text) {
   return text.empty() || *end != '\0' ? -1 : n;
 }
 
-// What a knob is, how to say its value, its lowest value, and what its being higher costs.
+// What a knob is called, the unit of its value, and the udev rule's attribute and subsystem.
 struct knobkind {
   const char* what;  // "receive FIFO trigger"
-  const char* unit;  // " bytes"
-  const char* attr;  // the udev rule's attribute
+  const char* unit;  // "" (bytes) or " ms"
+  const char* attr;
   const char* subsystem;
+  bool timer;  // the latency timer: a byte waits for its next tick
 };
-const knobkind kFifo{"receive FIFO trigger", "", "rx_trig_bytes", "tty"};
-const knobkind kTimer{"USB latency timer", " ms", "latency_timer", "usb-serial"};
+const knobkind kFifo{"receive FIFO trigger", "", "rx_trig_bytes", "tty", false};
+const knobkind kTimer{"USB latency timer", " ms", "latency_timer", "usb-serial", true};
 
 // How late a byte can reach the program with the knob at `value`.
 std::string lateness(const knobkind& k, long value, int baud) {
-  char buf[160];
-  if (&k == &kTimer) {
+  char buf[256];
+  if (k.timer) {
     std::snprintf(buf, sizeof buf, "a byte can reach the program up to %ld ms late", value);
   } else {
-    // Bytes short of the trigger wait for the receive time-out, 4 characters after the last.
+    // A byte with fewer than the trigger's behind it waits for the time-out after the last.
     const long chars = value <= 1 ? 0 : value + 2;
     std::snprintf(buf, sizeof buf,
                   "a byte can reach the program up to %.0f ms late at %d baud (%ld character "
-                  "times: the trigger less one, then the 4-character receive time-out)",
-                  chars * 10000.0 / baud, baud, chars);
+                  "times: bytes short of the trigger wait for the 4-character receive time-out)",
+                  static_cast<double>(chars) * 10000.0 / baud, baud, chars);
   }
   return buf;
 }

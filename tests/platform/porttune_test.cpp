@@ -191,7 +191,8 @@ TEST_F(PortTune, AReadOnlyKnobGivesOneLineAndNoChange) {
       {"uart", true,
        "receive FIFO trigger 8 cannot be changed (ROOT/class/tty/NAME/rx_trig_bytes: Permission "
        "denied): a byte can reach the program up to 333 ms late at 300 baud (10 character "
-       "times: the trigger less one, then the 4-character receive time-out); an administrator "
+       "times: bytes short of the trigger wait for the 4-character receive time-out); an "
+       "administrator "
        "sets it with the udev rule SUBSYSTEM==\"tty\", KERNEL==\"NAME\", "
        "ATTR{rx_trig_bytes}=\"1\"\n"},
       {"usb", false,
