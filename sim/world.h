@@ -283,7 +283,8 @@ struct record {
 // that the far end starts at t is in the PC's buffer complete at t + n c (plus the line delay from
 // the far end). Time: delay(ms) advances exactly ms; every other platform call costs call_cost_us
 // (rounded to whole microseconds). A received NUL reads as 0. The monotonic clock (monotonicns) is
-// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended; asiwaitc and
+// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended, or with
+// options.rx the moment the port handed it over with its burst (never earlier); asiwaitc and
 // sleepuntil jump virtual time (to the next arrival or their deadline, rounded up to the
 // microsecond). asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up);
 // once it was called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.
