@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -234,8 +235,15 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   say(linesim::duration_line(s));
   say(linesim::service_line(o.line));
   if (o.rx.tunable) {
-    say(server.knob_tuned() ? "the command set the port's knob to 1 (its lowest latency)"
-                            : "the command left the port's knob as it was");
+    std::string now = "?";
+    if (std::FILE* f = std::fopen(server.knob().c_str(), "re")) {
+      char buf[16] = {};
+      if (std::fgets(buf, sizeof buf, f) != nullptr) now = std::to_string(std::atoi(buf));
+      std::fclose(f);
+    }
+    say((server.knob_tuned() ? "the command set the port's knob to 1 (its lowest latency)"
+                             : "the command left the port's knob as it was") +
+        std::string("; it reads ") + now + " at the end");
   }
   double offset = 0;
   std::string err;

@@ -40,6 +40,7 @@ class line_server {
   // receive path is tuned to its lowest latency. Looked at whenever the PC has sent something.
   void watch_knob(const std::string& path) { knob_ = path; }
   bool knob_tuned() const { return knob_tuned_; }
+  const std::string& knob() const { return knob_; }
 
   // Serves until `wake_fd` is readable (returns 0; nothing is read from it) or the master
   // fails (returns -1, errno set). Can be called again to go on serving.
