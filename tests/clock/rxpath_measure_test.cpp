@@ -21,7 +21,7 @@ namespace {
 using support::column;
 using support::percentile;
 
-constexpr int runs_per_cell = 40;
+constexpr int runs_per_cell = 100;
 constexpr double euro_w_ms = 40.0;  // the centre's advance; /M takes W less the delay off
 
 struct pathcase {
