@@ -50,6 +50,20 @@ Line:
   --delay MS           one-way delay between the modems or on the wire (default 20)
   --jitter MS          +- uniform jitter per character (default 0)
   --noise CPS          noise characters a second towards the PC while the line is up (default 0)
+  --delay-up MS        the delay towards the far end only (default: --delay)
+  --delay-down MS      the delay towards the PC only (default: --delay)
+  --delay-step MS@S    both ways take MS milliseconds more (less when negative) from second S
+                       of the line on, as when a call's route changes (default none)
+
+PC's port (default: each byte handed over as it arrives, as a pseudo-terminal does):
+  --rx-fifo N          a 16550 UART whose receive FIFO hands bytes over at N bytes (1, 4, 8,
+                       14) or 4 character times after the last one; the bytes are held back
+                       and written to the terminal together
+  --usb-timer MS       a USB-serial adapter that hands bytes over every MS ms (1 to 255) or
+                       at a full 62-byte packet
+  --rx-tunable         the port's knob may be set: the command finds the FIFO's rx_trig_bytes
+                       or the adapter's latency_timer in a sysfs tree (ZAVTIME_SYSFS), and a 1
+                       written there takes effect; without it the command finds no knob
 
 Time unit:
   --unit-offset S      the far end's clock (unit, ACTS or euro) minus true time, seconds

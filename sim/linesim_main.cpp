@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -68,16 +69,74 @@ std::string describe_far(const sim::line_config& c) {
   return "Hayes modem, dial " + dials + " after " + after + " s, " + who + ", " + delay;
 }
 
-// The command, with the line, the clock and (when not empty) the state folder in its
-// environment; -1 when it cannot be started.
+// How the PC's port hands bytes over, for the opening line; "" when as they arrive.
+std::string describe_rx(const sim::rxpathopts& rx) {
+  char text[96];
+  if (rx.kind == sim::rxkind::fifo) {
+    std::snprintf(text, sizeof text, ", receive FIFO trigger %d", rx.fifo_trigger);
+  } else if (rx.kind == sim::rxkind::usb) {
+    std::snprintf(text, sizeof text, ", USB latency timer %g ms", rx.usb_timer_ms);
+  } else {
+    return "";
+  }
+  return std::string(text) + (rx.tunable ? " (the command may set it)" : "");
+}
+
+// A sysfs tree for the line's terminal in which the command finds the port's knob (the FIFO's
+// trigger or the adapter's latency timer) and may write it: its root, and the knob's path.
+struct sysfs_tree {
+  std::string root;
+  std::string knob;
+};
+
+bool write_text(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::FILE* f = std::fopen(p.c_str(), "we");
+  if (f == nullptr) return false;
+  const bool ok = std::fputs(text.c_str(), f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool make_sysfs(const sim::rxpathopts& rx, const std::string& slave, sysfs_tree* t,
+                std::string* err) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zavline-sys.XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    *err = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+    return false;
+  }
+  t->root = tmpl;
+  const std::filesystem::path root = tmpl;
+  const std::string name = slave.substr(slave.rfind('/') + 1);
+  const bool fifo = rx.kind == sim::rxkind::fifo;
+  const std::filesystem::path tty = root / "class/tty" / name;
+  const std::filesystem::path driver = root / "bus/drivers" / (fifo ? "serial8250" : "ftdi_sio");
+  std::error_code ec;
+  std::filesystem::create_directories(driver, ec);
+  std::filesystem::create_directories(tty / "device", ec);
+  std::filesystem::create_directory_symlink(driver, tty / "device/driver", ec);
+  char value[16];
+  std::snprintf(value, sizeof value, "%d\n",
+                fifo ? rx.fifo_trigger : static_cast<int>(rx.usb_timer_ms));
+  t->knob = fifo ? (tty / "rx_trig_bytes").string()
+                 : (root / "bus/usb-serial/devices" / name / "latency_timer").string();
+  if (ec || (fifo && !write_text(tty / "type", "4\n")) || !write_text(t->knob, value)) {
+    *err = "cannot lay the sysfs tree in " + tmpl;
+    return false;
+  }
+  return true;
+}
+
+// The command, with the line, the clock and (when not empty) the state folder and the sysfs
+// tree in its environment; -1 when it cannot be started.
 pid_t start_command(const linesim::options& o, const std::string& slave, const std::string& clock,
-                    const std::string& statedir) {
+                    const std::string& statedir, const std::string& sysfs) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_found[i], nullptr);
   setenv(("ZAVTIME_COM" + std::to_string(o.port)).c_str(), slave.c_str(), 1);
   setenv("ZAVTIME_CLOCK", ("file:" + clock).c_str(), 1);
   if (!statedir.empty()) setenv("ZAVTIME_STATEDIR", statedir.c_str(), 1);
+  if (!sysfs.empty()) setenv("ZAVTIME_SYSFS", sysfs.c_str(), 1);
   std::vector<char*> argv;
   for (const std::string& a : o.command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -177,6 +236,17 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   say("---- the simulated line's record of the call ----");
   say(linesim::duration_line(s));
   say(linesim::service_line(o.line));
+  if (o.rx.tunable) {
+    std::string now = "?";
+    if (std::FILE* f = std::fopen(server.knob().c_str(), "re")) {
+      char buf[16] = {};
+      if (std::fgets(buf, sizeof buf, f) != nullptr) now = std::to_string(std::atoi(buf));
+      std::fclose(f);
+    }
+    say((server.knob_tuned() ? "the command set the port's knob to 1 (its lowest latency)"
+                             : "the command left the port's knob as it was") +
+        std::string("; it reads ") + now + " at the end");
+  }
   double offset = 0;
   std::string err;
   if (!linesim::read_clock_file(clock, &offset, &err)) {
@@ -217,8 +287,16 @@ int main(int argc, char** argv) {
     if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
     return 1;
   }
+  sysfs_tree sysfs;
+  if (o.rx.tunable && !make_sysfs(o.rx, p.slave, &sysfs, &err)) {
+    say(err);
+    close_pty(&p);
+    if (!sysfs.root.empty()) std::filesystem::remove_all(sysfs.root);
+    if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+    return 1;
+  }
   const std::string com = "ZAVTIME_COM" + std::to_string(o.port);
-  say("line on " + p.slave + " (" + com + "): " + describe_far(o.line));
+  say("line on " + p.slave + " (" + com + "): " + describe_far(o.line) + describe_rx(o.rx));
   say("PC clock file:" + clock.path + " starts " + linesim::signed_secs(o.pc_error_s) +
       ", the far end's clock " + linesim::plain_secs(linesim::service_offset_s(o.line)) +
       " from true time, seed " + std::to_string(o.seed));
@@ -229,9 +307,11 @@ int main(int argc, char** argv) {
     say(o.trace_file + ": cannot write the trace: " + std::strerror(errno));
     close_pty(&p);
     if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+    if (!sysfs.root.empty()) std::filesystem::remove_all(sysfs.root);
     return 1;
   }
-  linesim::line_server server(o.line, o.seed, p.master);
+  linesim::line_server server(o.line, o.seed, p.master, o.rx);
+  server.watch_knob(sysfs.knob);
   server.trace_to(trace);
   server.vanish_at(o.vanish_at);
   command_usage usage;
@@ -240,6 +320,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", p.slave.c_str());
     std::fflush(stdout);
     say("export " + com + "=" + p.slave + " ZAVTIME_CLOCK=file:" + clock.path +
+        (sysfs.root.empty() ? "" : " ZAVTIME_SYSFS=" + sysfs.root) +
         "  (serving until interrupted)");
     serve_until_done(server, 0);
   } else {
@@ -250,7 +331,7 @@ int main(int argc, char** argv) {
       if (mkdtemp(tmpl.data()) != nullptr) statedir = tmpl;
     }
     const double started = mono::now_s();
-    const pid_t pid = start_command(o, p.slave, clock.path, statedir);
+    const pid_t pid = start_command(o, p.slave, clock.path, statedir, sysfs.root);
     if (pid < 0) {
       say(std::string("cannot start the command: ") + std::strerror(errno));
       code = 1;
@@ -264,5 +345,6 @@ int main(int argc, char** argv) {
   close_pty(&p);
   if (trace) std::fclose(trace);
   if (!clock.tmpdir.empty()) std::filesystem::remove_all(clock.tmpdir);
+  if (!sysfs.root.empty()) std::filesystem::remove_all(sysfs.root);
   return code;
 }

@@ -75,6 +75,19 @@ bool fault_of(const std::string& text, sim::timefault* f) {
   return false;
 }
 
+// "MS@S": the line's delay changes by MS milliseconds (either sign) at second S of the line.
+bool step_of(const std::string& text, sim::line_config* c) {
+  const size_t at = text.find('@');
+  double ms = 0, s = 0;
+  if (at == std::string::npos || !to_double(text.substr(0, at), &ms) ||
+      !to_double(text.substr(at + 1), &s) || std::fabs(ms) > 10000 || s < 0 || s > 86400) {
+    return false;
+  }
+  c->delay_step_ms = ms;
+  c->delay_step_at_s = s;
+  return true;
+}
+
 // "time:N" or "after-time:N", N from 1.
 bool vanish_of(const std::string& text, vanish* v) {
   const size_t colon = text.find(':');
@@ -101,7 +114,9 @@ bool is_value_option(const std::string& opt) {
       "--date",        "--noise",     "--fault",           "--seed",
       "--clock-file",  "--port",      "--trace",           "--vanish",
       "--service",     "--baud",      "--hangup-after",    "--tt",
-      "--leap",        "--dut1",      "--euro-advance",    "--euro-text"};
+      "--leap",        "--dut1",      "--euro-advance",    "--euro-text",
+      "--rx-fifo",     "--usb-timer", "--delay-up",        "--delay-down",
+      "--delay-step"};
   for (const char* n : names) {
     if (opt == n) return true;
   }
@@ -129,6 +144,19 @@ bool take_value(options* o, const std::string& opt, const std::string& v, std::s
   } else if (opt == "--delay" || opt == "--jitter") {
     if (!to_double(v, &d) || d < 0 || d > 10000) return bad("milliseconds, 0 to 10000");
     (opt == "--delay" ? o->line.line_delay_ms : o->line.line_jitter_ms) = d;
+  } else if (opt == "--delay-up" || opt == "--delay-down") {
+    if (!to_double(v, &d) || d < 0 || d > 10000) return bad("milliseconds, 0 to 10000");
+    (opt == "--delay-up" ? o->line.delay_up_ms : o->line.delay_down_ms) = d;
+  } else if (opt == "--delay-step") {
+    if (!step_of(v, &o->line)) return bad("MS@S: milliseconds (either sign) at a second");
+  } else if (opt == "--rx-fifo") {
+    if (!to_long(v, &n) || (n != 1 && n != 4 && n != 8 && n != 14)) return bad("1, 4, 8 or 14");
+    o->rx.kind = sim::rxkind::fifo;
+    o->rx.fifo_trigger = static_cast<int>(n);
+  } else if (opt == "--usb-timer") {
+    if (!to_long(v, &n) || n < 1 || n > 255) return bad("milliseconds, 1 to 255");
+    o->rx.kind = sim::rxkind::usb;
+    o->rx.usb_timer_ms = static_cast<double>(n);
   } else if (opt == "--unit-offset" || opt == "--pc-error") {
     if (!to_double(v, &d) || std::fabs(d) > 1e8) return bad("seconds, at most 1e8 either way");
     if (opt == "--unit-offset") {  // the far end's clock, whichever service answers
@@ -239,6 +267,8 @@ bool take_flag(options* o, const std::string& opt) {
     o->line.unit.echo = false;
   } else if (opt == "--acts-ignore-echo") {
     o->line.acts.ignore_echo = true;
+  } else if (opt == "--rx-tunable") {
+    o->rx.tunable = true;
   } else {
     return false;
   }
@@ -278,6 +308,10 @@ bool parse_options(int argc, char** argv, options* o, std::string* err) {
   }
   if (o->line.far == sim::farend::direct && !o->line.modem.present) {
     *err = "--direct and --no-modem cannot be combined (direct mode has no modem)";
+    return false;
+  }
+  if (o->rx.tunable && o->rx.kind == sim::rxkind::direct) {
+    *err = "--rx-tunable needs --rx-fifo or --usb-timer (a pseudo-terminal has nothing to tune)";
     return false;
   }
   if (!o->baud_given) o->line.baud = default_baud(o->line.svc);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model_line.h"
+#include "model_rxpath.h"
 
 namespace linesim {
 
@@ -29,6 +30,7 @@ struct options {
   int port = 1;                      // ZAVTIME_COM<port> names the line (1..4)
   std::string trace_file;            // non-empty: every byte on the line is logged there
   vanish vanish_at;                  // when the line's terminal is closed under the command
+  sim::rxpathopts rx;                // how the PC's port hands bytes over (FIFO, USB timer)
   bool help = false;                 // --help: print help_text() and exit 0
   std::vector<std::string> command;  // after "--": the program to run; empty: serve until killed
 };

@@ -65,13 +65,14 @@ void close_pty(pty* p) {
   p->keeper = p->master = -1;
 }
 
-line_server::line_server(sim::line_config c, uint64_t seed, int master)
+line_server::line_server(sim::line_config c, uint64_t seed, int master, const sim::rxpathopts& rx)
     : cfg_([&] {
         c.epoch_at_zero = realtime_s();
         return c;
       }()),
       rng_(seed),
       model_(cfg_, rng_),
+      rx_(rx, cfg_.baud),
       master_(master),
       zero_ns_(mono::now_ns()),
       pc_tx_(cfg_.baud) {}
@@ -85,12 +86,23 @@ void line_server::read_master() {
     const ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return;  // EAGAIN: all taken
     const sim::usec t = now();
+    look_at_knob();
     for (ssize_t i = 0; i < n; ++i) {
       if (first_pc_ < 0) first_pc_ = t;
       pc_bytes_.push_back({pc_tx_.send(t), buf[i]});
       ++from_pc_count_;
     }
   }
+}
+
+void line_server::look_at_knob() {
+  if (knob_.empty() || knob_tuned_) return;
+  const int fd = open(knob_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buf[8] = {};
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n > 0 && std::atoi(buf) == 1) knob_tuned_ = rx_.tune();
 }
 
 // Gives the model everything due up to t, in time order; the model's own events first on a tie.
@@ -109,9 +121,13 @@ void line_server::run_due(sim::usec t) {
   }
   for (const sim::timed_byte& b : arrivals_) {
     trace(b.at, "to-pc", b.c);
-    out_.push_back(static_cast<char>(b.c));
+    rx_.advance(b.at, handed_);
+    rx_.arrive(b.at, b.c);
   }
   arrivals_.clear();
+  rx_.advance(t, handed_);
+  for (const sim::handed_byte& b : handed_) out_.push_back(static_cast<char>(b.c));
+  handed_.clear();
   if (pc_next_ == pc_bytes_.size()) {
     pc_bytes_.clear();
     pc_next_ = 0;
@@ -192,7 +208,7 @@ int line_server::serve(int wake_fd) {
     if (vanished()) continue;
 
     const sim::usec tx = pc_next_ < pc_bytes_.size() ? pc_bytes_[pc_next_].at : sim::never;
-    const sim::usec next = std::min(tx, model_.next_time());
+    const sim::usec next = std::min({tx, model_.next_time(), rx_.next_time()});
     pollfd p[2] = {{master_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0},
                    {wake_fd, POLLIN, 0}};
     timespec wait{};

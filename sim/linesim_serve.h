@@ -5,7 +5,8 @@
 // Model time is microseconds since the server started. A byte that the PC writes is read from
 // the master as soon as it is there and leaves the PC's port back to back with the bytes before
 // it, so its stop bit ends one character time later (behind earlier ones); the model gets it
-// then. Bytes for the PC are written to the master at the moment their stop bit ends. Between
+// then. Bytes for the PC are written to the master when the port's receive path hands them over:
+// at the moment their stop bit ends, or later and together from a FIFO or a USB timer. Between
 // events the server sleeps in ppoll on the master and a wake-up descriptor.
 #pragma once
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "linesim_options.h"
 #include "model_line.h"
+#include "model_rxpath.h"
 
 namespace linesim {
 
@@ -32,7 +34,13 @@ void close_pty(pty* p);
 class line_server {
  public:
   // `c.epoch_at_zero` is set here to the host's real time (UTC seconds) at model time 0.
-  line_server(sim::line_config c, uint64_t seed, int master);
+  line_server(sim::line_config c, uint64_t seed, int master, const sim::rxpathopts& rx = {});
+
+  // The port's knob (a file of a sysfs tree that the command is given): once it reads 1, the
+  // receive path is tuned to its lowest latency. Looked at whenever the PC has sent something.
+  void watch_knob(const std::string& path) { knob_ = path; }
+  bool knob_tuned() const { return knob_tuned_; }
+  const std::string& knob() const { return knob_; }
 
   // Serves until `wake_fd` is readable (returns 0; nothing is read from it) or the master
   // fails (returns -1, errno set). Can be called again to go on serving.
@@ -63,11 +71,16 @@ class line_server {
   size_t writable_now() const;
   void count_request(uint8_t c);
   void close_master();
+  void look_at_knob();
   void trace(sim::usec at, const char* dir, uint8_t c);
 
   sim::line_config cfg_;
   std::mt19937_64 rng_;
   sim::line_model model_;
+  sim::rx_path rx_;  // holds the bytes for the PC back as the port's FIFO or USB timer would
+  std::vector<sim::handed_byte> handed_;
+  std::string knob_;
+  bool knob_tuned_ = false;
   int master_;
   long long zero_ns_;  // the monotonic clock at model time 0
   sim::serializer pc_tx_;

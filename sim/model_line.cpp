@@ -46,10 +46,18 @@ void line_model::set_baud(int baud) {
 
 void line_model::push(usec at, kind k, uint8_t c, usec sent) { q_.push({at, seq_++, k, c, sent}); }
 
+// The one-way delay at t, up (towards the far end) or down (towards the PC).
+double line_model::delay_ms(usec t, bool up) const {
+  const double way = up ? c_.delay_up_ms : c_.delay_down_ms;
+  double d = way >= 0 ? way : c_.line_delay_ms;
+  if (c_.delay_step_at_s >= 0 && t >= secs_us(c_.delay_step_at_s)) d += c_.delay_step_ms;
+  return std::max(0.0, d);
+}
+
 // When a character whose stop bit ended at t at one end arrives at the other: the line delay
 // plus jitter, never before an earlier character on the same direction.
-usec line_model::over_line(usec t, usec* last) {
-  double d = c_.line_delay_ms;
+usec line_model::over_line(usec t, bool up, usec* last) {
+  double d = delay_ms(t, up);
   if (c_.line_jitter_ms > 0) d += (2.0 * uniform01(rng_) - 1.0) * c_.line_jitter_ms;
   usec at = t + std::max<usec>(0, std::llround(d * 1000.0));
   if (*last != std::numeric_limits<usec>::min()) at = std::max(at, *last + 1);
@@ -60,14 +68,14 @@ usec line_model::over_line(usec t, usec* last) {
 void line_model::from_pc(usec t, uint8_t c) {
   if (c_.far == farend::script) return;
   if (c_.far == farend::direct) {
-    push(over_line(t, &last_to_far_), kind::to_far, c);
+    push(over_line(t, true, &last_to_far_), kind::to_far, c);
     return;
   }
   scratch_.clear();
   const bool was_online = modem_.online();
   const bool forward = modem_.from_pc(t, c, scratch_);
   for (const timed_byte& b : scratch_) push(b.at, kind::to_pc_modem, b.c);
-  if (forward) push(over_line(t, &last_to_far_), kind::to_far, c);
+  if (forward) push(over_line(t, true, &last_to_far_), kind::to_far, c);
   local_hangup(t, was_online);
 }
 
@@ -99,7 +107,7 @@ bool line_model::line_up() const {
 // Sends what the service put in scratch_ over the line towards the PC.
 void line_model::from_service() {
   for (const timed_byte& b : scratch_) {
-    push(over_line(b.at, &last_to_pc_), kind::to_pc_far, b.c, b.at);
+    push(over_line(b.at, false, &last_to_pc_), kind::to_pc_far, b.c, b.at);
   }
   scratch_.clear();
 }
@@ -109,7 +117,7 @@ void line_model::far_drop(usec t) {
   if (svc_->dropped_at() >= 0) return;
   svc_->drop(t);
   if (c_.far == farend::modem) {
-    push(t + std::llround(c_.line_delay_ms * 1000.0), kind::carrier_seen, 0);
+    push(t + std::llround(delay_ms(t, false) * 1000.0), kind::carrier_seen, 0);
   }
 }
 

@@ -29,7 +29,15 @@ struct line_config {
   bool direct_waits_for_open = false;
   double line_delay_ms = 20.0;  // one-way, between the modems or on the wire
   double line_jitter_ms = 0.0;  // +- uniform per character; the order is kept
-  double epoch_at_zero = 0.0;   // true time at model time 0, seconds since 1970
+  // A different delay each way: towards the far end (up) and towards the PC (down); negative:
+  // line_delay_ms.
+  double delay_up_ms = -1.0;
+  double delay_down_ms = -1.0;
+  // From model second delay_step_at_s on (negative: never), both ways take delay_step_ms more
+  // (less when negative), as when a call's route changes.
+  double delay_step_ms = 0.0;
+  double delay_step_at_s = -1.0;
+  double epoch_at_zero = 0.0;  // true time at model time 0, seconds since 1970
 };
 
 class line_model {
@@ -77,7 +85,8 @@ class line_model {
     bool operator>(const event& o) const { return at != o.at ? at > o.at : seq > o.seq; }
   };
   void push(usec at, kind k, uint8_t c, usec sent = 0);
-  usec over_line(usec t, usec* last);
+  usec over_line(usec t, bool up, usec* last);
+  double delay_ms(usec t, bool up) const;
   void to_far(usec t, uint8_t c);
   void from_service();
   void far_drop(usec t);

@@ -3,8 +3,10 @@
 // received characters wait in a 50-character buffer that loses what arrives while it is full.
 // The kit's keyboard calls are in keys_sim.cpp.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "ground/portpath.h"
 #include "ground/serialkit.h"
 #include "world_state.h"
 
@@ -41,14 +43,53 @@ int asiopen(int port, int mode, int rxsize, int txsize, int baud, int parity, in
   if (!w.o.baud_fixed) {  // the line follows the rate the port is opened at
     w.pc_tx.set_baud(baud);
     w.far->set_baud(baud);
+    w.rxpath.set_baud(baud);
     w.rec.baud = baud;
   }
+  sim::tune_port(w);
   w.far->port_open(w.now);
   w.next_due = std::min(w.next_due, w.far->next_time());  // the far end may start now
   return 0;
 }
 
 namespace sim {
+
+// The simulated platform's tuning, as the real one's: the lowest receive latency where the
+// world's knob may be set, else one line that says what it costs.
+void tune_port(world_state& w) {
+  const rxpathopts was = w.rxpath.opts();
+  if (was.kind == rxkind::direct) return;
+  const bool fifo = was.kind == rxkind::fifo;
+  w.portnotes = fifo ? " Port COM1: UART 16550A (simulated)\n"
+                     : " Port COM1: USB-serial adapter (simulated)\n";
+  char line[200];
+  if (w.rxpath.tune()) {
+    w.rec.rx_tuned = true;
+    if (fifo) {
+      std::snprintf(line, sizeof line, " receive FIFO trigger %d -> 1\n", was.fifo_trigger);
+    } else {
+      std::snprintf(line, sizeof line, " USB latency timer %g -> 1 ms\n", was.usb_timer_ms);
+    }
+    w.portnotes += line;
+    return;
+  }
+  const int baud = w.rxpath.baud();
+  if (fifo) {
+    const int chars = was.fifo_trigger <= 1 ? 0 : was.fifo_trigger + 2;
+    std::snprintf(line, sizeof line,
+                  "receive FIFO trigger %d cannot be changed: a byte can reach the program up "
+                  "to %.0f ms late at %d baud",
+                  was.fifo_trigger, chars * 10000.0 / baud, baud);
+  } else {
+    std::snprintf(line, sizeof line,
+                  "USB latency timer %g ms cannot be changed: a byte can reach the program up "
+                  "to %g ms late",
+                  was.usb_timer_ms, was.usb_timer_ms);
+  }
+  w.rec.errors += std::string("zavtime: COM1: ") + line + "\n";
+  w.portnotes += std::string(" ") + line + "\n";
+}
+
 namespace {
 
 // The device is gone from its time on; the world says so once, as the real platform does.
@@ -168,4 +209,10 @@ void _asiexit(int code) {
   sim::call();
   sim::exit_guard(world());
   throw sim::world_exit{code};
+}
+
+// Not a line event: takes no virtual time, so that the verbose output keeps the run's timing.
+const char* portnotes(int port) {
+  const sim::world_state& w = world();
+  return w.open_port == port ? w.portnotes.c_str() : "";
 }

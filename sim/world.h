@@ -12,6 +12,7 @@
 
 #include "ground/clocksvc.h"
 #include "ground/transcript.h"
+#include "model_rxpath.h"
 
 namespace sim {
 
@@ -157,8 +158,17 @@ struct options {
   // a port opened at another rate than a fixed line's is not garbled.
   int baud = 300;
   bool baud_fixed = false;
-  double line_delay_ms = 20.0;        // one-way delay between the modems (or on the wire)
-  double line_jitter_ms = 0.0;        // +- uniform, per character
+  double line_delay_ms = 20.0;  // one-way delay between the modems (or on the wire)
+  double line_jitter_ms = 0.0;  // +- uniform, per character
+  // Each way's own delay, towards the far end (up) and towards the PC (down); negative:
+  // line_delay_ms. From delay_step_at_s on (negative: never) both take delay_step_ms more.
+  double delay_up_ms = -1.0;
+  double delay_down_ms = -1.0;
+  double delay_step_ms = 0.0;
+  double delay_step_at_s = -1.0;
+  // How the PC's port hands received bytes to the kit (sim/model_rxpath.h): at once, or from a
+  // FIFO or a USB adapter in bursts that share their moment; asiopen tunes it when it may.
+  rxpathopts rx;
   double start_epoch = 1798000000.0;  // true time at the start, seconds since 1970 (naive local)
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
@@ -264,6 +274,7 @@ struct rxbyte {
   double pcticks;
   char c;
   bool lost;
+  double handed_s;  // when the port handed it to the kit (options.rx; at_s when at once)
 };
 
 // DTR set by the program (asidtr) or dropped by the exit guard, when it changed.
@@ -305,6 +316,7 @@ struct record {
   std::vector<asisetvcall> asisetv;  // every asisetv call
   std::vector<asiopencall> asiopen;  // every asiopen call
   int rx_lost = 0;                   // characters lost because 50 were waiting
+  bool rx_tuned = false;             // asiopen set the receive path to its lowest latency
   std::vector<rxbyte> received;      // every character that arrived, in order
   bool limit_hit = false;            // stopped at options.limit_s (exitcode stays -1)
   double end_s = 0.0;                // virtual seconds from the start to the exit
@@ -333,7 +345,8 @@ struct record {
 // that the far end starts at t is in the PC's buffer complete at t + n c (plus the line delay from
 // the far end). Time: delay(ms) advances exactly ms; every other platform call costs call_cost_us
 // (rounded to whole microseconds). A received NUL reads as 0. The monotonic clock (monotonicns) is
-// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended; asiwaitc and
+// virtual time from 0; a byte's stamp (asigetcstamp) is the moment its stop bit ended, or with
+// options.rx the moment the port handed it over with its burst (never earlier); asiwaitc and
 // sleepuntil jump virtual time (to the next arrival or their deadline, rounded up to the
 // microsecond). asidtr sets the modem's DTR (each change in record.dtr; low hangs the modem up);
 // once it was called, the exit (_asiexit, options.signal_s) drops DTR as the real kit's does.

@@ -34,6 +34,11 @@ void make_world(world_state& w, const options& o) {
   w.rec.baud = o.baud;
   lc.line_delay_ms = o.line_delay_ms;
   lc.line_jitter_ms = o.line_jitter_ms;
+  lc.delay_up_ms = o.delay_up_ms;
+  lc.delay_down_ms = o.delay_down_ms;
+  lc.delay_step_ms = o.delay_step_ms;
+  lc.delay_step_at_s = o.delay_step_at_s;
+  w.rxpath = rx_path(o.rx, o.baud);
   lc.epoch_at_zero = o.start_epoch;
   w.far = std::make_unique<line_model>(lc, w.rng);
 
@@ -127,17 +132,33 @@ struct argvec {
   int argc() const { return static_cast<int>(store.size()); }
 };
 
-// A character reaches the receive buffer, or is lost when 50 wait; either way it is recorded.
-// Once the port's device is gone nothing arrives.
-void receive(world_state& w, const timed_byte& b) {
+// A character handed over by the port reaches the receive buffer, stamped with the hand-over,
+// or is lost when 50 wait; either way it is recorded. Once the port's device is gone nothing
+// arrives.
+void take(world_state& w, const handed_byte& b) {
   if (b.at >= w.device_gone) return;
   const bool lost = w.rx.size() >= rx_capacity;
   if (lost) {
     ++w.rec.rx_lost;
   } else {
-    w.rx.push_back(b);
+    w.rx.push_back({b.at, b.c});
   }
-  w.rec.received.push_back({us_secs(b.at), pc_ticks_at(b.at), static_cast<char>(b.c), lost});
+  w.rec.received.push_back(
+      {us_secs(b.arrived), pc_ticks_at(b.arrived), static_cast<char>(b.c), lost, us_secs(b.at)});
+}
+
+// The port hands over what is due by t.
+void hand_over(world_state& w, usec t) {
+  w.handed.clear();
+  w.rxpath.advance(t, w.handed);
+  for (const handed_byte& b : w.handed) take(w, b);
+}
+
+// A character's stop bit ends at the port's pin: what was due before goes first.
+void receive(world_state& w, const timed_byte& b) {
+  hand_over(w, b.at);
+  w.rxpath.arrive(b.at, b.c);
+  hand_over(w, b.at);
 }
 
 }  // namespace
@@ -155,12 +176,15 @@ void sync() {
     const usec tx = w.tx_flight.empty() ? never : w.tx_flight.front().at;
     const usec sc = w.script_next < w.script.size() ? w.script[w.script_next].at : never;
     const usec fe = w.far->next_time();
-    const usec first = std::min({tx, sc, fe});
+    const usec rp = w.rxpath.next_time();
+    const usec first = std::min({tx, sc, fe, rp});
     if (first > w.now) {
       w.next_due = first;
       return;
     }
-    if (first == sc) {
+    if (first == rp) {
+      hand_over(w, rp);
+    } else if (first == sc) {
       receive(w, w.script[w.script_next++]);
     } else if (first == tx && tx < fe) {
       w.far->from_pc(tx, w.tx_flight.front().c);

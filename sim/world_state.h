@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "model_base.h"
@@ -41,7 +42,10 @@ struct world_state {
   std::deque<timed_byte> tx_flight;  // bytes on their way out, by the end of their stop bit
   std::vector<timed_byte> script;    // scripted arrivals, in time order
   size_t script_next = 0;
-  std::deque<timed_byte> rx;         // the kit's receive buffer, with each byte's arrival
+  std::deque<timed_byte> rx;         // the kit's receive buffer, with each byte's stamp
+  rx_path rxpath;                    // between the pin and the buffer
+  std::vector<handed_byte> handed;   // scratch for what it hands over
+  std::string portnotes;             // what asiopen found and set on the port
   std::vector<timed_byte> arrivals;  // scratch for the far end's output
   usec next_due = 0;                 // nothing happens on the line before this
 
@@ -100,6 +104,9 @@ double pc_ticks_at_ns(int64_t ns);
 void pc_set(int64_t day, double sod);
 // The PC's own UTC reading now: day number and seconds of day, whatever it reads in.
 void pc_utc_now(int64_t* day, double* sod);
+
+// asiopen's tuning of the receive path (the world's kernel knob), with its notes and lines.
+void tune_port(world_state& w);
 
 // What the real platform's exit guard does to the port before restoring it: a DTR that asidtr
 // armed and that is on is dropped (and recorded), hanging up the modem.

@@ -141,7 +141,7 @@ int waitpasses(int i_timeout, Classify classify) {
 const char* lastreply() { return gc_lastreply; }
 void forgetreply() { gc_lastreply[0] = '\0'; }
 
-int linegone() { return asiline(gi_port) > 0; }
+int linegone() { return asiline(gi_port) > 0 || nocarrierread(); }
 
 void putout(const char* c_s, int i_cr) {
   for (const char* p = c_s; *p != '\0'; p++) asiputc(gi_port, static_cast<unsigned char>(*p));

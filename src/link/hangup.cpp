@@ -13,6 +13,7 @@
 #include "ground/transcript.h"
 #include "link/connectword.h"
 #include "link/dialogue.h"
+#include "link/lineread.h"
 
 namespace {
 
@@ -79,10 +80,12 @@ void hangupmodem(int i_nocarrier) {
 int hangup(int (*farhangup)()) {
   if (gi_direct) return 0;
   if (linegone()) {  // the call is gone already; DTR goes down all the same (a lost carrier)
+    watchnocarrier(0);
     dropdtr();
     return 0;
   }
   asiwatchcd(gi_port, 0);  // the carrier drops now as it should
+  watchnocarrier(0);
   forgetreply();
   const int i_r = farhangup();
   int32_t l_rate = 0;

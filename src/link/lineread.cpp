@@ -4,6 +4,26 @@
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "ground/transcript.h"
+#include "link/connectword.h"
+
+namespace {
+
+int gi_watchnocarrier = 0;  // between the connection and the hang-up
+int gi_nocarrierread = 0;   // a line read meanwhile was the modem's NO CARRIER
+
+bool isnocarrier(const stampedline& ln) {
+  int32_t l_rate = 0;
+  return readmodemword(ln.c_text, ln.u_len, l_rate) == mw_nocarrier;
+}
+
+}  // namespace
+
+void watchnocarrier(int on) {
+  gi_watchnocarrier = on;
+  gi_nocarrierread = 0;
+}
+
+int nocarrierread() { return gi_nocarrierread; }
 
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
   for (;;) {
@@ -30,6 +50,11 @@ lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar
     ln.l_at[ln.u_len] = l_at;
     ln.c_text[ln.u_len++] = static_cast<char>(c);
     ln.c_text[ln.u_len] = '\0';
-    if (c == '\n' || ln.u_len == u_maxline) return line_got;
+    if (c != '\n' && ln.u_len < u_maxline) continue;
+    if (gi_watchnocarrier && !gi_direct && isnocarrier(ln)) {
+      gi_nocarrierread = 1;
+      return line_gone;
+    }
+    return line_got;
   }
 }

@@ -28,3 +28,10 @@ lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar
 // The next byte and its arrival, waiting until l_deadline_ns: its code (1..255), 0 at the
 // deadline, or asigone when the line went away.
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns);
+
+// From the connection (on 1) to the hang-up (on 0): a line that reads NO CARRIER is the modem's
+// word that the far end went, the only sign on a port without a carrier line (a pseudo-terminal);
+// readstampedline returns line_gone for it and nocarrierread() is 1 from then on. Either call
+// forgets an earlier one.
+void watchnocarrier(int on);
+int nocarrierread();

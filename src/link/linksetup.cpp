@@ -8,6 +8,7 @@
 #include "ground/clocksvc.h"
 #include "ground/console.h"
 #include "ground/duration.h"
+#include "ground/portpath.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
 #include "ground/showtext.h"
@@ -15,6 +16,7 @@
 #include "link/connectword.h"
 #include "link/dialogue.h"
 #include "link/hangup.h"
+#include "link/lineread.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ callresult openport() {
     if (gi_verbose) conprintf(" ! Cannot Open port %1d !\n", gi_port + 1);
     return {callend::noport, i_r};
   }
-  if (gi_verbose) conprintf(" Successfully opened port %1d           \n", gi_port + 1);
+  if (gi_verbose)
+    conprintf(" Successfully opened port %1d           \n%s", gi_port + 1, portnotes(gi_port));
   return goon;
 }
 
@@ -154,6 +157,7 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
         asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
+        watchnocarrier(1);       // and so does the modem's NO CARRIER
         return goon;
       case mw_nocarrier:
         return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");

@@ -95,8 +95,8 @@ void drop_dtr_for_exit(PortSlot& s) {
 
 }  // namespace
 
-// Async-signal-safe: only ioctl, tcflush, tcsetattr, close and unlink. Output still pending
-// is discarded unless `sent` says it all went (on a pseudo-terminal a flush would also take
+// Async-signal-safe: only ioctl, tcflush, tcsetattr, open, write, close and unlink. Output still
+// pending is discarded unless `sent` says it all went (on a pseudo-terminal a flush would also take
 // back what the far end has not read yet); close would otherwise wait for it.
 void restore(PortSlot& s, bool sent) {
   s.open = 0;
@@ -105,6 +105,7 @@ void restore(PortSlot& s, bool sent) {
   ioctl(s.fd, TIOCNXCL);
   tcsetattr(s.fd, TCSANOW, &s.found);
   if (s.has_lines) ioctl(s.fd, TIOCMSET, &s.found_lines);
+  untune_port(s.tune, s.fd);
   close(s.fd);  // with HUPCL (the usual setting) the last close drops DTR
   s.fd = -1;
   if (s.locked) {

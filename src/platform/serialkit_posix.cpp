@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "ground/portpath.h"
 #include "ground/serialkit.h"
 #include "platform/clockbackend_posix.h"
 #include "platform/console_posix.h"
@@ -143,6 +144,11 @@ std::string port_device(int port) {
 
 using serial::g_slots;
 
+const char* portnotes(int port) {
+  if (port < 0 || port >= serial::kPorts || !g_slots[port].open) return "";
+  return g_slots[port].tune.notes;
+}
+
 int asisetv(int port, int base, int vector, int picbase, int irq, int, int, int, int, int, int) {
   if (port < 0 || port >= serial::kPorts) return asi_badport;
   if (irq < 0 || irq > 7) return asi_badirq;
@@ -194,6 +200,7 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
     }
   }
   if (rc == 0) {
+    tune_port(s.tune, device, real, s.fd, baud);
     tcflush(s.fd, TCIOFLUSH);  // start with empty buffers, as after the kit's open
     std::snprintf(s.device, sizeof s.device, "%s", device.c_str());
     s.gone = 0;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/porttune_posix.h"
+
 namespace serial {
 
 struct PortSlot {
@@ -23,6 +25,7 @@ struct PortSlot {
   int baud = 300;
   bool cut7 = false;           // characters sent are cut to 7 bits
   char device[PATH_MAX] = {};  // the path opened, for messages
+  PortTune tune;               // the receive latency set at open, put back with the rest
 
   // The line's state (asiline): 0 up, kDeviceGone or kCarrierLost. Once gone, nothing more is
   // read from or written to the device.
@@ -54,7 +57,8 @@ void check_carrier(PortSlot& s);
 // Marks the line of `s` gone (`why` one of the two above) and says so once on stderr.
 void mark_gone(PortSlot& s, int why, const char* reason);
 
-// Puts the open port `s` back as found and closes it, removing its lock file; async-signal-safe.
+// Puts the open port `s` back as found (its receive latency too) and closes it, removing its lock
+// file; async-signal-safe.
 // When asidtr armed it, a DTR that is on is first dropped for 550 ms, so that a modem set to &D2
 // hangs up whatever the HUPCL found; the lines found are then put back (DTR raised again if it
 // was on: the modem stays on hook).

@@ -61,6 +61,11 @@ TEST(E2EZavline, BadUsageSaysWhyAndExits2) {
       {{"zavtime"}, "put the command after --"},
       {{"--"}, "no command after --"},
       {{"--direct", "--no-modem"}, "cannot be combined"},
+      {{"--rx-fifo", "3"}, "bad value '3' for --rx-fifo: 1, 4, 8 or 14"},
+      {{"--usb-timer", "0"}, "bad value '0' for --usb-timer: milliseconds, 1 to 255"},
+      {{"--delay-step", "40"}, "bad value '40' for --delay-step: MS@S"},
+      {{"--delay-up", "-1"}, "bad value '-1' for --delay-up"},
+      {{"--rx-tunable"}, "--rx-tunable needs --rx-fifo or --usb-timer"},
   };
   for (const auto& c : cases) {
     proc p = start_zavline(c.args);
@@ -172,6 +177,10 @@ const servecase kServe[] = {
      "; the line was never dropped)"},
     {"Direct",
      {"--direct"},
+     {{"S\r", "G\r"}},
+     " s (direct: from the PC's first byte to the command's end)"},
+    {"FifoHandsTheReplyOverAfterItsTimeOut",
+     {"--direct", "--rx-fifo", "8"},
      {{"S\r", "G\r"}},
      " s (direct: from the PC's first byte to the command's end)"},
 };
