@@ -64,20 +64,19 @@ std::FILE* openconfig(const char* c_path, int i_named, std::string& c_why) {
   const int fd = open(c_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT || i_named) {
-      c_why =
-          std::string(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
+      c_why = shownvalue(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
     }
     return nullptr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    c_why = std::string(c_path) + ": cannot read the configuration (not a regular file)";
+    c_why = shownvalue(c_path) + ": cannot read the configuration (not a regular file)";
     return nullptr;
   }
   std::FILE* f = fdopen(fd, "r");
   if (f == nullptr) {
-    c_why = std::string(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
+    c_why = shownvalue(c_path) + ": cannot read the configuration (" + std::strerror(errno) + ")";
     close(fd);
   }
   return f;
@@ -93,7 +92,7 @@ std::string readconfigtext(runsettings& s, const std::string& c_text, const char
     if (u_end == std::string::npos) u_end = c_text.size();
     const std::string c_why =
         readline(s, c_text.substr(u_start, u_end - u_start), i_seenat, i_lineno);
-    if (!c_why.empty()) return std::string(c_name) + ":" + std::to_string(i_lineno) + ": " + c_why;
+    if (!c_why.empty()) return shownvalue(c_name) + ":" + std::to_string(i_lineno) + ": " + c_why;
     u_start = u_end + 1;
   }
   return "";
@@ -112,10 +111,10 @@ std::string readconfigfile(runsettings& s, const char* c_path, int i_named) {
   const int i_error = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (i_error != 0) {
-    return std::string(c_path) + ": cannot read the configuration (" + std::strerror(i_error) + ")";
+    return shownvalue(c_path) + ": cannot read the configuration (" + std::strerror(i_error) + ")";
   }
   if (c_text.size() > u_maxfile) {
-    return std::string(c_path) + ": too large for a configuration (at most 64 KiB)";
+    return shownvalue(c_path) + ": too large for a configuration (at most 64 KiB)";
   }
   return readconfigtext(s, c_text, c_path);
 }

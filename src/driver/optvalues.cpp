@@ -132,7 +132,7 @@ std::string shownvalue(const std::string& c_text) {
       c_out += c;
       continue;
     }
-    static const char c_hex[] = "0123456789abcdef";
+    static const char c_hex[] = "0123456789ABCDEF";  // as far-end text is shown
     c_out += std::string("\\x") + c_hex[u_c >> 4] + c_hex[u_c & 15];
   }
   return c_out;

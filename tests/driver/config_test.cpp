@@ -168,7 +168,7 @@ const badcase badcases[] = {
     {"timeout = " + std::string(1030, '1') + "\n", ":1: line too long (at most 1024 characters)"},
     {std::string(50, 'x') + "\n",
      ":1: not a \"key = value\" line: " + std::string(40, 'x') + "..."},
-    {"time\x1bout = 5\n", ":1: unknown key \"time\\x1bout\" (zavtime.conf(5) lists them)"},
+    {"time\x1bout = 5\n", ":1: unknown key \"time\\x1Bout\" (zavtime.conf(5) lists them)"},
     {std::string("timeout = 2\0"
                  "5\n",
                  14),
@@ -219,6 +219,11 @@ TEST(Config, FilesThatCannotBeRead) {
             "zavtime: " + dir.path() + ": cannot read the configuration (not a regular file)\n");
   r = sim::run(o, {"zavtime", "/X5", "0123"});
   EXPECT_EQ(r.errors, "zavtime: /X5: unknown option (zavtime --help lists them)\n");
+  // a path that holds control characters is shown escaped, still one line
+  r = sim::run(sim::options{}, {"zavtime", "--config", dir.file("a\nb\x1e"), "0123"});
+  EXPECT_EQ(r.exitcode, 1);
+  EXPECT_EQ(r.errors, "zavtime: " + dir.file("a\\x0Ab\\x1E") +
+                          ": cannot read the configuration (No such file or directory)\n");
   // help and the version need no readable file
   EXPECT_EQ(sim::run(o, {"zavtime", "--version"}).exitcode, 0);
   EXPECT_EQ(sim::run(o, {"zavtime", "--help"}).exitcode, 0);

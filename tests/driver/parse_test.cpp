@@ -256,7 +256,7 @@ const refusecase refusecases[] = {
     {{"/F", "0123"}, "/F: must be a telephone number, not empty"},
     {{"/F" + std::string(32, '9'), "0123"},
      "/F" + std::string(32, '9') + ": too long (32 characters, at most 31)"},
-    {{"/F12\r3", "0123"}, "/F12\\x0d3: holds a control character (code 13)"},
+    {{"/F12\r3", "0123"}, "/F12\\x0D3: holds a control character (code 13)"},
     {{"/PATV1E0Q0DT" + std::string(21, '0'), "/F" + std::string(17, '9'), "0123"},
      "ATV1E0Q0DT" + std::string(21, '0') + std::string(17, '9') +
          ": dial string too long (48 characters, at most 47)"},
@@ -271,13 +271,13 @@ const refusecase refusecases[] = {
          ": dial string too long (48 characters, at most 47)"},
     // A control character would split the dial string into two modem commands, or worse; the
     // line on stderr shows it escaped.
-    {{"0123\rATH"}, "0123\\x0dATH: telephone number holds a control character (code 13)"},
-    {{"/PATDT\r", "0123"}, "/PATDT\\x0d: holds a control character (code 13)"},
+    {{"0123\rATH"}, "0123\\x0DATH: telephone number holds a control character (code 13)"},
+    {{"/PATDT\r", "0123"}, "/PATDT\\x0D: holds a control character (code 13)"},
     {{"/PAT\tDT", "0123"}, "/PAT\\x09DT: holds a control character (code 9)"},
-    {{"0123\x7f"}, "0123\\x7f: telephone number holds a control character (code 127)"},
-    {{"/D", "\x1b"}, "\\x1b: telephone number holds a control character (code 27)"},
+    {{"0123\x7F"}, "0123\\x7F: telephone number holds a control character (code 127)"},
+    {{"/D", "\x1B"}, "\\x1B: telephone number holds a control character (code 27)"},
     // Sent cut to 7 bits, 141 (octal 215) reaches the modem as CR.
-    {{"0123\215ATH"}, "0123\\x8dATH: telephone number holds a control character (code 141)"},
+    {{"0123\215ATH"}, "0123\\x8DATH: telephone number holds a control character (code 141)"},
     // the first refusal is the one said
     {{"/Tx", "/X5", "0123"}, "/Tx" + bad_seconds},
 };
