@@ -66,12 +66,12 @@ callresult failed(callend e, const char* c_message) {
   return {e, 1};
 }
 
-callresult checkmodem() {
+callresult checkmodem(const dialstring& ds) {
   if (gi_verbose) conprintf(" Connecting to modem ... ");
   const int i_r = putoutandwaitfor("AT", 1, 10, 2, "OK", "0");
   if (i_r == i_escaped) return escaped();
   if (i_r > 0) {
-    if (gi_verbose) conprintf(" Modem is There [%s]\n", gc_totalstr);
+    if (gi_verbose) conprintf(" Modem is There [%s]\n", ds.c_text);
     return goon;
   }
   return failed(callend::nomodem, " Modem not Responding: Exiting Program\n");
@@ -147,12 +147,12 @@ callresult voice() {
 // Dials until the modem reports a connection at an acceptable rate; every result other than a
 // busy line ends the call. Sets cs.tstart at the connection and l_rate to the rate the modem
 // named (0: none); counts the dials made in cs.i_dials.
-callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
+callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_rate) {
   asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
   for (;;) {
     flush();
     cs.i_dials++;
-    switch (putoutandwaitresult(gc_totalstr, 60, l_rate)) {
+    switch (putoutandwaitresult(ds.c_text, 60, l_rate)) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
@@ -186,19 +186,18 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
 
 }  // namespace
 
-char gc_totalstr[48];
-
-int builddialstring(const char* c_number) {
+int builddialstring(const char* c_number, dialstring& ds) {
+  ds = dialstring{};
   size_t u_prefixlen = std::strlen(gc_prefix);
   size_t u_numberlen = std::strlen(c_number);
-  if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
+  if (u_prefixlen + u_numberlen >= sizeof(ds.c_text)) {
     conerror("%s%s: dial string too long (%u characters, at most %u)", gc_prefix, c_number,
              static_cast<unsigned>(u_prefixlen + u_numberlen),
-             static_cast<unsigned>(sizeof(gc_totalstr) - 1));
+             static_cast<unsigned>(sizeof(ds.c_text) - 1));
     return -1;
   }
-  std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
-  std::memcpy(gc_totalstr + u_prefixlen, c_number, u_numberlen + 1);
+  std::memcpy(ds.c_text, gc_prefix, u_prefixlen);
+  std::memcpy(ds.c_text + u_prefixlen, c_number, u_numberlen + 1);
   return 0;
 }
 
@@ -211,7 +210,7 @@ portrow portparams() {
   return row;
 }
 
-callresult openlink(int& i_opened) {
+callresult openlink(int& i_opened, const dialstring& ds) {
   i_opened = 0;
   if (callresult r = openport(); r.ends()) return r;
   i_opened = 1;
@@ -219,10 +218,10 @@ callresult openlink(int& i_opened) {
     conprintf(" After Modem \n");
     return goon;
   }
-  return checkmodem();
+  return checkmodem(ds);
 }
 
-callresult dialnumber(callstate& cs, int i_minbaud) {
+callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
@@ -230,7 +229,7 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
     return goon;
   }
   int32_t l_rate = 0;
-  if (callresult r = dial(cs, i_minbaud, l_rate); r.ends()) {
+  if (callresult r = dial(cs, i_minbaud, ds, l_rate); r.ends()) {
     // A modem that reported its result is on hook: DTR stops only a dial still going. After
     // the time-out (perhaps a connect in words not understood) it may be online: all of it.
     if (r.how == callend::noconnect) hangupmodem(0);
@@ -248,8 +247,8 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
   return goon;
 }
 
-callresult linksetup(callstate& cs, int i_minbaud) {
+callresult linksetup(callstate& cs, int i_minbaud, const dialstring& ds) {
   int i_opened = 0;
-  if (callresult r = openlink(i_opened); r.ends()) return r;
-  return dialnumber(cs, i_minbaud);
+  if (callresult r = openlink(i_opened, ds); r.ends()) return r;
+  return dialnumber(cs, i_minbaud, ds);
 }
