@@ -27,13 +27,9 @@ namespace {
 constexpr int c_cr = 13;
 constexpr int c_firstprintable = 32;
 constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected replies
-constexpr unsigned u_linemax = 100;   // characters of one reply line
 constexpr unsigned u_flushpausems = 250;
 constexpr unsigned u_passpausems = 1000;
 constexpr int64_t l_nspersec = 1000000000;
-
-// The last line that putoutandwaitfor read, for the hang-up to see whether NO CARRIER came.
-char gc_lastreply[u_linemax + 1];
 
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
 // a line (ended by CR, or u_linemax characters long), 2 for an empty or control-only line, 0
@@ -102,8 +98,11 @@ constexpr int i_readon = -2;
 // The passes of a wait for a reply line: each line read is given to classify, which returns
 // the wait's result (1, 2, ...), 0 to pass the line over, i_readon to pass it over and read on,
 // or -1 to show it as unknown. 0 at the time-out or when the line is gone, i_escaped at Esc.
+// c_last (u_linemax + 1 characters) gets the last line read, empty when none; a NO CARRIER among
+// them is heard by the line.
 template <typename Classify>
-int waitpasses(int i_timeout, Classify classify) {
+int waitpasses(int i_timeout, Classify classify, char* c_last) {
+  c_last[0] = '\0';
   const int64_t t0 = monotonicns();
   char c_ss[u_linemax + 1];
   int i_readingon = 0;
@@ -118,7 +117,8 @@ int waitpasses(int i_timeout, Classify classify) {
       continue;
     }
     if (i_got == 1) {
-      std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
+      std::memcpy(c_last, c_ss, sizeof c_ss);
+      heardnocarrier(c_ss, std::strlen(c_ss));
       const int i_r = classify(c_ss);
       if (i_r > 0) return i_r;
       if (i_r == i_readon && secondssince(t0) <= i_timeout) {
@@ -137,9 +137,6 @@ int waitpasses(int i_timeout, Classify classify) {
 }
 
 }  // namespace
-
-const char* lastreply() { return gc_lastreply; }
-void forgetreply() { gc_lastreply[0] = '\0'; }
 
 int linegone() { return asiline(gi_port) > 0 || nocarrierread(); }
 
@@ -197,18 +194,24 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
   va_end(ap);
 
   // an expected reply ends the wait; the command's echo is passed over
-  return waitpasses(i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); });
+  char c_last[u_linemax + 1];
+  return waitpasses(
+      i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); }, c_last);
 }
 
-int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
+dialreply putoutandwaitresult(const char* c_outstr, int i_timeout) {
   putout(c_outstr, 1);
-  l_rate = 0;
+  dialreply d;
   // a dial's result ends the wait; the command's echo and progress reports are passed over
-  return waitpasses(i_timeout, [&](const char* c_line) {
-    if (std::strcmp(c_line, c_outstr) == 0) return 0;
-    const modemword w = readmodemword(c_line, std::strlen(c_line), l_rate);
-    if (dialresult(w)) return static_cast<int>(w);
-    l_rate = 0;
-    return w == mw_progress ? i_readon : -1;
-  });
+  d.i_result = waitpasses(
+      i_timeout,
+      [&](const char* c_line) {
+        if (std::strcmp(c_line, c_outstr) == 0) return 0;
+        const modemword w = readmodemword(c_line, std::strlen(c_line), d.l_rate);
+        if (dialresult(w)) return static_cast<int>(w);
+        d.l_rate = 0;
+        return w == mw_progress ? i_readon : -1;
+      },
+      d.c_line);
+  return d;
 }

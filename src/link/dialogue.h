@@ -26,15 +26,20 @@ int getstr(char* c_s, int i_size);
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...);
 constexpr int i_escaped = -1;
 
+constexpr unsigned u_linemax = 100;  // printable characters of one reply line
+
+// What a dial's wait read: its result, the rate a connect names and the last line read.
+struct dialreply {
+  int i_result = 0;              // as putoutandwaitresult returns it
+  int32_t l_rate = 0;            // bits per second a connect names; 0 when none
+  char c_line[u_linemax + 1]{};  // the last line read (the result's own words), empty when none
+};
+
 // As putoutandwaitfor for the dial string c_outstr (sent with a CR): waits at most i_timeout
-// seconds for a dial's result in any form modems send it (readmodemword). Returns mw_connect
+// seconds for a dial's result in any form modems send it (readmodemword). i_result is mw_connect
 // (l_rate the rate it names, 0 when none), mw_nocarrier, mw_nodialtone, mw_busy, mw_noanswer,
 // mw_error (the modem refused the dial), mw_delayed, mw_blacklisted, mw_blacklistfull or mw_voice;
 // 0 on time-out or when the line is gone; i_escaped on Esc. The echo of c_outstr and progress
 // reports are skipped; any other line is shown as " Unknown String [..] From Modem " and the
 // wait goes on.
-int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate);
-
-// The last line that putoutandwaitfor read (matched or not); empty after forgetreply().
-const char* lastreply();
-void forgetreply();
+dialreply putoutandwaitresult(const char* c_outstr, int i_timeout);

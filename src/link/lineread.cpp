@@ -9,21 +9,25 @@
 namespace {
 
 int gi_watchnocarrier = 0;  // between the connection and the hang-up
-int gi_nocarrierread = 0;   // a line read meanwhile was the modem's NO CARRIER
-
-bool isnocarrier(const stampedline& ln) {
-  int32_t l_rate = 0;
-  return readmodemword(ln.c_text, ln.u_len, l_rate) == mw_nocarrier;
-}
+int gi_nocarriersaid = 0;   // a line read since was the modem's NO CARRIER
 
 }  // namespace
 
 void watchnocarrier(int on) {
   gi_watchnocarrier = on;
-  gi_nocarrierread = 0;
+  gi_nocarriersaid = 0;
 }
 
-int nocarrierread() { return gi_nocarrierread; }
+int nocarrierread() { return gi_watchnocarrier && gi_nocarriersaid; }
+
+int nocarriersaid() { return gi_nocarriersaid; }
+
+int heardnocarrier(const char* c_text, size_t n) {
+  int32_t l_rate = 0;
+  if (gi_direct || readmodemword(c_text, n, l_rate) != mw_nocarrier) return 0;
+  gi_nocarriersaid = 1;
+  return 1;
+}
 
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
   for (;;) {
@@ -51,10 +55,7 @@ lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar
     ln.c_text[ln.u_len++] = static_cast<char>(c);
     ln.c_text[ln.u_len] = '\0';
     if (c != '\n' && ln.u_len < u_maxline) continue;
-    if (gi_watchnocarrier && !gi_direct && isnocarrier(ln)) {
-      gi_nocarrierread = 1;
-      return line_gone;
-    }
+    if (heardnocarrier(ln.c_text, ln.u_len) && gi_watchnocarrier) return line_gone;
     return line_got;
   }
 }

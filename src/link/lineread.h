@@ -32,6 +32,14 @@ int nextstamped(int64_t& l_at, int64_t l_deadline_ns);
 // From the connection (on 1) to the hang-up (on 0): a line that reads NO CARRIER is the modem's
 // word that the far end went, the only sign on a port without a carrier line (a pseudo-terminal);
 // readstampedline returns line_gone for it and nocarrierread() is 1 from then on. Either call
-// forgets an earlier one.
+// forgets an earlier NO CARRIER.
 void watchnocarrier(int on);
 int nocarrierread();
+
+// Takes a line of n characters that the modem sent: 1 when it reads NO CARRIER, which is kept
+// for nocarriersaid() (never with /D: on a wire the far end's text is no word of a modem).
+int heardnocarrier(const char* c_text, size_t n);
+
+// 1 when a line read since the last watchnocarrier() was the modem's NO CARRIER, watched or not
+// (the hang-up's answer to the time source's own words).
+int nocarriersaid();

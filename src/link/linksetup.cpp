@@ -125,10 +125,10 @@ callresult checkrate(int32_t l_rate, int i_minbaud) {
 
 // The modem will not dial the number (DELAYED, BLACKLISTED, BLACKLIST FULL): said on the
 // console, and with /S on stderr, with the modem's own word.
-callresult barred(const callstate& cs) {
+callresult barred(const callstate& cs, const dialreply& d) {
   if (linegone()) return {callend::linegone, 1};
-  char c_word[4 * 100 + 1];
-  showtext(c_word, sizeof c_word, lastreply());
+  char c_word[4 * u_linemax + 1];
+  showtext(c_word, sizeof c_word, d.c_line);
   if (gi_verbose) {
     conprintf(" %s - THE MODEM WILL NOT DIAL THIS NUMBER \n", c_word);
   } else {
@@ -149,10 +149,13 @@ callresult voice() {
 // named (0: none); counts the dials made in cs.i_dials.
 callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_rate) {
   asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
+  watchnocarrier(0);   // until the connection the modem's NO CARRIER is a dial's result
   for (;;) {
     flush();
     cs.i_dials++;
-    switch (putoutandwaitresult(ds.c_text, 60, l_rate)) {
+    const dialreply d = putoutandwaitresult(ds.c_text, 60);
+    l_rate = d.l_rate;
+    switch (d.i_result) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
@@ -173,7 +176,7 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
       case mw_delayed:
       case mw_blacklisted:
       case mw_blacklistfull:
-        return barred(cs);
+        return barred(cs, d);
       case mw_voice:
         return voice();
       case i_escaped:
