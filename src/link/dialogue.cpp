@@ -97,12 +97,11 @@ constexpr int i_readon = -2;
 
 // The passes of a wait for a reply line: each line read is given to classify, which returns
 // the wait's result (1, 2, ...), 0 to pass the line over, i_readon to pass it over and read on,
-// or -1 to show it as unknown. 0 at the time-out or when the line is gone, i_escaped at Esc.
-// c_last (u_linemax + 1 characters) gets the last line read, empty when none; a NO CARRIER among
-// them is heard by the line.
+// or -1 to show it as unknown. w gets the result (0 at the time-out or when the line is gone,
+// i_escaped at Esc), whether the line is gone, and the last line read; a NO CARRIER among the
+// lines is heard by the line.
 template <typename Classify>
-int waitpasses(int i_timeout, Classify classify, char* c_last) {
-  c_last[0] = '\0';
+void waitpasses(int i_timeout, Classify classify, waitreply& w) {
   const int64_t t0 = monotonicns();
   char c_ss[u_linemax + 1];
   int i_readingon = 0;
@@ -117,23 +116,45 @@ int waitpasses(int i_timeout, Classify classify, char* c_last) {
       continue;
     }
     if (i_got == 1) {
-      std::memcpy(c_last, c_ss, sizeof c_ss);
+      std::memcpy(w.c_line, c_ss, sizeof c_ss);
       heardnocarrier(c_ss, std::strlen(c_ss));
-      const int i_r = classify(c_ss);
-      if (i_r > 0) return i_r;
-      if (i_r == i_readon && secondssince(t0) <= i_timeout) {
+      w.i_result = classify(c_ss);
+      if (w.i_result > 0) return;
+      if (w.i_result == i_readon && secondssince(t0) <= i_timeout) {
         i_readingon = 1;
         continue;
       }
       char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
-      if (i_r < 0) {
+      if (w.i_result < 0) {
         conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
       }
+      w.i_result = 0;
     }
-    if (wholesecondssince(t0) > i_timeout || linegone()) return 0;
-    if (escaped()) return i_escaped;
+    w.i_gone = linegone();
+    if (w.i_gone || wholesecondssince(t0) > i_timeout) return;
+    if (escaped()) {
+      w.i_result = i_escaped;
+      return;
+    }
     delay(u_passpausems);
   }
+}
+
+// The wait for one of the u_nargs replies in c_s[1..] to c_s[0], the command sent.
+waitreply waitforslot(const char* const* c_s, unsigned u_nargs, int i_timeout) {
+  waitreply w;
+  // an expected reply ends the wait; the command's echo is passed over
+  waitpasses(
+      i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); }, w);
+  return w;
+}
+
+// More replies than the table holds: the program's own fault, said and ended.
+[[noreturn]] void toobig(const char* c_outstr) {
+  conprintf(" ARRAY TOO BIG\n");
+  conprintf(" %2d %2d [%s] \n", static_cast<int>(u_tablesize), static_cast<int>(u_tablesize),
+            c_outstr);
+  _asiexit(1);
 }
 
 }  // namespace
@@ -171,6 +192,15 @@ int getstr(char* c_s, int i_size) {
   }
 }
 
+waitreply putoutandwaitlist(const char* c_outstr, int i_cr, int i_timeout,
+                            const char* const* c_replies, unsigned u_n) {
+  if (u_n > u_tablesize - 1) toobig(c_outstr);
+  putout(c_outstr, i_cr);
+  const char* c_s[u_tablesize] = {c_outstr};
+  for (unsigned u = 0; u < u_n; u++) c_s[u + 1] = c_replies[u];
+  return waitforslot(c_s, u_n, i_timeout);
+}
+
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...) {
   putout(c_outstr, i_cr);
 
@@ -182,36 +212,29 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
   while (static_cast<int>(u_nargs) < i_nvars) {
     if (u_nargs == u_tablesize - 1) {
       va_end(ap);
-      conprintf(" ARRAY TOO BIG\n");
-      conprintf(" %2d %2d [%s] \n", static_cast<int>(u_tablesize), static_cast<int>(u_tablesize),
-                c_outstr);
-      _asiexit(1);
+      toobig(c_outstr);
     }
     const char* c_reply = va_arg(ap, const char*);
     if (c_reply == nullptr) break;
     c_s[++u_nargs] = c_reply;
   }
   va_end(ap);
-
-  // an expected reply ends the wait; the command's echo is passed over
-  char c_last[u_linemax + 1];
-  return waitpasses(
-      i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); }, c_last);
+  return waitforslot(c_s, u_nargs, i_timeout).i_result;
 }
 
-dialreply putoutandwaitresult(const char* c_outstr, int i_timeout) {
+waitreply putoutandwaitresult(const char* c_outstr, int i_timeout) {
   putout(c_outstr, 1);
-  dialreply d;
+  waitreply w;
   // a dial's result ends the wait; the command's echo and progress reports are passed over
-  d.i_result = waitpasses(
+  waitpasses(
       i_timeout,
       [&](const char* c_line) {
         if (std::strcmp(c_line, c_outstr) == 0) return 0;
-        const modemword w = readmodemword(c_line, std::strlen(c_line), d.l_rate);
-        if (dialresult(w)) return static_cast<int>(w);
-        d.l_rate = 0;
-        return w == mw_progress ? i_readon : -1;
+        const modemword m = readmodemword(c_line, std::strlen(c_line), w.l_rate);
+        if (dialresult(m)) return static_cast<int>(m);
+        w.l_rate = 0;
+        return m == mw_progress ? i_readon : -1;
       },
-      d.c_line);
-  return d;
+      w);
+  return w;
 }

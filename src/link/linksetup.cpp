@@ -58,23 +58,25 @@ callresult openport() {
 // Esc while waiting for the modem ends the call, as does the line gone.
 callresult escaped() { return {callend::esc, 1}; }
 
-// A dial or modem failure: before the call stands, a line that is gone ends it at once, without
-// the message (the kit has said why, and no reply can come any more).
-callresult failed(callend e, const char* c_message) {
-  if (linegone()) return {callend::linegone, 1};
+// A dial or modem failure after the wait w: before the call stands, a line that is gone ends it
+// at once, without the message (the kit has said why, and no reply can come any more). A wait
+// that ended on a reply has not looked at the line since; one that ended without says so.
+callresult failed(callend e, const char* c_message, const waitreply& w) {
+  if (w.i_gone || (w.i_result != 0 && linegone())) return {callend::linegone, 1};
   if (gi_verbose) conprintf("%s", c_message);
   return {e, 1};
 }
 
 callresult checkmodem(const dialstring& ds) {
   if (gi_verbose) conprintf(" Connecting to modem ... ");
-  const int i_r = putoutandwaitfor("AT", 1, 10, 2, "OK", "0");
-  if (i_r == i_escaped) return escaped();
-  if (i_r > 0) {
+  const char* const c_ok[] = {"OK", "0"};
+  const waitreply w = putoutandwaitlist("AT", 1, 10, c_ok, 2);
+  if (w.i_result == i_escaped) return escaped();
+  if (w.i_result > 0) {
     if (gi_verbose) conprintf(" Modem is There [%s]\n", ds.c_text);
     return goon;
   }
-  return failed(callend::nomodem, " Modem not Responding: Exiting Program\n");
+  return failed(callend::nomodem, " Modem not Responding: Exiting Program\n", w);
 }
 
 // One second of the busy pause, cut short when the line goes: the kit's wait wakes at a
@@ -88,10 +90,10 @@ void pausesecond() {
 // After a busy result: the end once the dials allowed (three, or fewer when the redial rule
 // says so) are made, or a wait of about 30 s (the rule's gap when longer) that Esc and a line
 // that goes end.
-callresult busypause(const callstate& cs) {
+callresult busypause(const callstate& cs, const waitreply& w) {
   if (cs.i_dials >= cs.i_dialsallowed) {
     if (cs.i_dials >= i_attempts || linegone()) {
-      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n", w);
     }
     if (gi_verbose) {
       conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
@@ -125,10 +127,10 @@ callresult checkrate(int32_t l_rate, int i_minbaud) {
 
 // The modem will not dial the number (DELAYED, BLACKLISTED, BLACKLIST FULL): said on the
 // console, and with /S on stderr, with the modem's own word.
-callresult barred(const callstate& cs, const dialreply& d) {
+callresult barred(const callstate& cs, const waitreply& w) {
   if (linegone()) return {callend::linegone, 1};
   char c_word[4 * u_linemax + 1];
-  showtext(c_word, sizeof c_word, d.c_line);
+  showtext(c_word, sizeof c_word, w.c_line);
   if (gi_verbose) {
     conprintf(" %s - THE MODEM WILL NOT DIAL THIS NUMBER \n", c_word);
   } else {
@@ -153,9 +155,9 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
   for (;;) {
     flush();
     cs.i_dials++;
-    const dialreply d = putoutandwaitresult(ds.c_text, 60);
-    l_rate = d.l_rate;
-    switch (d.i_result) {
+    const waitreply w = putoutandwaitresult(ds.c_text, 60);
+    l_rate = w.l_rate;
+    switch (w.i_result) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
@@ -163,26 +165,26 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
         watchnocarrier(1);       // and so does the modem's NO CARRIER
         return goon;
       case mw_nocarrier:
-        return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");
+        return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n", w);
       case mw_nodialtone:
-        return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n");
+        return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n", w);
       case mw_busy:
-        if (callresult r = busypause(cs); r.ends()) return r;
+        if (callresult r = busypause(cs, w); r.ends()) return r;
         break;
       case mw_noanswer:
-        return failed(callend::noanswer, " NO ANSWER - TERMINATING \n");
+        return failed(callend::noanswer, " NO ANSWER - TERMINATING \n", w);
       case mw_error:
-        return failed(callend::refused, " ERROR - THE MODEM REFUSED THE DIAL \n");
+        return failed(callend::refused, " ERROR - THE MODEM REFUSED THE DIAL \n", w);
       case mw_delayed:
       case mw_blacklisted:
       case mw_blacklistfull:
-        return barred(cs, d);
+        return barred(cs, w);
       case mw_voice:
         return voice();
       case i_escaped:
         return escaped();
       default:
-        return failed(callend::noconnect, " Connection Timed Out - Terminating\n");
+        return failed(callend::noconnect, " Connection Timed Out - Terminating\n", w);
     }
   }
 }
