@@ -17,7 +17,7 @@ namespace {
 
 using fuzz::require;
 
-void check_settings() {
+void check_settings(const dialstring& ds) {
   require(gi_port >= 0 && gi_port <= 3, "port index 0..3");
   require(gi_hwirq <= 255, "IRQ line at most 255");
   require(gu_beforemidnight <= 43199, "time before midnight below half a day");
@@ -27,14 +27,14 @@ void check_settings() {
   require(std::memchr(gc_number, 0, sizeof gc_number) != nullptr, "number ends in its buffer");
   require(std::memchr(gc_prefix, 0, sizeof gc_prefix) != nullptr, "prefix ends in its buffer");
   require(gi_direct || gc_number[0] != '\0', "a number unless direct");
-  const size_t len = std::strlen(gc_totalstr);
-  require(len < sizeof gc_totalstr, "dial string fits");
+  const size_t len = std::strlen(ds.c_text);
+  require(len < sizeof ds.c_text, "dial string fits");
   require(len == std::strlen(gc_prefix) + std::strlen(gc_number) &&
-              std::strncmp(gc_totalstr, gc_prefix, std::strlen(gc_prefix)) == 0 &&
-              std::strcmp(gc_totalstr + std::strlen(gc_prefix), gc_number) == 0,
+              std::strncmp(ds.c_text, gc_prefix, std::strlen(gc_prefix)) == 0 &&
+              std::strcmp(ds.c_text + std::strlen(gc_prefix), gc_number) == 0,
           "dial string is prefix and number");
   for (size_t i = 0; i < len; ++i) {
-    const int sent = static_cast<unsigned char>(gc_totalstr[i]) & 0x7F;
+    const int sent = static_cast<unsigned char>(ds.c_text[i]) & 0x7F;
     require(sent >= 32 && sent != 127, "no control character reaches the modem");
   }
   const portrow row = portparams();
@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(
       o,
       [&] {
-        if (builddialstring(gc_number) < 0) _asiexit(1);  // as the driver ends the program
-        check_settings();
+        dialstring ds;
+        if (builddialstring(gc_number, ds) < 0) _asiexit(1);  // as the driver ends the program
+        check_settings(ds);
         built = true;
       },
       args);

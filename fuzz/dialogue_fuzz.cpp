@@ -13,6 +13,7 @@
 #include "fuzzcheck.h"
 #include "ground/callstate.h"
 #include "ground/serialkit.h"
+#include "ground/settings.h"
 #include "link/dialogue.h"
 #include "link/linksetup.h"
 #include "world.h"
@@ -111,7 +112,9 @@ void linkup(const uint8_t* data, size_t size) {
   const sim::record r = sim::runfn(scripted(data, size),
                                    [&] {
                                      callstate cs{};
-                                     const callresult e = linksetup(cs, 300);
+                                     dialstring ds;
+                                     builddialstring(gc_number, ds);
+                                     const callresult e = linksetup(cs, 300, ds);
                                      if (e.ends()) _asiexit(e.code);  // as the driver ends it
                                      connected = true;
                                    },

@@ -18,7 +18,8 @@ const char* purpose() {
 }  // namespace
 
 void checkonly() {
-  int i_bad = dialstringsfit() < 0;
+  dialplan plan;
+  int i_bad = builddialplan(plan) < 0;
   if (checkportdevice(gi_port) < 0) i_bad = 1;
   if (i_bad) _asiexit(1);
   char c_device[256];

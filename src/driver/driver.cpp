@@ -112,9 +112,10 @@ int nextdialable(int i_try, redialverdict& v, int i_first) {
 
 }  // namespace
 
-int dialstringsfit() {
+int builddialplan(dialplan& plan) {
+  plan = dialplan{};
   for (int i = gi_nfallbacks; i >= 0; --i) {
-    if (builddialstring(numberof(i)) < 0) return -1;
+    if (builddialstring(numberof(i), plan[i]) < 0) return -1;
   }
   return 0;
 }
@@ -122,7 +123,8 @@ int dialstringsfit() {
 void zavmain(int argc, char** args) {
   const parsewhat what = parse(argc, args);
   if (what == parse_check) checkonly();
-  if (dialstringsfit() < 0 || preparemeasuring() < 0) _asiexit(1);
+  dialplan plan;
+  if (builddialplan(plan) < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
   // The banner is for a person at a terminal: a journal or a log gets the call alone.
   if (gi_verbose && conisterminal()) banner();
@@ -132,19 +134,19 @@ void zavmain(int argc, char** args) {
   if (i_try < 0) endheld();
   callstate cs{};
   int i_opened = 0;
-  if (callresult r = openlink(i_opened); r.ends()) {
+  // the presence check shows the first number's dial string, whichever number is dialled
+  if (callresult r = openlink(i_opened, plan[0]); r.ends()) {
     if (!i_opened) _asiexit(r.code);  // nothing was opened: nothing to log
     endunconnected(cs, r);
   }
   for (;;) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
-    builddialstring(cs.c_number);
     if (!gi_direct) {
       cs.i_dialsallowed = v.i_dialsallowed;
       redialbegin(cs);
     }
-    callresult r = dialnumber(cs, src.i_minbaud);
+    callresult r = dialnumber(cs, src.i_minbaud, plan[i_try]);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, src);
     marksynced(r);

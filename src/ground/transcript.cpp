@@ -14,10 +14,15 @@ namespace {
 constexpr size_t u_textmax = 160;  // bytes of one entry's text; longer ones are cut, marked "..."
 constexpr size_t u_shownmax = 4 * u_textmax + 8;
 
-char gc_pending[u_textmax + 1];  // received bytes not entered yet
-size_t gu_pending = 0;
-int64_t gl_pendingat = 0;  // when the first of them was taken, monotonic ns
-int gi_pendingtext = 0;    // 1 when they hold more than CRs and LFs
+// Received bytes not entered yet. One instance for the process: every read, and the platform's
+// console and clock services, enter into the transcript with no call state in reach.
+struct pendingbytes {
+  char c_text[u_textmax + 1] = {};
+  size_t u_len = 0;
+  int64_t l_at = 0;  // when the first of them was taken, monotonic ns
+  int i_text = 0;    // 1 when they hold more than CRs and LFs
+};
+pendingbytes g_pending;
 
 // "[escaped text]" into c_out.
 const char* bracketed(char* c_out, size_t u_size, const char* c_text) {
@@ -31,12 +36,12 @@ const char* bracketed(char* c_out, size_t u_size, const char* c_text) {
 
 // The received bytes gathered so far, as one entry.
 void enterpending() {
-  if (gu_pending == 0) return;
-  gc_pending[gu_pending] = '\0';
-  gu_pending = 0;
-  gi_pendingtext = 0;
+  if (g_pending.u_len == 0) return;
+  g_pending.c_text[g_pending.u_len] = '\0';
+  g_pending.u_len = 0;
+  g_pending.i_text = 0;
   char c_out[u_shownmax];
-  transcriptput(tkind::received, bracketed(c_out, sizeof c_out, gc_pending), gl_pendingat);
+  transcriptput(tkind::received, bracketed(c_out, sizeof c_out, g_pending.c_text), g_pending.l_at);
 }
 
 // An entry after the bytes received before it.
@@ -80,10 +85,10 @@ void transcript_sent(const char* c_text, int i_cr) {
 
 void transcript_byte(int c) {
   if (c <= 0) return;
-  if (gu_pending == 0) gl_pendingat = transcriptnow();
-  gc_pending[gu_pending++] = static_cast<char>(c);
-  if (c != '\r' && c != '\n') gi_pendingtext = 1;
-  if ((c == '\n' && gi_pendingtext) || gu_pending == u_textmax) enterpending();
+  if (g_pending.u_len == 0) g_pending.l_at = transcriptnow();
+  g_pending.c_text[g_pending.u_len++] = static_cast<char>(c);
+  if (c != '\r' && c != '\n') g_pending.i_text = 1;
+  if ((c == '\n' && g_pending.i_text) || g_pending.u_len == u_textmax) enterpending();
 }
 
 void transcript_note(const char* fmt, ...) {
@@ -124,10 +129,7 @@ void transcript_start(int argc, char** args) {
   transcriptbegin(showtext(c_shown, sizeof c_shown, c_line));
 }
 
-void transcript_reset() {
-  gu_pending = 0;
-  gi_pendingtext = 0;
-}
+void transcript_reset() { g_pending = pendingbytes{}; }
 
 const char* kindword(tkind k) {
   switch (k) {

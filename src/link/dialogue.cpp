@@ -27,13 +27,9 @@ namespace {
 constexpr int c_cr = 13;
 constexpr int c_firstprintable = 32;
 constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected replies
-constexpr unsigned u_linemax = 100;   // characters of one reply line
 constexpr unsigned u_flushpausems = 250;
 constexpr unsigned u_passpausems = 1000;
 constexpr int64_t l_nspersec = 1000000000;
-
-// The last line that putoutandwaitfor read, for the hang-up to see whether NO CARRIER came.
-char gc_lastreply[u_linemax + 1];
 
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
 // a line (ended by CR, or u_linemax characters long), 2 for an empty or control-only line, 0
@@ -101,9 +97,11 @@ constexpr int i_readon = -2;
 
 // The passes of a wait for a reply line: each line read is given to classify, which returns
 // the wait's result (1, 2, ...), 0 to pass the line over, i_readon to pass it over and read on,
-// or -1 to show it as unknown. 0 at the time-out or when the line is gone, i_escaped at Esc.
+// or -1 to show it as unknown. w gets the result (0 at the time-out or when the line is gone,
+// i_escaped at Esc), whether the line is gone, and the last line read; a NO CARRIER among the
+// lines is heard by the line.
 template <typename Classify>
-int waitpasses(int i_timeout, Classify classify) {
+void waitpasses(int i_timeout, Classify classify, waitreply& w) {
   const int64_t t0 = monotonicns();
   char c_ss[u_linemax + 1];
   int i_readingon = 0;
@@ -118,28 +116,48 @@ int waitpasses(int i_timeout, Classify classify) {
       continue;
     }
     if (i_got == 1) {
-      std::memcpy(gc_lastreply, c_ss, sizeof gc_lastreply);
-      const int i_r = classify(c_ss);
-      if (i_r > 0) return i_r;
-      if (i_r == i_readon && secondssince(t0) <= i_timeout) {
+      std::memcpy(w.c_line, c_ss, sizeof c_ss);
+      heardnocarrier(c_ss, std::strlen(c_ss));
+      w.i_result = classify(c_ss);
+      if (w.i_result > 0) return;
+      if (w.i_result == i_readon && secondssince(t0) <= i_timeout) {
         i_readingon = 1;
         continue;
       }
       char c_shown[4 * u_linemax + 1];  // room for every character as \xNN
-      if (i_r < 0) {
+      if (w.i_result < 0) {
         conprintf("\n Unknown String [%s] From Modem \n", showtext(c_shown, sizeof c_shown, c_ss));
       }
+      w.i_result = 0;
     }
-    if (wholesecondssince(t0) > i_timeout || linegone()) return 0;
-    if (escaped()) return i_escaped;
+    w.i_gone = linegone();
+    if (w.i_gone || wholesecondssince(t0) > i_timeout) return;
+    if (escaped()) {
+      w.i_result = i_escaped;
+      return;
+    }
     delay(u_passpausems);
   }
 }
 
-}  // namespace
+// The wait for one of the u_nargs replies in c_s[1..] to c_s[0], the command sent.
+waitreply waitforslot(const char* const* c_s, unsigned u_nargs, int i_timeout) {
+  waitreply w;
+  // an expected reply ends the wait; the command's echo is passed over
+  waitpasses(
+      i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); }, w);
+  return w;
+}
 
-const char* lastreply() { return gc_lastreply; }
-void forgetreply() { gc_lastreply[0] = '\0'; }
+// More replies than the table holds: the program's own fault, said and ended.
+[[noreturn]] void toobig(const char* c_outstr) {
+  conprintf(" ARRAY TOO BIG\n");
+  conprintf(" %2d %2d [%s] \n", static_cast<int>(u_tablesize), static_cast<int>(u_tablesize),
+            c_outstr);
+  _asiexit(1);
+}
+
+}  // namespace
 
 int linegone() { return asiline(gi_port) > 0 || nocarrierread(); }
 
@@ -174,6 +192,15 @@ int getstr(char* c_s, int i_size) {
   }
 }
 
+waitreply putoutandwaitlist(const char* c_outstr, int i_cr, int i_timeout,
+                            const char* const* c_replies, unsigned u_n) {
+  if (u_n > u_tablesize - 1) toobig(c_outstr);
+  putout(c_outstr, i_cr);
+  const char* c_s[u_tablesize] = {c_outstr};
+  for (unsigned u = 0; u < u_n; u++) c_s[u + 1] = c_replies[u];
+  return waitforslot(c_s, u_n, i_timeout);
+}
+
 int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars, ...) {
   putout(c_outstr, i_cr);
 
@@ -185,30 +212,29 @@ int putoutandwaitfor(const char* c_outstr, int i_cr, int i_timeout, int i_nvars,
   while (static_cast<int>(u_nargs) < i_nvars) {
     if (u_nargs == u_tablesize - 1) {
       va_end(ap);
-      conprintf(" ARRAY TOO BIG\n");
-      conprintf(" %2d %2d [%s] \n", static_cast<int>(u_tablesize), static_cast<int>(u_tablesize),
-                c_outstr);
-      _asiexit(1);
+      toobig(c_outstr);
     }
     const char* c_reply = va_arg(ap, const char*);
     if (c_reply == nullptr) break;
     c_s[++u_nargs] = c_reply;
   }
   va_end(ap);
-
-  // an expected reply ends the wait; the command's echo is passed over
-  return waitpasses(i_timeout, [&](const char* c_line) { return matchslot(c_s, u_nargs, c_line); });
+  return waitforslot(c_s, u_nargs, i_timeout).i_result;
 }
 
-int putoutandwaitresult(const char* c_outstr, int i_timeout, int32_t& l_rate) {
+waitreply putoutandwaitresult(const char* c_outstr, int i_timeout) {
   putout(c_outstr, 1);
-  l_rate = 0;
+  waitreply w;
   // a dial's result ends the wait; the command's echo and progress reports are passed over
-  return waitpasses(i_timeout, [&](const char* c_line) {
-    if (std::strcmp(c_line, c_outstr) == 0) return 0;
-    const modemword w = readmodemword(c_line, std::strlen(c_line), l_rate);
-    if (dialresult(w)) return static_cast<int>(w);
-    l_rate = 0;
-    return w == mw_progress ? i_readon : -1;
-  });
+  waitpasses(
+      i_timeout,
+      [&](const char* c_line) {
+        if (std::strcmp(c_line, c_outstr) == 0) return 0;
+        const modemword m = readmodemword(c_line, std::strlen(c_line), w.l_rate);
+        if (dialresult(m)) return static_cast<int>(m);
+        w.l_rate = 0;
+        return m == mw_progress ? i_readon : -1;
+      },
+      w);
+  return w;
 }

@@ -5,8 +5,6 @@
 // for a modem set to &D2 to hang up; a dial that ended before a connection gets that alone.
 #include "link/hangup.h"
 
-#include <cstring>
-
 #include "ground/clocksvc.h"
 #include "ground/serialkit.h"
 #include "ground/settings.h"
@@ -85,12 +83,9 @@ int hangup(int (*farhangup)()) {
     return 0;
   }
   asiwatchcd(gi_port, 0);  // the carrier drops now as it should
-  watchnocarrier(0);
-  forgetreply();
+  watchnocarrier(0);       // and the modem's NO CARRIER is the answer to the source's words
   const int i_r = farhangup();
-  int32_t l_rate = 0;
-  const char* c_last = lastreply();
-  const int i_nocarrier = readmodemword(c_last, std::strlen(c_last), l_rate) == mw_nocarrier;
+  const int i_nocarrier = nocarriersaid();
   if (i_r < 0) {
     dropdtr();  // Esc: no escape, but the line still goes down
     return -1;

@@ -2,7 +2,7 @@
 #pragma once
 
 // Ends a connected call: stops watching the carrier and runs the time source's hang-up,
-// farhangup (which waits for the line to drop); then, when no NO CARRIER was its last reply,
+// farhangup (which waits for the line to drop); then, when the modem said no NO CARRIER to it,
 // the guard-time escape and ATH; then DTR low for 600 ms (also when the line is already gone).
 // Nothing with /D. -1 when Esc was pressed meanwhile (DTR still dropped), else 0.
 int hangup(int (*farhangup)());

@@ -8,22 +8,28 @@
 
 namespace {
 
-int gi_watchnocarrier = 0;  // between the connection and the hang-up
-int gi_nocarrierread = 0;   // a line read meanwhile was the modem's NO CARRIER
-
-bool isnocarrier(const stampedline& ln) {
-  int32_t l_rate = 0;
-  return readmodemword(ln.c_text, ln.u_len, l_rate) == mw_nocarrier;
-}
+// The modem's NO CARRIER as the line's state. One instance for the port: linegone() and the
+// hang-up ask it without arguments, as the time services and the loop ask linegone().
+struct nocarrierwatch {
+  int i_on = 0;    // between the connection and the hang-up
+  int i_said = 0;  // a line read since the last watchnocarrier() was the modem's NO CARRIER
+};
+nocarrierwatch g_nocarrier;
 
 }  // namespace
 
-void watchnocarrier(int on) {
-  gi_watchnocarrier = on;
-  gi_nocarrierread = 0;
-}
+void watchnocarrier(int on) { g_nocarrier = nocarrierwatch{on, 0}; }
 
-int nocarrierread() { return gi_nocarrierread; }
+int nocarrierread() { return g_nocarrier.i_on && g_nocarrier.i_said; }
+
+int nocarriersaid() { return g_nocarrier.i_said; }
+
+int heardnocarrier(const char* c_text, size_t n) {
+  int32_t l_rate = 0;
+  if (gi_direct || readmodemword(c_text, n, l_rate) != mw_nocarrier) return 0;
+  g_nocarrier.i_said = 1;
+  return 1;
+}
 
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
   for (;;) {
@@ -51,10 +57,7 @@ lineresult readstampedline(stampedline& ln, int64_t l_deadline_ns, void (*onchar
     ln.c_text[ln.u_len++] = static_cast<char>(c);
     ln.c_text[ln.u_len] = '\0';
     if (c != '\n' && ln.u_len < u_maxline) continue;
-    if (gi_watchnocarrier && !gi_direct && isnocarrier(ln)) {
-      gi_nocarrierread = 1;
-      return line_gone;
-    }
+    if (heardnocarrier(ln.c_text, ln.u_len) && g_nocarrier.i_on) return line_nocarrier;
     return line_got;
   }
 }

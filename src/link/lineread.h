@@ -13,11 +13,12 @@ struct stampedline {
   size_t u_len = 0;
 };
 
-// What readstampedline gave.
+// What readstampedline gave: the line's state as the read found it.
 enum lineresult {
-  line_got,   // a line ended by LF (or u_maxline bytes long)
-  line_none,  // the deadline passed first (what came is kept in the line)
-  line_gone,  // the line went away
+  line_got,        // a line ended by LF (or u_maxline bytes long)
+  line_none,       // the deadline passed first (what came is kept in the line)
+  line_gone,       // the line went away (the kit says so)
+  line_nocarrier,  // the line reads NO CARRIER while watched: the far end went (kept in the line)
 };
 
 // Reads the next line, up to and including its LF, until l_deadline_ns (monotonic). onchar,
@@ -31,7 +32,15 @@ int nextstamped(int64_t& l_at, int64_t l_deadline_ns);
 
 // From the connection (on 1) to the hang-up (on 0): a line that reads NO CARRIER is the modem's
 // word that the far end went, the only sign on a port without a carrier line (a pseudo-terminal);
-// readstampedline returns line_gone for it and nocarrierread() is 1 from then on. Either call
-// forgets an earlier one.
+// readstampedline returns line_nocarrier for it and nocarrierread() is 1 from then on. Either
+// call forgets an earlier NO CARRIER.
 void watchnocarrier(int on);
 int nocarrierread();
+
+// Takes a line of n characters that the modem sent: 1 when it reads NO CARRIER, which is kept
+// for nocarriersaid() (never with /D: on a wire the far end's text is no word of a modem).
+int heardnocarrier(const char* c_text, size_t n);
+
+// 1 when a line read since the last watchnocarrier() was the modem's NO CARRIER, watched or not
+// (the hang-up's answer to the time source's own words).
+int nocarriersaid();

@@ -58,23 +58,25 @@ callresult openport() {
 // Esc while waiting for the modem ends the call, as does the line gone.
 callresult escaped() { return {callend::esc, 1}; }
 
-// A dial or modem failure: before the call stands, a line that is gone ends it at once, without
-// the message (the kit has said why, and no reply can come any more).
-callresult failed(callend e, const char* c_message) {
-  if (linegone()) return {callend::linegone, 1};
+// A dial or modem failure after the wait w: before the call stands, a line that is gone ends it
+// at once, without the message (the kit has said why, and no reply can come any more). A wait
+// that ended on a reply has not looked at the line since; one that ended without says so.
+callresult failed(callend e, const char* c_message, const waitreply& w) {
+  if (w.i_gone || (w.i_result != 0 && linegone())) return {callend::linegone, 1};
   if (gi_verbose) conprintf("%s", c_message);
   return {e, 1};
 }
 
-callresult checkmodem() {
+callresult checkmodem(const dialstring& ds) {
   if (gi_verbose) conprintf(" Connecting to modem ... ");
-  const int i_r = putoutandwaitfor("AT", 1, 10, 2, "OK", "0");
-  if (i_r == i_escaped) return escaped();
-  if (i_r > 0) {
-    if (gi_verbose) conprintf(" Modem is There [%s]\n", gc_totalstr);
+  const char* const c_ok[] = {"OK", "0"};
+  const waitreply w = putoutandwaitlist("AT", 1, 10, c_ok, 2);
+  if (w.i_result == i_escaped) return escaped();
+  if (w.i_result > 0) {
+    if (gi_verbose) conprintf(" Modem is There [%s]\n", ds.c_text);
     return goon;
   }
-  return failed(callend::nomodem, " Modem not Responding: Exiting Program\n");
+  return failed(callend::nomodem, " Modem not Responding: Exiting Program\n", w);
 }
 
 // One second of the busy pause, cut short when the line goes: the kit's wait wakes at a
@@ -88,10 +90,10 @@ void pausesecond() {
 // After a busy result: the end once the dials allowed (three, or fewer when the redial rule
 // says so) are made, or a wait of about 30 s (the rule's gap when longer) that Esc and a line
 // that goes end.
-callresult busypause(const callstate& cs) {
+callresult busypause(const callstate& cs, const waitreply& w) {
   if (cs.i_dials >= cs.i_dialsallowed) {
     if (cs.i_dials >= i_attempts || linegone()) {
-      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n");
+      return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n", w);
     }
     if (gi_verbose) {
       conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
@@ -125,10 +127,10 @@ callresult checkrate(int32_t l_rate, int i_minbaud) {
 
 // The modem will not dial the number (DELAYED, BLACKLISTED, BLACKLIST FULL): said on the
 // console, and with /S on stderr, with the modem's own word.
-callresult barred(const callstate& cs) {
+callresult barred(const callstate& cs, const waitreply& w) {
   if (linegone()) return {callend::linegone, 1};
-  char c_word[4 * 100 + 1];
-  showtext(c_word, sizeof c_word, lastreply());
+  char c_word[4 * u_linemax + 1];
+  showtext(c_word, sizeof c_word, w.c_line);
   if (gi_verbose) {
     conprintf(" %s - THE MODEM WILL NOT DIAL THIS NUMBER \n", c_word);
   } else {
@@ -147,12 +149,15 @@ callresult voice() {
 // Dials until the modem reports a connection at an acceptable rate; every result other than a
 // busy line ends the call. Sets cs.tstart at the connection and l_rate to the rate the modem
 // named (0: none); counts the dials made in cs.i_dials.
-callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
+callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_rate) {
   asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
+  watchnocarrier(0);   // until the connection the modem's NO CARRIER is a dial's result
   for (;;) {
     flush();
     cs.i_dials++;
-    switch (putoutandwaitresult(gc_totalstr, 60, l_rate)) {
+    const waitreply w = putoutandwaitresult(ds.c_text, 60);
+    l_rate = w.l_rate;
+    switch (w.i_result) {
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
@@ -160,45 +165,44 @@ callresult dial(callstate& cs, int i_minbaud, int32_t& l_rate) {
         watchnocarrier(1);       // and so does the modem's NO CARRIER
         return goon;
       case mw_nocarrier:
-        return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n");
+        return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n", w);
       case mw_nodialtone:
-        return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n");
+        return failed(callend::nodialtone, " NO DIAL TONE - TERMINATING \n", w);
       case mw_busy:
-        if (callresult r = busypause(cs); r.ends()) return r;
+        if (callresult r = busypause(cs, w); r.ends()) return r;
         break;
       case mw_noanswer:
-        return failed(callend::noanswer, " NO ANSWER - TERMINATING \n");
+        return failed(callend::noanswer, " NO ANSWER - TERMINATING \n", w);
       case mw_error:
-        return failed(callend::refused, " ERROR - THE MODEM REFUSED THE DIAL \n");
+        return failed(callend::refused, " ERROR - THE MODEM REFUSED THE DIAL \n", w);
       case mw_delayed:
       case mw_blacklisted:
       case mw_blacklistfull:
-        return barred(cs);
+        return barred(cs, w);
       case mw_voice:
         return voice();
       case i_escaped:
         return escaped();
       default:
-        return failed(callend::noconnect, " Connection Timed Out - Terminating\n");
+        return failed(callend::noconnect, " Connection Timed Out - Terminating\n", w);
     }
   }
 }
 
 }  // namespace
 
-char gc_totalstr[48];
-
-int builddialstring(const char* c_number) {
+int builddialstring(const char* c_number, dialstring& ds) {
+  ds = dialstring{};
   size_t u_prefixlen = std::strlen(gc_prefix);
   size_t u_numberlen = std::strlen(c_number);
-  if (u_prefixlen + u_numberlen >= sizeof(gc_totalstr)) {
+  if (u_prefixlen + u_numberlen >= sizeof(ds.c_text)) {
     conerror("%s%s: dial string too long (%u characters, at most %u)", gc_prefix, c_number,
              static_cast<unsigned>(u_prefixlen + u_numberlen),
-             static_cast<unsigned>(sizeof(gc_totalstr) - 1));
+             static_cast<unsigned>(sizeof(ds.c_text) - 1));
     return -1;
   }
-  std::memcpy(gc_totalstr, gc_prefix, u_prefixlen);
-  std::memcpy(gc_totalstr + u_prefixlen, c_number, u_numberlen + 1);
+  std::memcpy(ds.c_text, gc_prefix, u_prefixlen);
+  std::memcpy(ds.c_text + u_prefixlen, c_number, u_numberlen + 1);
   return 0;
 }
 
@@ -211,7 +215,7 @@ portrow portparams() {
   return row;
 }
 
-callresult openlink(int& i_opened) {
+callresult openlink(int& i_opened, const dialstring& ds) {
   i_opened = 0;
   if (callresult r = openport(); r.ends()) return r;
   i_opened = 1;
@@ -219,10 +223,10 @@ callresult openlink(int& i_opened) {
     conprintf(" After Modem \n");
     return goon;
   }
-  return checkmodem();
+  return checkmodem(ds);
 }
 
-callresult dialnumber(callstate& cs, int i_minbaud) {
+callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
   if (gi_verbose) conprintf(" ");
   if (gi_direct) {
     conprintf(" after dialling ");
@@ -230,7 +234,7 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
     return goon;
   }
   int32_t l_rate = 0;
-  if (callresult r = dial(cs, i_minbaud, l_rate); r.ends()) {
+  if (callresult r = dial(cs, i_minbaud, ds, l_rate); r.ends()) {
     // A modem that reported its result is on hook: DTR stops only a dial still going. After
     // the time-out (perhaps a connect in words not understood) it may be online: all of it.
     if (r.how == callend::noconnect) hangupmodem(0);
@@ -248,8 +252,8 @@ callresult dialnumber(callstate& cs, int i_minbaud) {
   return goon;
 }
 
-callresult linksetup(callstate& cs, int i_minbaud) {
+callresult linksetup(callstate& cs, int i_minbaud, const dialstring& ds) {
   int i_opened = 0;
-  if (callresult r = openlink(i_opened); r.ends()) return r;
-  return dialnumber(cs, i_minbaud);
+  if (callresult r = openlink(i_opened, ds); r.ends()) return r;
+  return dialnumber(cs, i_minbaud, ds);
 }

@@ -61,8 +61,9 @@ TEST(ConnectResult, RateShownAndCheckedAgainstTheServicesLowest) {
     callresult got{};
     sim::record r = sim::runfn(o,
                                [&] {
-                                 builddialstring(gc_number);
-                                 got = linksetup(cs, c.minbaud);
+                                 dialstring ds;
+                                 builddialstring(gc_number, ds);
+                                 got = linksetup(cs, c.minbaud, ds);
                                },
                                {"zavtime", prefix, "/R" + std::to_string(c.portbaud), "0123"});
     SCOPED_TRACE(std::string(c.reply) + " port " + std::to_string(c.portbaud) + " lowest " +
@@ -100,8 +101,9 @@ TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
     callresult got{};
     sim::record r = sim::runfn(o,
                                [&] {
-                                 builddialstring(gc_number);
-                                 got = linksetup(cs, 300);
+                                 dialstring ds;
+                                 builddialstring(gc_number, ds);
+                                 got = linksetup(cs, 300, ds);
                                },
                                {"zavtime", "0123"});
     SCOPED_TRACE(std::string(reply) + " seed " + std::to_string(r.seed));

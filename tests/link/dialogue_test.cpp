@@ -132,6 +132,44 @@ TEST(Putoutandwaitfor, FifteenRepliesFitSixteenEndTheProgram) {
   EXPECT_EQ(r.console, " ARRAY TOO BIG\n 16 16 [AT] \n");
 }
 
+// The wait says why it ended, so that its caller never asks the line again: a reply, the
+// time-out or the device gone, with the last line read.
+TEST(Putoutandwaitlist, SaysWhyTheWaitEndedWithTheLastLineRead) {
+  const struct {
+    const char* name;
+    script bytes;
+    double gone_s;  // the device goes away then; -1: never
+    int result, gone;
+    const char* line;
+  } cases[] = {
+      {"a reply", {{0.5, "OK\r"}}, -1, 1, 0, "OK"},
+      {"the time-out after an unknown line", {{0.5, "HUH\r"}}, -1, 0, 0, "HUH"},
+      {"the time-out in silence", {}, -1, 0, 0, ""},
+      {"the device gone", {{0.5, "HUH\r"}}, 1.5, 0, 1, "HUH"},
+  };
+  for (const auto& c : cases) {
+    sim::options o = scripted(c.bytes);
+    o.device_gone_s = c.gone_s;
+    waitreply w;
+    double d_done = -1;
+    sim::runfn(o,
+               [&] {
+                 openport();
+                 const char* const c_ok[] = {"OK", "0"};
+                 w = putoutandwaitlist("AT", 1, 3, c_ok, 2);
+                 d_done = sim::now_s();
+               },
+               {"zavtime", "/S", "0123"});
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(o.seed));
+    EXPECT_EQ(w.i_result, c.result);
+    EXPECT_EQ(w.i_gone, c.gone);
+    EXPECT_STREQ(w.c_line, c.line);
+    if (c.gone) {
+      EXPECT_LT(d_done, 3.0);  // at once, not at the time-out
+    }
+  }
+}
+
 TEST(Putout, QueuesTheTextAndACrOnlyWhenAsked) {
   sim::options o = scripted({});
   sim::record r = sim::runfn(o,

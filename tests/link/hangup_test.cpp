@@ -154,8 +154,9 @@ TEST(HangUp, TheEscapeNeedsItsGuardTimes) {
     callstate cs{};
     sim::record r = sim::runfn(o,
                                [&] {
-                                 builddialstring(gc_number);
-                                 if (linksetup(cs, 300).ends()) return;
+                                 dialstring ds;
+                                 builddialstring(gc_number, ds);
+                                 if (linksetup(cs, 300, ds).ends()) return;
                                  if (!c.early && !c.late) {
                                    guardescape();
                                    return;

@@ -20,7 +20,7 @@ TEST(NoCarrierText, IsTheLineGoneOnlyWhileTheCallIsWatched) {
     lineresult second;  // what the line after the blank one gives
     bool gone;
   } cases[] = {
-      {"watched", "\r\nNO CARRIER\r\n", true, false, line_gone, true},
+      {"watched", "\r\nNO CARRIER\r\n", true, false, line_nocarrier, true},
       {"not watched", "\r\nNO CARRIER\r\n", false, false, line_got, false},
       {"on a wire", "\r\nNO CARRIER\r\n", true, true, line_got, false},
       {"another line", "\r\nNO CARRIER HERE\r\n", true, false, line_got, false},

@@ -63,8 +63,9 @@ TEST(ResultWords, EachEndsTheNumberAsListedAndLeavesTheModemOnHook) {
     const std::string prefix = c.numeric ? "/PATV0E0Q0DT" : "/PATV1E0Q0DT";
     const sim::record r = sim::runfn(o,
                                      [&] {
-                                       builddialstring(gc_number);
-                                       got = linksetup(cs, 300);
+                                       dialstring ds;
+                                       builddialstring(gc_number, ds);
+                                       got = linksetup(cs, 300, ds);
                                      },
                                      {"zavtime", prefix, "0123"});
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + r.console);
@@ -100,8 +101,9 @@ TEST(ResultWords, ABarredNumberSaysTheModemsWord) {
           [&] {
             callstate cs{};
             cs.c_number = gc_number;
-            builddialstring(gc_number);
-            linksetup(cs, 300);
+            dialstring ds;
+            builddialstring(gc_number, ds);
+            linksetup(cs, 300, ds);
           },
           args);
       const std::string word = d == dial::delayed       ? "DELAYED"

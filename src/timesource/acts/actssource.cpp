@@ -152,7 +152,7 @@ actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
   for (;;) {
     stampedline ln;
     const lineresult r = readstampedline(ln, l_deadline_ns, returnmarker);
-    if (r == line_gone) return read_gone;
+    if (r == line_gone || r == line_nocarrier) return read_gone;
     if (r == line_none) return read_none;
     if (!isactstimeline(ln.c_text, ln.u_len)) {
       if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse("no marker");

@@ -90,7 +90,7 @@ enum got { got_usable, got_notused, got_none, got_gone };
 got readline(int64_t l_deadline, euro::line& l, double& d_ticks) {
   stampedline ln;
   const lineresult r = readstampedline(ln, l_deadline);
-  if (r == line_gone) return got_gone;
+  if (r == line_gone || r == line_nocarrier) return got_gone;
   if (r == line_none) return got_none;
   std::string_view text(ln.c_text, ln.u_len);
   if (text.size() > 80) text.remove_prefix(text.size() - 80);  // noise before the line
