@@ -215,16 +215,17 @@ callresult hungupend(const callstate& cs) {
 
 // One pass: a marker from src, and with a good one the pass of a setting or of a measurement.
 // goon while the loop goes on.
-callresult looppass(callstate& cs, const timesource& src) {
+callresult looppass(callstate& cs, service& src) {
   marker m;
-  if (src.nextmarker(m) != marker_good) {
+  if (src.nextmarker(m) != markerresult::good) {
     if (!linegone()) return goon;
     // a service that hangs up by itself after a good pass has ended the call as it does
-    if (src.i_hangsup && passed(cs) && !gi_measureonly) return hungupend(cs);
-    if (src.i_hangsup && gi_measureonly && !cs.d_passerrors.empty()) return endmeasurement(cs, 0);
+    if (src.table().i_hangsup && passed(cs) && !gi_measureonly) return hungupend(cs);
+    if (src.table().i_hangsup && gi_measureonly && !cs.d_passerrors.empty())
+      return endmeasurement(cs, 0);
     return {callend::linegone, 1};
   }
-  notezonechange(src.i_utc, cs.l_zone);
+  notezonechange(src.table().i_utc, cs.l_zone);
   if (gi_measureonly) return measuredpass(cs, m) ? endmeasurement(cs, 0) : goon;
   return onepass(cs, m);
 }
@@ -249,7 +250,7 @@ callresult escend(callstate& cs) {
 
 }  // namespace
 
-callresult convergenceloop(callstate& cs, const timesource& src) {
+callresult convergenceloop(callstate& cs, service& src) {
   if (gi_verbose) {
     conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
     conprintf(" Press Esc to Terminate \n");

@@ -201,7 +201,7 @@ callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd, int i_utc)
 
 }  // namespace
 
-callresult initialsetting(callstate& cs, const timesource& src) {
+callresult initialsetting(callstate& cs, service& src) {
   midnight e_wait = midnight_none;
   uint32_t ul_secstogo = 0;
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
@@ -254,7 +254,7 @@ callresult initialsetting(callstate& cs, const timesource& src) {
     getdosdate(&s_dpc);
     // the whole correction, the days by which the PC's date was off included
     cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
-    if (callresult r = setdate(s_dpc, s_d, src.i_utc, ul_localtime); r.ends()) return r;
+    if (callresult r = setdate(s_dpc, s_d, src.table().i_utc, ul_localtime); r.ends()) return r;
     if (gi_measureonly) {  // nothing is set: the loop's passes measure
       cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
       cs.ul_localtime = ul_localtime;
@@ -265,9 +265,9 @@ callresult initialsetting(callstate& cs, const timesource& src) {
     if (fabs(d_retardreqd) < gd_tolerance) {  // only the date, if any, was corrected
       cs.d_initialerror -= d_retardreqd;
       cs.i_clockset = !samedate(s_dpc, s_d);
-      return withinaccuracy(ul_localtime, d_retardreqd, src.i_utc);
+      return withinaccuracy(ul_localtime, d_retardreqd, src.table().i_utc);
     }
-    if (callresult r = firstsetting(cs, s_d, d_retardreqd, src.i_utc); r.ends()) return r;
+    if (callresult r = firstsetting(cs, s_d, d_retardreqd, src.table().i_utc); r.ends()) return r;
     cs.ul_localtime = ul_localtime;
     cs.s_d = s_d;
     cs.d_retardreqd = d_retardreqd;

@@ -9,7 +9,7 @@
 // midnight with /A, esc while waiting for midnight, clockfail, linegone). A measuring run (/Q)
 // writes nothing: the date is only compared, the PC's own midnight is waited out, and the loop
 // follows at once.
-callresult initialsetting(callstate& cs, const timesource& src);
+callresult initialsetting(callstate& cs, service& src);
 
 // Convergence loop: trims the tick count pass after pass with src's markers until the accuracy
 // is reached, the loop times out or Esc (accuracy, timeout, esc: code 0). Code 1 when a clock
@@ -17,4 +17,4 @@ callresult initialsetting(callstate& cs, const timesource& src);
 // pass (nopass); unattended, the time-out runs from the loop's entry until a good pass. A
 // measuring run (/Q, /N) writes nothing and ends as endmeasurement (measuring.h) says, after its
 // passes, at the time-out from the loop's entry, or at Esc. Always an end, never goon.
-callresult convergenceloop(callstate& cs, const timesource& src);
+callresult convergenceloop(callstate& cs, service& src);

@@ -30,11 +30,13 @@ namespace {
 
 // The connected call's phases in order, until one ends it; Esc typed during a phase ends it
 // after that phase.
-callresult connectedcall(callstate& cs, const timesource& src) {
+callresult connectedcall(callstate& cs, service& src) {
   cs.l_zone = localoffset();
-  if (callresult r = src.handshake(cs); r.ends()) return r;
+  if (callresult r = src.handshake(); r.ends()) return r;
   if (escwaiting()) return userexit();
-  if (callresult r = src.delay(cs); r.ends()) return r;
+  const delayresult d = src.delay();
+  storedelay(cs, d.d);
+  if (d.r.ends()) return d.r;
   if (escwaiting()) return userexit();
   if (callresult r = initialsetting(cs, src); r.ends()) return r;
   return convergenceloop(cs, src);
@@ -126,7 +128,13 @@ void zavmain(int argc, char** args) {
   transcript_start(argc, args);
   // The banner is for a person at a terminal: a journal or a log gets the call alone.
   if (gi_verbose && conisterminal()) banner();
-  const timesource& src = chosensource();
+  // The service is picked before the port is opened: a name it does not know ends the run.
+  madeservice made = makeservice(gc_service);
+  if (made.refused()) {
+    conerror("unknown time service %s", gc_service);
+    _asiexit(1);
+  }
+  const timesource& src = made.svc->table();
   redialverdict v;
   int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
@@ -146,7 +154,7 @@ void zavmain(int argc, char** args) {
     }
     callresult r = dialnumber(cs, src.i_minbaud);
     const int i_connected = !r.ends();
-    if (i_connected) r = connectedcall(cs, src);
+    if (i_connected) r = connectedcall(cs, *made.svc);
     marksynced(r);
     const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v, 0) : -1;
     if (i_next < 0) {
@@ -158,5 +166,6 @@ void zavmain(int argc, char** args) {
     redialnote(cs, r, i_connected);
     if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
     i_try = i_next;
+    made = makeservice(gc_service);  // the next number's call reads afresh
   }
 }

@@ -22,17 +22,17 @@ int dateisold(const reading& rd) {
 
 }  // namespace
 
-callresult readdated(const timesource& src, reading& rd) {
+callresult readdated(service& src, reading& rd) {
   for (;;) {
-    if (src.date(rd.sd) == 0) {
+    if (src.date(rd.sd) == dateresult::none) {
       if (linegone()) return {callend::linegone, 1};
       conprintf(" Timed out getting information \n");
       return {callend::nodate, 1};
     }
-    const int i_r = src.nextmarker(rd.m);
-    if (i_r != marker_good) {
+    const markerresult r = src.nextmarker(rd.m);
+    if (r != markerresult::good) {
       if (linegone()) return {callend::linegone, 1};
-      conprintf(" Unable to get Time {%1d} \n", i_r);
+      conprintf(" Unable to get Time {%1d} \n", static_cast<int>(r));
       return {callend::notime, 1};
     }
     if (!dateisold(rd)) return goon;

@@ -11,4 +11,4 @@ struct reading {
 // Asks src for its date, then its next marker; again while the marker lies on a later day than
 // the date (the source passed midnight between the two). goon with both, or the end: linegone,
 // nodate (" Timed out getting information ") or notime (" Unable to get Time {n} ").
-callresult readdated(const timesource& src, reading& rd);
+callresult readdated(service& src, reading& rd);

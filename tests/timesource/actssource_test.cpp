@@ -55,11 +55,11 @@ TEST(ActsSource, MarkersStampedOnTheirSecondAndRefusedLinesCounted) {
   callresult r_hand, r_delay;
   const sim::record r = sim::runfn(o,
                                    [&] {
-                                     callstate cs;
-                                     r_hand = actssource.handshake(cs);
-                                     r_delay = actssource.delay(cs);
+                                     service acts(actssource);
+                                     r_hand = acts.handshake();
+                                     r_delay = acts.delay().r;
                                      marker m;
-                                     while (actssource.nextmarker(m) == marker_good)
+                                     while (acts.nextmarker(m) == markerresult::good)
                                        got.push_back(m);
                                    },
                                    {"zavtime", "/D", "/Uacts"});
@@ -91,10 +91,10 @@ TEST(ActsSource, AWrongFirstLineGivesWayToTheRun) {
   std::vector<uint32_t> seconds;
   const sim::record r = sim::runfn(o,
                                    [&] {
-                                     callstate cs;
-                                     actssource.handshake(cs);
+                                     service acts(actssource);
+                                     acts.handshake();
                                      marker m;
-                                     while (actssource.nextmarker(m) == marker_good)
+                                     while (acts.nextmarker(m) == markerresult::good)
                                        seconds.push_back(m.ul_second);
                                    },
                                    {"zavtime", "/D", "/Uacts"});

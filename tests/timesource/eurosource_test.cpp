@@ -231,13 +231,15 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
   }
   sim::options o = support::scripted(s);
   o.start_epoch = day + 36000.0;
-  callstate cs;
   std::vector<marker> got;
   sim::runfn(o,
              [&] {
-               ASSERT_FALSE(eurosource.handshake(cs).ends());
+               service euro(eurosource);
+               ASSERT_FALSE(euro.handshake().ends());
                marker m;
-               while (got.size() < 5 && eurosource.nextmarker(m) == marker_good) got.push_back(m);
+               while (got.size() < 5 && euro.nextmarker(m) == markerresult::good) {
+                 got.push_back(m);
+               }
              },
              {"zavtime", "/Ueuro", "/D"});
   ASSERT_EQ(got.size(), 5u);  // the first line has nothing before it

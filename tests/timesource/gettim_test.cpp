@@ -95,8 +95,8 @@ struct stampcase {
 };
 
 const stampcase stampcases[] = {
-    {"back to back: fitted from all 22", pacing::back_to_back, marker_good, ""},
-    {"a gap before the marker: its own stamp", pacing::gap_before, marker_good,
+    {"back to back: fitted from all 22", pacing::back_to_back, gettim_good, ""},
+    {"a gap before the marker: its own stamp", pacing::gap_before, gettim_good,
      " Time message not back to back: marker stamped on its own \n"},
     {"a gap after the marker: stale", pacing::gap_after, gettim_stale,
      " Time message stamped late: pass not used \n"},
@@ -131,7 +131,7 @@ TEST(Gettim, MarkerStamp) {
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
     EXPECT_EQ(i_r, c.result);
     EXPECT_EQ(r.console, c.shown);
-    if (c.result == marker_good) {
+    if (c.result == gettim_good) {
       EXPECT_NEAR(d_ticktime, d_truth, 1e-6 * gd_tickspersec);  // a microsecond
       EXPECT_EQ(ul_extime, 0u);
     } else {

@@ -103,9 +103,9 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   capture cp;
   uint32_t ul_totsecs[3] = {0, 0, 0};
 
-  if (capturemessage(cp) == 0) return marker_none;
+  if (capturemessage(cp) == 0) return gettim_none;
   const uint16_t ui_offs = (cp.c_stuff[0] == '\r') ? 1 : 0;
-  const int i_stat = layoutok(cp.c_stuff, ui_offs) ? marker_good : marker_none;
+  const int i_stat = layoutok(cp.c_stuff, ui_offs) ? gettim_good : gettim_none;
 
   const int m = ui_offs + 13;  // the on-time marker
   int64_t l_marker = 0;
@@ -115,12 +115,12 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   groupcheck e_groups = group_ok;
   for (int i = 0; i < 3; ++i) {
     const groupcheck e_r = groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]);
-    if (e_r == group_notdigits) return marker_notdigits;
+    if (e_r == group_notdigits) return gettim_notdigits;
     if (e_r == group_notaday) e_groups = group_notaday;
   }
-  if (e_groups != group_ok) return marker_notatime;
+  if (e_groups != group_ok) return gettim_notatime;
   if (!follows(ul_totsecs[1], ul_totsecs[2]) || !follows(ul_totsecs[0], ul_totsecs[1])) {
-    return marker_notatime;
+    return gettim_notatime;
   }
   l_extime = ul_totsecs[1];
   return i_stat;
