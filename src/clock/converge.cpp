@@ -134,7 +134,7 @@ callresult heldup(callstate& cs, const integral& s, int64_t l_latens) {
 // One pass after a good marker. The end accuracy when the error is within it (nothing
 // written), else writes the correction and returns goon (or clockfail). A pass that cannot
 // write on its instant writes nothing and counts for nothing.
-callresult onepass(callstate& cs, const marker& m) {
+callresult onepass(callstate& cs, const sample& m) {
   const integral s_before = integralof(cs);
   int i_carry = 0;
   const uint32_t ul_localtimesave = cs.ul_localtime;
@@ -142,7 +142,7 @@ callresult onepass(callstate& cs, const marker& m) {
   if (cs.ul_localtime < ul_localtimesave) {
     if (callresult r = steplocaldate(cs); r.ends()) return r;
   }
-  cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
+  cs.d_retardreqd = passerror(ticksatmono(m.l_arrivalns), cs.ul_localtime, m.d_linedelay);
   cs.d_lasterror = cs.d_retardreqd / gd_tickspersec;
   cs.d_cumerr = cs.d_cumerr + cs.d_retardreqd;
   if (cs.i_loopcount == cs.i_loopcountval) {  // first good pass: the integral term starts
@@ -180,15 +180,16 @@ callresult onepass(callstate& cs, const marker& m) {
 
 // One good pass of a measuring run (/Q, /N): its error in seconds, the PC date's whole days
 // included, is kept (and posted with /N); nothing is written. 1 when the measurement is done.
-int measuredpass(callstate& cs, const marker& m) {
+int measuredpass(callstate& cs, const sample& m) {
   int i_carry = 0;
+  const double d_ticktime = ticksatmono(m.l_arrivalns);
   cs.ul_localtime = loctime(m.ul_second, i_carry);
-  cs.d_retardreqd = passerror(m.d_ticktime, cs.ul_localtime, cs.d_linedelay);
+  cs.d_retardreqd = passerror(d_ticktime, cs.ul_localtime, m.d_linedelay);
   cs.i_loopcount = cs.i_loopcount + 1;
   const double d_errsecs = cs.d_retardreqd / gd_tickspersec + cs.d_dayerror;
   transcript_note("pass %d: PC error %+.4f s (measured only)", cs.i_loopcount, d_errsecs);
   sayerror(d_errsecs);
-  return measurepass(cs, m.d_ticktime, d_errsecs);
+  return measurepass(cs, d_ticktime, d_errsecs);
 }
 
 // 1 when the first good pass has been made.
@@ -216,8 +217,10 @@ callresult hungupend(const callstate& cs) {
 // One pass: a marker from src, and with a good one the pass of a setting or of a measurement.
 // goon while the loop goes on.
 callresult looppass(callstate& cs, service& src) {
-  marker m;
-  if (src.nextmarker(m) != markerresult::good) {
+  sample m;
+  const markerresult e_r = src.nextmarker(m);
+  m.d_linedelay = cs.d_linedelay;
+  if (e_r != markerresult::good) {
     if (!linegone()) return goon;
     // a service that hangs up by itself after a good pass has ended the call as it does
     if (src.table().i_hangsup && passed(cs) && !gi_measureonly) return hungupend(cs);

@@ -217,7 +217,8 @@ callresult initialsetting(callstate& cs, service& src) {
     e_wait = midnight_none;
     reading rd;
     if (callresult r = readdated(src, rd); r.ends()) return r;
-    const double d_ticktime = rd.m.d_ticktime;
+    rd.m.d_linedelay = cs.d_linedelay;
+    const double d_ticktime = ticksatmono(rd.m.l_arrivalns);
     // a leap second is the day's last
     ul_secstogo = rd.m.ul_daylength - rd.m.ul_second - 1;
     if (gu_beforemidnight > ul_secstogo) {  // the source's midnight
@@ -239,7 +240,7 @@ callresult initialsetting(callstate& cs, service& src) {
     }
     int i_datemode = 0;
     const uint32_t ul_localtime = loctime(rd.m.ul_second, i_datemode);
-    const double d_retardreqd = markererror(d_ticktime, ul_localtime, cs.d_linedelay);
+    const double d_retardreqd = markererror(d_ticktime, ul_localtime, rd.m.d_linedelay);
     ul_secstogo = ul_secsperday - 1 - ul_localtime;
     if (gu_beforemidnight > ul_secstogo) {  // the local time's midnight
       e_wait = midnight_local;

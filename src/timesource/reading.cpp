@@ -7,17 +7,11 @@
 
 namespace {
 
-// 1 when more seconds passed since the date request than the marker's time of day counts: the
-// source passed midnight after its date was read.
+// 1 when as many seconds passed since the date request as the marker's time of day counts, or
+// more: the source may have passed midnight after its date was read (a date asked at the
+// marker's own instant of second 0 is taken again, as the PC's whole tick of the request did).
 int dateisold(const reading& rd) {
-  const double d_asked = rd.sd.ul_askedat;
-  double d_tickdiff;
-  if (d_asked < rd.m.d_ticktime) {
-    d_tickdiff = rd.m.d_ticktime - d_asked;
-  } else {  // the PC's counter passed its midnight in between
-    d_tickdiff = rd.m.d_ticktime + ul_ticksperday - d_asked;
-  }
-  return d_tickdiff / gd_tickspersec > rd.m.ul_second;
+  return static_cast<double>(rd.m.l_arrivalns - rd.sd.l_askedns) * 1e-9 >= rd.m.ul_second;
 }
 
 }  // namespace

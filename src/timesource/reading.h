@@ -5,7 +5,7 @@
 
 struct reading {
   sourcedate sd;
-  marker m;
+  sample m;
 };
 
 // Asks src for its date, then its next marker; again while the marker lies on a later day than

@@ -17,7 +17,12 @@ delayresult service::delay() { return t_->delay != nullptr ? t_->delay(*st_) : d
 
 dateresult service::date(sourcedate& sd) { return t_->date(*st_, sd); }
 
-markerresult service::nextmarker(marker& m) { return t_->nextmarker(*st_, m); }
+markerresult service::nextmarker(sample& s) {
+  s = sample{};
+  const markerresult r = t_->nextmarker(*st_, s);
+  s.scale = t_->i_utc ? timescale::utc : timescale::local;
+  return r;
+}
 
 void service::afterpass() {
   if (t_->afterpass != nullptr) t_->afterpass(*st_);

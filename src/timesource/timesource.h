@@ -9,15 +9,7 @@
 
 #include "ground/calllog.h"
 #include "ground/callstate.h"
-
-// One on-time marker: where it arrived on the PC's clock and the second that it names.
-struct marker {
-  double d_ticktime = 0.0;  // the PC's tick count with fraction at the marker's arrival
-  uint32_t ul_second = 0;   // the source's seconds of day that the marker names
-  // The seconds of the source's day of the marker: 86401 when it ends in an added leap second,
-  // 86399 in a deleted one.
-  uint32_t ul_daylength = 86400;
-};
+#include "timesource/sample.h"
 
 // What reading the next marker gave. The values are the ones the console shows.
 enum class markerresult {
@@ -30,10 +22,10 @@ enum class markerresult {
 // What asking for the date gave.
 enum class dateresult { good, none };
 
-// The source's date (its four-digit year, month and day), read before a marker, with the tick
-// count at which it was asked for.
+// The source's date (its four-digit year, month and day), read before a marker, with the
+// moment at which it was asked for.
 struct sourcedate {
-  uint32_t ul_askedat = 0;  // the tick count right after the request went out
+  int64_t l_askedns = 0;  // right after the request went out, host monotonic ns
   uint16_t u_year = 0, u_month = 0, u_date = 0;
 };
 
@@ -84,9 +76,11 @@ struct timesource {
   // Asks for the date of the markers that follow: good with the date, none when none came.
   dateresult (*date)(sourcestate& st, sourcedate& sd) = nullptr;
 
-  // The next marker: asks for it where the source must be asked, and stamps its arrival.
-  // m.d_ticktime is written for notdigits and notatime too.
-  markerresult (*nextmarker)(sourcestate& st, marker& m) = nullptr;
+  // The next marker's sample: asks for it where the source must be asked, and stamps its
+  // arrival. The service fills the second, its day, notices, arrival, advance and estimate;
+  // the instance adds the time scale, the reader of the call the line's delay. s.l_arrivalns is
+  // written for notdigits and notatime too.
+  markerresult (*nextmarker)(sourcestate& st, sample& s) = nullptr;
 
   // After each pass of the convergence loop, before the next one. Absent: nothing.
   void (*afterpass)(sourcestate& st) = nullptr;
@@ -113,7 +107,7 @@ class service {
   callresult handshake();
   delayresult delay();
   dateresult date(sourcedate& sd);
-  markerresult nextmarker(marker& m);
+  markerresult nextmarker(sample& s);
   void afterpass();
 
  private:

@@ -231,14 +231,16 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
   }
   sim::options o = support::scripted(s);
   o.start_epoch = day + 36000.0;
-  std::vector<marker> got;
+  std::vector<sample> got;
+  std::vector<double> ticks;  // each arrival as the PC's tick count
   sim::runfn(o,
              [&] {
                service euro(eurosource);
                ASSERT_FALSE(euro.handshake().ends());
-               marker m;
+               sample m;
                while (got.size() < 5 && euro.nextmarker(m) == markerresult::good) {
                  got.push_back(m);
+                 ticks.push_back(ticksatmono(m.l_arrivalns));
                }
              },
              {"zavtime", "/Ueuro", "/D"});
@@ -248,7 +250,7 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
     SCOPED_TRACE("line " + std::to_string(n));
     EXPECT_EQ(got[i].ul_second, 36000u + n);
     const double late = n == 6 ? 1.5e-3 : 0.0;
-    EXPECT_NEAR(got[i].d_ticktime / gd_tickspersec, 36000.0 + n + late, 20e-6);
+    EXPECT_NEAR(ticks[i] / gd_tickspersec, 36000.0 + n + late, 20e-6);
   }
 }
 

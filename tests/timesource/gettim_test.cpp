@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ground/clockconst.h"
+#include "support/gettimticks.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
 
@@ -60,7 +61,7 @@ TEST(Gettim, Messages) {
     double d_took = 0;
     const sim::record r = sim::runfn(o, [&] {
       const double d_start = sim::now_s();
-      i_r = gettim(d_ticktime, ul_extime);
+      i_r = support::gettimticks(d_ticktime, ul_extime);
       d_took = sim::now_s() - d_start;
     });
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
@@ -126,7 +127,7 @@ TEST(Gettim, MarkerStamp) {
     int i_r = -1;
     const sim::record r = sim::runfn(o, [&] {
       d_truth = sim::pcticks_exact() + (d_marker - sim::now_s()) * gd_tickspersec;
-      i_r = gettim(d_ticktime, ul_extime);
+      i_r = support::gettimticks(d_ticktime, ul_extime);
     });
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
     EXPECT_EQ(i_r, c.result);

@@ -36,17 +36,17 @@ support::script markerstream(int i_seconds) {
 int i_markers = 0;  // markers the source has given in this run
 
 dateresult date(sourcestate&, sourcedate& sd) {
-  sd = {getticks(), 2026, 12, 23};
+  sd = {monotonicns(), 2026, 12, 23};
   return dateresult::good;
 }
 
-// Reads up to the next "*", stamped with the PC's exact tick count at its read.
-markerresult nextmarker(sourcestate&, marker& m) {
+// Reads up to the next "*", stamped with the moment of its read.
+markerresult nextmarker(sourcestate&, sample& m) {
   std::string digits;
   for (int i_polls = 0; i_polls < 3000; ++i_polls) {
     const int c = asigetc(gi_port);
     if (c == '*' && digits.size() == 5) {
-      m.d_ticktime = sim::pcticks_exact();
+      m.l_arrivalns = monotonicns();
       m.ul_second = static_cast<uint32_t>(std::atoi(digits.c_str()));
       ++i_markers;
       return markerresult::good;

@@ -242,7 +242,7 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
       return dateresult::none;
     }
   }
-  sd.ul_askedat = static_cast<uint32_t>(ticksatmono(st.l_lastat));
+  sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
   sd.u_month = st.last.u_month;
   sd.u_date = st.last.u_day;
@@ -250,7 +250,8 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
 }
 
 // The next good line's marker; the added second 23:59:60, which the PC's day lacks, is passed.
-markerresult actsnextmarker(sourcestate& s, marker& m) {
+// Its arrival is the mean over the latest lines of the run; the service advanced it by msADV.
+markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
   actsline a;
   int64_t l_at = 0;
@@ -259,9 +260,12 @@ markerresult actsnextmarker(sourcestate& s, marker& m) {
       return markerresult::none;
     }
   } while (a.u_sec == 60);
-  m.d_ticktime = ticksatmono(l_at);
+  m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
   m.ul_daylength = actsdaylength(a);
+  m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
+  m.d_advance = a.d_advms * 1e-3;
+  m.how = arrivalestimate::mean;
   return markerresult::good;
 }
 

@@ -35,18 +35,18 @@ struct eurostate : sourcestate {
   int i_refused = 0;                           // lines refused since the first good one
   euro::refusal e_last = euro::refusal::none;  // why the last refused line was refused
   euro::line pending{};                        // a usable line that date() read for the next marker
-  double d_pendingticks = 0.0;
+  int64_t l_pendingstart = 0;
   int i_pending = 0;
   std::string c_shownzone;  // what the verbose output last said of the zone and notices
   char c_shownleap = 0;
 };
 
-// The tick count with fraction at which the second of a line began: the change from its CR to
+// The monotonic instant (ns) at which the second of a line began: the change from its CR to
 // its LF, that is the LF's arrival less one character time. The centre sends the line back to
 // back, so each of the line's last u_len characters tells that instant too, by its arrival and
 // the characters after it; the median of them averages the line's jitter and leaves out a
 // character that the kit took late (bytes read together share the read's moment).
-double secondstart(const stampedline& ln, size_t u_len) {
+int64_t secondstart(const stampedline& ln, size_t u_len) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
   int64_t l_at[u_maxline];
   const size_t u_first = ln.u_len - u_len;
@@ -54,7 +54,7 @@ double secondstart(const stampedline& ln, size_t u_len) {
     l_at[k - u_first] = ln.l_at[k] + static_cast<int64_t>(ln.u_len - 1 - k) * l_char - l_char;
   }
   std::nth_element(l_at, l_at + u_len / 2, l_at + u_len);
-  return ticksatmono(l_at[u_len / 2]);
+  return l_at[u_len / 2];
 }
 
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
@@ -85,8 +85,8 @@ void refuse(eurostate& st, const char* c_why) {
 
 enum got { got_usable, got_notused, got_none, got_gone };
 
-// Reads one line and checks it; got_usable with l and its second's start in d_ticks.
-got readline(eurostate& st, int64_t l_deadline, euro::line& l, double& d_ticks) {
+// Reads one line and checks it; got_usable with l and its second's start in l_start (ns).
+got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start) {
   stampedline ln;
   const lineresult r = readstampedline(ln, l_deadline);
   if (r == line_gone) return got_gone;
@@ -112,7 +112,7 @@ got readline(eurostate& st, int64_t l_deadline, euro::line& l, double& d_ticks) 
   showzone(st, now);
   if (!i_follows) return got_notused;
   l = now;
-  d_ticks = secondstart(ln, text.size());
+  l_start = secondstart(ln, text.size());
   return got_usable;
 }
 
@@ -127,17 +127,17 @@ int settable(const euro::line& l) {
 }
 
 // The next usable, settable line until a deadline.
-markerresult nextline(eurostate& st, euro::line& l, double& d_ticks) {
+markerresult nextline(eurostate& st, euro::line& l, int64_t& l_start) {
   if (st.i_pending) {
     st.i_pending = 0;
     l = st.pending;
-    d_ticks = st.d_pendingticks;
+    l_start = st.l_pendingstart;
     return markerresult::good;
   }
   const int64_t l_deadline = monotonicns() + l_markerns;
   int i_came = 0;
   for (;;) {
-    const got g = readline(st, l_deadline, l, d_ticks);
+    const got g = readline(st, l_deadline, l, l_start);
     if (g == got_usable && settable(l)) return markerresult::good;
     if (g == got_none || g == got_gone) break;
     i_came = 1;
@@ -154,8 +154,8 @@ callresult eurohandshake(sourcestate& s) {
   const int64_t l_deadline = monotonicns() + l_handshakens;
   for (;;) {
     euro::line l;
-    double d_ticks;
-    const got g = readline(st, l_deadline, l, d_ticks);
+    int64_t l_start;
+    const got g = readline(st, l_deadline, l, l_start);
     if (g == got_gone) return {callend::linegone, 1};
     if (g == got_none) break;
     if (st.i_seengood) return goon;
@@ -168,25 +168,30 @@ callresult eurohandshake(sourcestate& s) {
 dateresult eurodate(sourcestate& s, sourcedate& sd) {
   eurostate& st = static_cast<eurostate&>(s);
   euro::line l;
-  double d_ticks;
-  if (nextline(st, l, d_ticks) != markerresult::good) return dateresult::none;
+  int64_t l_start;
+  if (nextline(st, l, l_start) != markerresult::good) return dateresult::none;
   const calendar::civil d = calendar::civil_from_days(l.utc_days);
-  sd.ul_askedat = static_cast<uint32_t>(std::floor(d_ticks));
+  sd.l_askedns = l_start;
   sd.u_year = static_cast<uint16_t>(d.year);
   sd.u_month = static_cast<uint16_t>(d.month);
   sd.u_date = static_cast<uint16_t>(d.day);
   st.pending = l;
-  st.d_pendingticks = d_ticks;
+  st.l_pendingstart = l_start;
   st.i_pending = 1;
   return dateresult::good;
 }
 
-markerresult euromarker(sourcestate& s, marker& m) {
+// Its arrival is the median of what the line's characters tell; the centre advanced it by W.
+markerresult euromarker(sourcestate& s, sample& m) {
   euro::line l;
-  double d_ticks = 0.0;
-  const markerresult r = nextline(static_cast<eurostate&>(s), l, d_ticks);
-  m.d_ticktime = d_ticks;
-  if (r == markerresult::good) m.ul_second = l.utc_sec;
+  int64_t l_start = 0;
+  const markerresult r = nextline(static_cast<eurostate&>(s), l, l_start);
+  m.l_arrivalns = l_start;
+  m.how = arrivalestimate::median;
+  if (r != markerresult::good) return r;
+  m.ul_second = l.utc_sec;
+  m.i_leap = l.leap == '+' ? 1 : l.leap == '-' ? -1 : 0;
+  m.d_advance = l.delay_tenth_ms * 1e-4;
   return r;
 }
 

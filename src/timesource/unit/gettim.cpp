@@ -99,7 +99,7 @@ int follows(uint32_t a, uint32_t b) { return (a + 1 == b) || (b + ul_secsperday 
 
 }  // namespace
 
-int gettim(double& d_ticktime, uint32_t& l_extime) {
+int gettim(int64_t& l_arrivalns, uint32_t& l_extime) {
   capture cp;
   uint32_t ul_totsecs[3] = {0, 0, 0};
 
@@ -110,7 +110,7 @@ int gettim(double& d_ticktime, uint32_t& l_extime) {
   const int m = ui_offs + 13;  // the on-time marker
   int64_t l_marker = 0;
   if (!markerarrival(cp, m, l_marker)) return gettim_stale;
-  d_ticktime = ticksatmono(l_marker);
+  l_arrivalns = l_marker;
 
   groupcheck e_groups = group_ok;
   for (int i = 0; i < 3; ++i) {

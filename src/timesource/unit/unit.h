@@ -14,10 +14,10 @@ extern const timesource unitsource;
 // otherwise the end: nostatus (or linegone), exit code 1.
 callresult statuscheck();
 
-// Date request ("D" CR). l_tt gets the tick count right after sending. 1 with year (two
+// Date request ("D" CR). l_tt gets the monotonic instant (ns) right after sending. 1 with year (two
 // digits), month and day; 0 when no reply came in time or the reply is not six digits naming a
 // real calendar day (outputs other than l_tt then unchanged).
-int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
+int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
 
 // One loop-delay run: what waits is dropped, "L" CR, a pause (what came in it dropped), then a
 // "$" whose echo is awaited (anything else is dropped) for 4 s. d_d gets the one-way delay of a
@@ -42,15 +42,15 @@ enum gettimresult {
   gettim_stale = 4,
 };
 
-// Captures the 22-character time message. d_ticktime: tick count with fraction at the arrival
-// of the on-time marker; l_extime: seconds of day of the second group. A gettimresult:
+// Captures the 22-character time message. l_arrivalns: the on-time marker's arrival, host
+// monotonic ns; l_extime: seconds of day of the second group. A gettimresult:
 // gettim_good; gettim_none when no message came in time or the line is gone (outputs
 // unchanged), or a CR is missing (both written); gettim_notdigits for a field that is not two
 // decimal digits; gettim_notatime for a group that names no time of day (hours 0..23, minutes
-// and seconds 0..59) or groups not consecutive (d_ticktime written in both); gettim_stale when
+// and seconds 0..59) or groups not consecutive (l_arrivalns written in both); gettim_stale when
 // the characters after the marker did not arrive at the line's pace, so that the marker's stamp
 // is no measurement (said on the console; outputs unchanged).
-int gettim(double& d_ticktime, uint32_t& l_extime);
+int gettim(int64_t& l_arrivalns, uint32_t& l_extime);
 
 // How many times the unit is asked again for a time message whose stamp was stale.
 constexpr int i_staleretries = 3;

@@ -11,17 +11,19 @@ constexpr unsigned u_passpausems = 500;  // between the loop's time requests
 // The date request; the rest of its reply is discarded before the time request that follows.
 // The unit gives two digits of the year: fullyear's window gives the rest.
 dateresult unitdate(sourcestate&, sourcedate& sd) {
-  if (getthedate(sd.ul_askedat, sd.u_year, sd.u_month, sd.u_date) == 0) return dateresult::none;
+  if (getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date) == 0) return dateresult::none;
   sd.u_year = fullyear(sd.u_year);
   flush();
   return dateresult::good;
 }
 
 // The time request; a message whose stamp was stale is asked for again, a few times at most.
-markerresult unittime(sourcestate&, marker& m) {
+// The marker is stamped from the message's characters fitted at their spacing.
+markerresult unittime(sourcestate&, sample& s) {
+  s.how = arrivalestimate::fit;
   for (int i = 0;; ++i) {
     putout("T", 1);
-    const int i_r = gettim(m.d_ticktime, m.ul_second);
+    const int i_r = gettim(s.l_arrivalns, s.ul_second);
     if (i_r != gettim_stale) return static_cast<markerresult>(i_r);
     if (i == i_staleretries) return markerresult::none;
     flush();
