@@ -30,7 +30,7 @@ namespace {
 
 // The connected call's phases in order, until one ends it; Esc typed during a phase ends it
 // after that phase.
-callresult connectedcall(callstate& cs, service& src) {
+callresult connectedcall(callstate& cs, service& src, const consumer& use) {
   cs.l_zone = localoffset();
   if (callresult r = src.handshake(); r.ends()) return r;
   if (escwaiting()) return userexit();
@@ -38,8 +38,8 @@ callresult connectedcall(callstate& cs, service& src) {
   storedelay(cs, d.d);
   if (d.r.ends()) return d.r;
   if (escwaiting()) return userexit();
-  if (callresult r = initialsetting(cs, src); r.ends()) return r;
-  return convergenceloop(cs, src);
+  if (callresult r = initialsetting(cs, src, use); r.ends()) return r;
+  return convergenceloop(cs, src, use);
 }
 
 // After a good setting of the clock, the host is told that its clock is synchronised, so that it
@@ -135,6 +135,8 @@ void zavmain(int argc, char** args) {
     _asiexit(1);
   }
   const timesource& src = made.svc->table();
+  // What takes the samples: a measurement (/Q) or a feed (/N) writes nothing.
+  const consumer& use = !gi_measureonly ? setter : gi_ntpfeed ? feeder : measurer;
   redialverdict v;
   int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
@@ -154,7 +156,7 @@ void zavmain(int argc, char** args) {
     }
     callresult r = dialnumber(cs, src.i_minbaud);
     const int i_connected = !r.ends();
-    if (i_connected) r = connectedcall(cs, *made.svc);
+    if (i_connected) r = connectedcall(cs, *made.svc, use);
     marksynced(r);
     const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v, 0) : -1;
     if (i_next < 0) {

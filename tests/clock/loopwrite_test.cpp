@@ -42,7 +42,7 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
                                        cs.t0 = monotonicns();
                                        cs.tstart = cs.t0;
                                        service unit(unitsource);
-                                       support::asdriver(cs, convergenceloop(cs, unit));
+                                       support::asdriver(cs, convergenceloop(cs, unit, setter));
                                      },
                                      {"zavtime", "/D", "/E1", "/B", "/T20"});
     SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
@@ -70,7 +70,7 @@ sim::record loop(sim::options o, double d_pcerror) {
                       cs.t0 = caltime();
                       cs.tstart = cs.t0;
                       service unit(unitsource);
-                      support::asdriver(cs, convergenceloop(cs, unit));
+                      support::asdriver(cs, convergenceloop(cs, unit, setter));
                     },
                     {"zavtime", "/D", "/E10", "/B", "/T30"});
 }

@@ -77,7 +77,7 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
                                          cs.t0 = monotonicns();
                                          cs.tstart = cs.t0;
                                          service unit(unitsource);
-                                         support::asdriver(cs, convergenceloop(cs, unit));
+                                         support::asdriver(cs, convergenceloop(cs, unit, setter));
                                        },
                                        {"zavtime", "/D", "/W0", "/E0", "/T3", c_b});
       SCOPED_TRACE(std::string(c_b) + " start " + std::to_string(d_before) +

@@ -71,8 +71,8 @@ TEST(NewSource, SetsTheClockThroughTheInitialSettingAndOneLoopPass) {
     const sim::record r = sim::runfn(o,
                                      [&] {
                                        service stream(streamsource);
-                                       r_initial = initialsetting(cs, stream);
-                                       r_loop = convergenceloop(cs, stream);
+                                       r_initial = initialsetting(cs, stream, setter);
+                                       r_loop = convergenceloop(cs, stream, setter);
                                      },
                                      {"zavtime", "/D", "/E1500"});
     SCOPED_TRACE("PC error " + std::to_string(d_pcerror) + " seed " + std::to_string(r.seed));
