@@ -27,12 +27,12 @@ callresult looppass(callstate& cs, service& src, const consumer& use) {
   sample s;
   const markerresult e_r = src.nextmarker(s);
   s.d_linedelay = cs.d_linedelay;
-  if (e_r != markerresult::good) {
-    if (!linegone()) return goon;
+  if (e_r == markerresult::gone) {
     // a service that hangs up by itself may have ended the call as it does
     if (src.table().i_hangsup) return use.hungupend(cs);
     return {callend::linegone, 1};
   }
+  if (e_r != markerresult::good) return goon;  // no marker this pass: the next one tries again
   notezonechange(src.table().i_utc, cs.l_zone);
   return use.pass(cs, s);
 }

@@ -3,7 +3,6 @@
 
 #include "ground/clockconst.h"
 #include "ground/console.h"
-#include "link/dialogue.h"
 
 namespace {
 
@@ -18,15 +17,16 @@ int dateisold(const reading& rd) {
 
 callresult readdated(service& src, reading& rd) {
   for (;;) {
-    if (src.date(rd.sd) == dateresult::none) {
-      if (linegone()) return {callend::linegone, 1};
+    const dateresult e_d = src.date(rd.sd);
+    if (e_d == dateresult::gone) return {callend::linegone, 1};
+    if (e_d == dateresult::none) {
       conprintf(" Timed out getting information \n");
       return {callend::nodate, 1};
     }
     const markerresult r = src.nextmarker(rd.m);
+    if (r == markerresult::gone) return {callend::linegone, 1};
     if (r != markerresult::good) {
-      if (linegone()) return {callend::linegone, 1};
-      conprintf(" Unable to get Time {%1d} \n", static_cast<int>(r));
+      conprintf(" Unable to get Time {%1d} \n", shownresult(r));
       return {callend::notime, 1};
     }
     if (!dateisold(rd)) return goon;

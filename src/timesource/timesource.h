@@ -11,16 +11,27 @@
 #include "ground/callstate.h"
 #include "timesource/sample.h"
 
-// What reading the next marker gave. The values are the ones the console shows.
+// What reading the next marker gave. The values up to 3 are the ones the console shows.
 enum class markerresult {
-  none = 0,       // no message in time, the line gone, or its layout broken
+  none = 0,       // no message in time, or its layout broken
   good = 1,       // a marker with its second
   notdigits = 2,  // a field that is not two decimal digits
   notatime = 3,   // a group that names no time of day, or groups not consecutive
+  stale = 4,      // messages came, but their stamps were no measurement (shown as none)
+  gone = 5,       // the line went away: no marker can come any more
 };
 
+// The value the console shows for r: a stale stamp is shown as no message.
+inline int shownresult(markerresult r) {
+  return r == markerresult::stale ? static_cast<int>(markerresult::none) : static_cast<int>(r);
+}
+
 // What asking for the date gave.
-enum class dateresult { good, none };
+enum class dateresult {
+  good,  // the date
+  none,  // no date came in time
+  gone,  // the line went away
+};
 
 // The source's date (its four-digit year, month and day), read before a marker, with the
 // moment at which it was asked for.

@@ -238,9 +238,9 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
   if (!st.i_checked) {
     actsline a;
     int64_t l_at = 0;
-    if (readgood(st, monotonicns() + l_nextlinens, a, l_at) != read_good || !st.i_checked) {
-      return dateresult::none;
-    }
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    if (r == read_gone) return dateresult::gone;
+    if (r != read_good || !st.i_checked) return dateresult::none;
   }
   sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
@@ -256,9 +256,9 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsline a;
   int64_t l_at = 0;
   do {
-    if (readgood(st, monotonicns() + l_nextlinens, a, l_at) != read_good) {
-      return markerresult::none;
-    }
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    if (r == read_gone) return markerresult::gone;
+    if (r != read_good) return markerresult::none;
   } while (a.u_sec == 60);
   m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;

@@ -139,7 +139,8 @@ markerresult nextline(eurostate& st, euro::line& l, int64_t& l_start) {
   for (;;) {
     const got g = readline(st, l_deadline, l, l_start);
     if (g == got_usable && settable(l)) return markerresult::good;
-    if (g == got_none || g == got_gone) break;
+    if (g == got_gone) return markerresult::gone;
+    if (g == got_none) break;
     i_came = 1;
   }
   if (!i_came) return markerresult::none;
@@ -169,7 +170,9 @@ dateresult eurodate(sourcestate& s, sourcedate& sd) {
   eurostate& st = static_cast<eurostate&>(s);
   euro::line l;
   int64_t l_start;
-  if (nextline(st, l, l_start) != markerresult::good) return dateresult::none;
+  const markerresult r = nextline(st, l, l_start);
+  if (r == markerresult::gone) return dateresult::gone;
+  if (r != markerresult::good) return dateresult::none;
   const calendar::civil d = calendar::civil_from_days(l.utc_days);
   sd.l_askedns = l_start;
   sd.u_year = static_cast<uint16_t>(d.year);

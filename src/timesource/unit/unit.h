@@ -39,17 +39,18 @@ enum gettimresult {
   gettim_good = static_cast<int>(markerresult::good),
   gettim_notdigits = static_cast<int>(markerresult::notdigits),
   gettim_notatime = static_cast<int>(markerresult::notatime),
-  gettim_stale = 4,
+  gettim_stale = static_cast<int>(markerresult::stale),
+  gettim_gone = static_cast<int>(markerresult::gone),
 };
 
 // Captures the 22-character time message. l_arrivalns: the on-time marker's arrival, host
 // monotonic ns; l_extime: seconds of day of the second group. A gettimresult:
-// gettim_good; gettim_none when no message came in time or the line is gone (outputs
-// unchanged), or a CR is missing (both written); gettim_notdigits for a field that is not two
-// decimal digits; gettim_notatime for a group that names no time of day (hours 0..23, minutes
-// and seconds 0..59) or groups not consecutive (l_arrivalns written in both); gettim_stale when
-// the characters after the marker did not arrive at the line's pace, so that the marker's stamp
-// is no measurement (said on the console; outputs unchanged).
+// gettim_good; gettim_none when no message came in time (outputs unchanged), or a CR is
+// missing (both written); gettim_gone when the line went away (outputs unchanged); gettim_notdigits
+// for a field that is not two decimal digits; gettim_notatime for a group that names no time of day
+// (hours 0..23, minutes and seconds 0..59) or groups not consecutive (l_arrivalns written in both);
+// gettim_stale when the characters after the marker did not arrive at the line's pace, so that the
+// marker's stamp is no measurement (said on the console; outputs unchanged).
 int gettim(int64_t& l_arrivalns, uint32_t& l_extime);
 
 // How many times the unit is asked again for a time message whose stamp was stale.

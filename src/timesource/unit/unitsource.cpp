@@ -11,7 +11,10 @@ constexpr unsigned u_passpausems = 500;  // between the loop's time requests
 // The date request; the rest of its reply is discarded before the time request that follows.
 // The unit gives two digits of the year: fullyear's window gives the rest.
 dateresult unitdate(sourcestate&, sourcedate& sd) {
-  if (getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date) == 0) return dateresult::none;
+  // the link's reply reader tells no lost line apart: asked here, where the reply failed
+  if (getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date) == 0) {
+    return linegone() ? dateresult::gone : dateresult::none;
+  }
   sd.u_year = fullyear(sd.u_year);
   flush();
   return dateresult::good;
@@ -25,7 +28,7 @@ markerresult unittime(sourcestate&, sample& s) {
     putout("T", 1);
     const int i_r = gettim(s.l_arrivalns, s.ul_second);
     if (i_r != gettim_stale) return static_cast<markerresult>(i_r);
-    if (i == i_staleretries) return markerresult::none;
+    if (i == i_staleretries) return markerresult::stale;
     flush();
   }
 }
