@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.script = {{0.3, bytes}};  // after the flush's 250 ms
   o.script_paced = true;
   o.call_cost_us = 1000;  // fewer polls of the reply reader's busy loop: faster runs
-  uint32_t tt = 0;
+  int64_t tt = 0;
   uint16_t y = kUnset, m = kUnset, d = kUnset;
   int result = -1;
   sim::runfn(o, [&] { result = getthedate(tt, y, m, d); });

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
+#include "ground/clocksvc.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
 
@@ -22,6 +23,7 @@ namespace {
 using fuzz::require;
 
 constexpr double kUnsetTicks = -1.0;
+constexpr int64_t kUnsetAt = -1;
 constexpr uint32_t kUnsetSecs = 999999;
 
 // The contract's result for a captured message m of 22 characters; *secs gets the second
@@ -64,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double ticks = kUnsetTicks;
   uint32_t extime = kUnsetSecs;
   int result = -1;
-  const sim::record r = sim::runfn(o, [&] { result = gettim(ticks, extime); });
+  const sim::record r = sim::runfn(o, [&] {
+    int64_t at = kUnsetAt;
+    result = gettim(at, extime);
+    if (at != kUnsetAt) ticks = ticksatmono(at);
+  });
 
   std::string captured;  // what the capture fetched: a NUL reads as nothing
   for (const sim::rxbyte& b : r.received) {

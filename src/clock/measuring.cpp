@@ -6,11 +6,17 @@
 #include <cmath>
 #include <vector>
 
+#include "clock/localtime.h"
+#include "clock/measurer.h"
+#include "clock/passerror.h"
 #include "ground/calllog.h"
+#include "ground/clockconst.h"
 #include "ground/console.h"
 #include "ground/datespp.h"
+#include "ground/duration.h"
 #include "ground/ntpfeed.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 
 int preparemeasuring() {
   if (!gi_measureonly) return 0;
@@ -20,21 +26,6 @@ int preparemeasuring() {
 
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
   return d_err + static_cast<double>(ul_secsperday) * daysbetween(s_dpc, s_d);
-}
-
-int measurepass(callstate& cs, double d_ticktime, double d_errsecs) {
-  cs.d_passerrors.push_back(d_errsecs);
-  if (gi_ntpfeed) {
-    // the marker's arrival in the host's system time, and the true time then: the host's own
-    // error is the PC's less how far the PC reads ahead of the host (a file clock's offset)
-    const int64_t l_systemns = systemtimeat(d_ticktime);
-    cs.i_samplestried++;
-    if (ntppost(l_systemns, l_systemns - std::llround((d_errsecs - pcahead()) * 1e9)) == 0) {
-      cs.i_samplesposted++;
-    }
-    return 0;
-  }
-  return static_cast<int>(cs.d_passerrors.size()) >= i_measurepasses;
 }
 
 double passmedian(const callstate& cs) {
@@ -67,10 +58,9 @@ callresult feedend(const callstate& cs, callend e_how) {
   return {e_how, 0};
 }
 
-}  // namespace
-
-callresult endmeasurement(callstate& cs, int i_esc) {
-  if (gi_ntpfeed) ntpclose();
+// The median, the spread and whether the median is within gd_tolerance; code 0 (within), 2
+// (beyond) or 1 (no good pass). i_esc: 1 when Esc ended it.
+callresult verdict(const callstate& cs, int i_esc) {
   const int i_n = static_cast<int>(cs.d_passerrors.size());
   if (i_n == 0) return {i_esc ? callend::esc : callend::nopass, 1};
   const double d_median = passmedian(cs);
@@ -80,6 +70,91 @@ callresult endmeasurement(callstate& cs, int i_esc) {
   conprintf(" %s the required accuracy of %5.3fs. \n", i_within ? "Within" : "Beyond",
             gd_tolerance);
   const callend e_how = i_esc ? callend::esc : i_within ? callend::measured : callend::beyond;
-  if (gi_ntpfeed) return feedend(cs, e_how);
   return {e_how, i_within ? 0 : 2};
+}
+
+// A feed's end: the feed closed, the verdict said, and the samples that reached the daemon.
+callresult endfeed(callstate& cs, int i_esc) {
+  ntpclose();
+  const callresult r = verdict(cs, i_esc);
+  if (cs.d_passerrors.empty()) return r;
+  return feedend(cs, r.how);
+}
+
+// One good pass's error, seconds (positive: PC fast), the PC date's whole days included: kept,
+// said and noted; nothing is written.
+double keeppass(callstate& cs, const sample& s) {
+  int i_carry = 0;
+  cs.ul_localtime = loctime(s.ul_second, i_carry);
+  cs.d_retardreqd = passerror(s, cs.ul_localtime) / gd_tickspersec;
+  cs.i_loopcount = cs.i_loopcount + 1;
+  const double d_errsecs = cs.d_retardreqd + cs.d_dayerror;
+  transcript_note("pass %d: PC error %+.4f s (measured only)", cs.i_loopcount, d_errsecs);
+  sayerror(d_errsecs);
+  cs.d_passerrors.push_back(d_errsecs);
+  return d_errsecs;
+}
+
+}  // namespace
+
+// The PC's own midnight is waited out, not moved away from.
+callresult measurepcmidnight(callstate&, pcmidnightstep& e_step) {
+  e_step = pcmidnightstep::waitout;
+  return goon;
+}
+
+// A measurement only says that the dates differ.
+callresult measurenewdate(const dosdate&, const dosdate& s_shownpc, const dosdate& s_shown) {
+  conprintf(" PC Date is [%02u-%02u-%04u], not [%02u-%02u-%04u] (not set) \n",
+            unsigned{s_shownpc.day}, unsigned{s_shownpc.month}, unsigned{s_shownpc.year},
+            unsigned{s_shown.day}, unsigned{s_shown.month}, unsigned{s_shown.year});
+  return goon;
+}
+
+// Nothing is set: the whole days of the PC date's error are kept for the passes that measure.
+callresult measurefirst(callstate& cs, const firstreading&) {
+  cs.d_dayerror = ul_secsperday * round(cs.d_initialerror / ul_secsperday);
+  return goon;
+}
+
+// A measurement always ends: its time-out runs from the loop's entry.
+int measuretimedout(const callstate&, int64_t t_entry) {
+  return secondssince(t_entry) > gi_timeout;
+}
+
+// /Q has its measurement after i_measurepasses good passes.
+callresult measurepass(callstate& cs, const sample& s) {
+  keeppass(cs, s);
+  if (static_cast<int>(cs.d_passerrors.size()) >= i_measurepasses) return verdict(cs, 0);
+  return goon;
+}
+
+callresult measuretimeoutend(callstate& cs) { return verdict(cs, 0); }
+callresult measureescend(callstate& cs) { return verdict(cs, 1); }
+
+// A service that hung up after good passes ends the measurement with them.
+callresult measurehungupend(callstate& cs) {
+  if (cs.d_passerrors.empty()) return {callend::linegone, 1};
+  return verdict(cs, 0);
+}
+
+// /N posts every pass as a sample of the marker's arrival, until the time-out: the arrival in
+// the host's system time, and the true time then: the host's own error is the PC's less how far
+// the PC reads ahead of the host (a file clock's offset).
+callresult feedpass(callstate& cs, const sample& s) {
+  const double d_errsecs = keeppass(cs, s);
+  const int64_t l_systemns = systemtimeat(ticksatmono(s.l_arrivalns));
+  cs.i_samplestried++;
+  if (ntppost(l_systemns, l_systemns - std::llround((d_errsecs - pcahead()) * 1e9)) == 0) {
+    cs.i_samplesposted++;
+  }
+  return goon;
+}
+
+callresult feedtimeoutend(callstate& cs) { return endfeed(cs, 0); }
+callresult feedescend(callstate& cs) { return endfeed(cs, 1); }
+
+callresult feedhungupend(callstate& cs) {
+  if (cs.d_passerrors.empty()) return {callend::linegone, 1};
+  return endfeed(cs, 0);
 }

@@ -19,22 +19,14 @@ int preparemeasuring();
 // off from the source's local date s_d.
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err);
 
-// Records one good pass's error (seconds, positive: PC fast; the days of cs.d_dayerror
-// included), and with /N posts it as a sample of the marker that
-// arrived at tick count d_ticktime. 1 when the measurement is complete (/Q: i_measurepasses
-// passes; never with /N), else 0.
-int measurepass(callstate& cs, double d_ticktime, double d_errsecs);
-
 // The median and the spread (largest less smallest) of the passes' errors, seconds; 0 for none.
 double passmedian(const callstate& cs);
 double passspread(const callstate& cs);
 
-// The end of a measuring call: closes the feed, prints the median, the spread and whether the
-// median is within gd_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass). i_esc: 1
-// when Esc ended it (the end is esc; else measured, beyond or nopass). A feed (/N) is no
-// verdict: it says how many samples reached the daemon and ends 0 when any did, else 1
-// (nofeed).
-callresult endmeasurement(callstate& cs, int i_esc);
+// The ends of a measuring call (measurer.h): the median, the spread and whether the median is
+// within gd_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass), the end esc when Esc
+// ended it, else measured, beyond or nopass. A feed (/N) is no verdict: it closes the feed,
+// says how many samples reached the daemon and ends 0 when any did, else 1 (nofeed).
 
 // The error that the call log reports, seconds (positive: PC fast): the one measured after the
 // last write of the clock (a measurement's median of its passes); NaN when none was.

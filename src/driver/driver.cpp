@@ -30,14 +30,16 @@ namespace {
 
 // The connected call's phases in order, until one ends it; Esc typed during a phase ends it
 // after that phase.
-callresult connectedcall(callstate& cs, const timesource& src) {
+callresult connectedcall(callstate& cs, service& src, const consumer& use) {
   cs.l_zone = localoffset();
-  if (callresult r = src.handshake(cs); r.ends()) return r;
+  if (callresult r = src.handshake(); r.ends()) return r;
   if (escwaiting()) return userexit();
-  if (callresult r = src.delay(cs); r.ends()) return r;
+  const delayresult d = src.delay();
+  storedelay(cs, d.d);
+  if (d.r.ends()) return d.r;
   if (escwaiting()) return userexit();
-  if (callresult r = initialsetting(cs, src); r.ends()) return r;
-  return convergenceloop(cs, src);
+  if (callresult r = initialsetting(cs, src, use); r.ends()) return r;
+  return convergenceloop(cs, src, use);
 }
 
 // After a good setting of the clock, the host is told that its clock is synchronised, so that it
@@ -128,7 +130,15 @@ void zavmain(int argc, char** args) {
   transcript_start(argc, args);
   // The banner is for a person at a terminal: a journal or a log gets the call alone.
   if (gi_verbose && conisterminal()) banner();
-  const timesource& src = chosensource();
+  // The service is picked before the port is opened: a name it does not know ends the run.
+  madeservice made = makeservice(gc_service);
+  if (made.refused()) {
+    conerror("unknown time service %s", gc_service);
+    _asiexit(1);
+  }
+  const timesource& src = made.svc->table();
+  // What takes the samples: a measurement (/Q) or a feed (/N) writes nothing.
+  const consumer& use = !gi_measureonly ? setter : gi_ntpfeed ? feeder : measurer;
   redialverdict v;
   int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
@@ -148,7 +158,7 @@ void zavmain(int argc, char** args) {
     }
     callresult r = dialnumber(cs, src.i_minbaud, plan[i_try]);
     const int i_connected = !r.ends();
-    if (i_connected) r = connectedcall(cs, src);
+    if (i_connected) r = connectedcall(cs, *made.svc, use);
     marksynced(r);
     const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v, 0) : -1;
     if (i_next < 0) {
@@ -160,5 +170,6 @@ void zavmain(int argc, char** args) {
     redialnote(cs, r, i_connected);
     if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
     i_try = i_next;
+    made = makeservice(gc_service);  // the next number's call reads afresh
   }
 }

@@ -38,7 +38,7 @@ float reportduration(const callstate& cs) {
 
 void endcall(const callstate& cs, const timesource& src, callresult r) {
   // Esc during the hang-up gives up a call that had not set the clock; one that had stays as it was
-  if (hangup(src.hangup) < 0 && !cs.i_clockset) _asiexit(1);
+  if (hangup(hangupwords(src)) < 0 && !cs.i_clockset) _asiexit(1);
   redialnote(cs, r, 1);
   const float f_duration = reportduration(cs);
   logcall(cs, r, f_duration, callerror(cs));
@@ -56,4 +56,4 @@ float callduration(const callstate& cs) {
   return addstretch(cs.f_connecttime, cs.tstart) + f_setupallowance;  // the last stretch too
 }
 
-int giveup(const timesource& src) { return hangup(src.hangup); }
+int giveup(const timesource& src) { return hangup(hangupwords(src)); }

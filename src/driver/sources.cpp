@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "ground/settings.h"
 #include "timesource/acts/actssource.h"
 #include "timesource/euro/eurosource.h"
 #include "timesource/unit/unit.h"
@@ -30,7 +29,8 @@ const char* sourcenames() {
   return names.c_str();
 }
 
-const timesource& chosensource() {
-  const timesource* s = findsource(gc_service);
-  return s != nullptr ? *s : unitsource;
+madeservice makeservice(const char* c_name) {
+  const timesource* s = findsource(c_name);
+  if (s == nullptr) return {};
+  return {std::make_unique<service>(*s)};
 }

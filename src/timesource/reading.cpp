@@ -3,36 +3,30 @@
 
 #include "ground/clockconst.h"
 #include "ground/console.h"
-#include "link/dialogue.h"
 
 namespace {
 
-// 1 when more seconds passed since the date request than the marker's time of day counts: the
-// source passed midnight after its date was read.
+// 1 when as many seconds passed since the date request as the marker's time of day counts, or
+// more: the source may have passed midnight after its date was read (a date asked at the
+// marker's own instant of second 0 is taken again, as the PC's whole tick of the request did).
 int dateisold(const reading& rd) {
-  const double d_asked = rd.sd.ul_askedat;
-  double d_tickdiff;
-  if (d_asked < rd.m.d_ticktime) {
-    d_tickdiff = rd.m.d_ticktime - d_asked;
-  } else {  // the PC's counter passed its midnight in between
-    d_tickdiff = rd.m.d_ticktime + ul_ticksperday - d_asked;
-  }
-  return d_tickdiff / gd_tickspersec > rd.m.ul_second;
+  return static_cast<double>(rd.m.l_arrivalns - rd.sd.l_askedns) * 1e-9 >= rd.m.ul_second;
 }
 
 }  // namespace
 
-callresult readdated(const timesource& src, reading& rd) {
+callresult readdated(service& src, reading& rd) {
   for (;;) {
-    if (src.date(rd.sd) == 0) {
-      if (linegone()) return {callend::linegone, 1};
+    const dateresult e_d = src.date(rd.sd);
+    if (e_d == dateresult::gone) return {callend::linegone, 1};
+    if (e_d == dateresult::none) {
       conprintf(" Timed out getting information \n");
       return {callend::nodate, 1};
     }
-    const int i_r = src.nextmarker(rd.m);
-    if (i_r != marker_good) {
-      if (linegone()) return {callend::linegone, 1};
-      conprintf(" Unable to get Time {%1d} \n", i_r);
+    const markerresult r = src.nextmarker(rd.m);
+    if (r == markerresult::gone) return {callend::linegone, 1};
+    if (r != markerresult::good) {
+      conprintf(" Unable to get Time {%1d} \n", shownresult(r));
       return {callend::notime, 1};
     }
     if (!dateisold(rd)) return goon;

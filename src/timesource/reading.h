@@ -5,10 +5,10 @@
 
 struct reading {
   sourcedate sd;
-  marker m;
+  sample m;
 };
 
 // Asks src for its date, then its next marker; again while the marker lies on a later day than
 // the date (the source passed midnight between the two). goon with both, or the end: linegone,
 // nodate (" Timed out getting information ") or notime (" Unable to get Time {n} ").
-callresult readdated(const timesource& src, reading& rd);
+callresult readdated(service& src, reading& rd);

@@ -1,66 +1,130 @@
 // A time source: what one kind of time service does in a call, as one table of functions that
-// the service fills in. The initial setting, the convergence loop and the measuring runs ask the
-// chosen source for markers and know no request letter, message layout or line bias; the
-// driver calls the handshake and the delay, and the hang-up at the end.
+// the service fills in, and the call's instance of it (service), which owns what the service
+// keeps during the call. The initial setting, the convergence loop and the measuring runs ask
+// the instance for markers and know no request letter, message layout or line bias; the driver
+// makes the instance, calls the handshake and the delay, and the hang-up at the end.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "ground/calllog.h"
 #include "ground/callstate.h"
+#include "timesource/sample.h"
 
-// One on-time marker: where it arrived on the PC's clock and the second that it names.
-struct marker {
-  double d_ticktime = 0.0;  // the PC's tick count with fraction at the marker's arrival
-  uint32_t ul_second = 0;   // the source's seconds of day that the marker names
-  // The seconds of the source's day of the marker: 86401 when it ends in an added leap second,
-  // 86399 in a deleted one.
-  uint32_t ul_daylength = 86400;
+// What reading the next marker gave. The values up to 3 are the ones the console shows.
+enum class markerresult {
+  none = 0,       // no message in time, or its layout broken
+  good = 1,       // a marker with its second
+  notdigits = 2,  // a field that is not two decimal digits
+  notatime = 3,   // a group that names no time of day, or groups not consecutive
+  stale = 4,      // messages came, but their stamps were no measurement (shown as none)
+  gone = 5,       // the line went away: no marker can come any more
 };
 
-// What reading the next marker gave. The values are the ones the console shows.
-enum markerresult {
-  marker_none = 0,       // no message in time, the line gone, or its layout broken
-  marker_good = 1,       // a marker with its second
-  marker_notdigits = 2,  // a field that is not two decimal digits
-  marker_notatime = 3,   // a group that names no time of day, or groups not consecutive
+// The value the console shows for r: a stale stamp is shown as no message.
+inline int shownresult(markerresult r) {
+  return r == markerresult::stale ? static_cast<int>(markerresult::none) : static_cast<int>(r);
+}
+
+// What asking for the date gave.
+enum class dateresult {
+  good,  // the date
+  none,  // no date came in time
+  gone,  // the line went away
 };
 
-// The source's date (its four-digit year, month and day), read before a marker, with the tick
-// count at which it was asked for.
+// The source's date (its four-digit year, month and day), read before a marker, with the
+// moment at which it was asked for.
 struct sourcedate {
-  uint32_t ul_askedat = 0;  // the tick count right after the request went out
+  int64_t l_askedns = 0;  // right after the request went out, host monotonic ns
   uint16_t u_year = 0, u_month = 0, u_date = 0;
 };
 
+// The line's delay as the service found it. A service that cannot measure gives 0 and unknown;
+// /M covers the rest.
+struct linedelay {
+  double d_loopdelay = 0.0;  // the one-way figure shown and logged, seconds
+  double d_linedelay = 0.0;  // how late a marker arrives, seconds, with what the service knows
+                             // of its own measuring removed
+  int i_known = 0;           // 1 when measured
+};
+
+// The delay phase: the call goes on with the delay, or ends.
+struct delayresult {
+  callresult r = goon;
+  linedelay d;
+};
+
+// The caller keeps the delay in the call state, where the log and the passes read it.
+inline void storedelay(callstate& cs, const linedelay& d) {
+  cs.d_loopdelay = d.d_loopdelay;
+  cs.d_linedelay = d.d_linedelay;
+  cs.i_delayknown = d.i_known;
+}
+
+// What one call's instance of a service keeps: each service extends it with its own state.
+struct sourcestate {
+  virtual ~sourcestate() = default;
+};
+
+// The table a service fills in, by field name. date and nextmarker are the service; every other
+// entry may be left absent, and the comment on it says what that means.
 struct timesource {
-  const char* c_name;  // the service's name, as the command line and the call log give it
-  int i_defaultbaud;   // the port's speed without /R
-  int i_minbaud;       // the lowest speed the service serves (its lower-speed code is another)
+  const char* c_name = nullptr;  // the service's name, as the command line and the call log give it
+  int i_defaultbaud = 300;       // the port's speed without /R
+  int i_minbaud = 300;           // the lowest speed the service serves
+
+  // The state of one call, made when the call's instance is. Absent: the service keeps none.
+  std::unique_ptr<sourcestate> (*makestate)() = nullptr;
 
   // Once connected: the source is there and ready. goon, or the end (nostatus, linegone).
-  callresult (*handshake)(callstate& cs);
+  // Absent: nothing to wait for, goon.
+  callresult (*handshake)(sourcestate& st) = nullptr;
 
-  // The line's delay: sets cs.d_loopdelay (the figure shown and logged), cs.d_linedelay (how
-  // late a marker arrives, seconds, with what the source knows of its own measuring removed)
-  // and cs.i_delayknown. A source that cannot measure leaves them 0; /M covers the rest.
-  callresult (*delay)(callstate& cs);
+  // The line's delay, or the end (nodelay, linegone). Absent: the service measures none.
+  delayresult (*delay)(sourcestate& st) = nullptr;
 
-  // Asks for the date of the markers that follow. 1 with the date, 0 when none came.
-  int (*date)(sourcedate& sd);
+  // Asks for the date of the markers that follow: good with the date, none when none came.
+  dateresult (*date)(sourcestate& st, sourcedate& sd) = nullptr;
 
-  // The next marker: asks for it where the source must be asked, and stamps its arrival.
-  // A markerresult; m.d_ticktime is written for marker_notdigits and marker_notatime too.
-  int (*nextmarker)(marker& m);
+  // The next marker's sample: asks for it where the source must be asked, and stamps its
+  // arrival. The service fills the second, its day, notices, arrival, advance and estimate;
+  // the instance adds the time scale, the reader of the call the line's delay. s.l_arrivalns is
+  // written for notdigits and notatime too.
+  markerresult (*nextmarker)(sourcestate& st, sample& s) = nullptr;
 
-  // After each pass of the convergence loop, before the next one.
-  void (*afterpass)();
+  // After each pass of the convergence loop, before the next one. Absent: nothing.
+  void (*afterpass)(sourcestate& st) = nullptr;
 
   // The words that end the call from this side, sent once the carrier is no longer watched,
-  // waiting for the line to drop. -1 when Esc was pressed meanwhile, else 0.
-  int (*hangup)();
+  // waiting for the line to drop: -1 when Esc was pressed meanwhile, else 0. The link's hang-up
+  // calls it as it stands, so it keeps the link's plain form. Absent: no words.
+  int (*hangup)() = nullptr;
 
   int i_utc = 0;  // 1: the source sends UTC, and the PC keeps the host's local time from it
   // 1: the service ends a call by itself after a while (it hangs up): after a good pass that is
   // a normal end of the call, not a lost line.
   int i_hangsup = 0;
 };
+
+// One call's instance of a service: its table and the state that the call's reading builds,
+// made for the call and dropped with it, so calls share nothing.
+class service {
+ public:
+  explicit service(const timesource& t);
+
+  const timesource& table() const { return *t_; }
+
+  callresult handshake();
+  delayresult delay();
+  dateresult date(sourcedate& sd);
+  markerresult nextmarker(sample& s);
+  void afterpass();
+
+ private:
+  const timesource* t_;
+  std::unique_ptr<sourcestate> st_;
+};
+
+// The hang-up words of table t for the link's hang-up: a function that sends none when t has none.
+int (*hangupwords(const timesource& t))();

@@ -41,7 +41,8 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
                                        cs.s_d = {2026, 12, 23};
                                        cs.t0 = monotonicns();
                                        cs.tstart = cs.t0;
-                                       support::asdriver(cs, convergenceloop(cs, unitsource));
+                                       service unit(unitsource);
+                                       support::asdriver(cs, convergenceloop(cs, unit, setter));
                                      },
                                      {"zavtime", "/D", "/E1", "/B", "/T20"});
     SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
@@ -68,7 +69,8 @@ sim::record loop(sim::options o, double d_pcerror) {
                       cs.s_d = {2026, 12, 23};
                       cs.t0 = caltime();
                       cs.tstart = cs.t0;
-                      support::asdriver(cs, convergenceloop(cs, unitsource));
+                      service unit(unitsource);
+                      support::asdriver(cs, convergenceloop(cs, unit, setter));
                     },
                     {"zavtime", "/D", "/E10", "/B", "/T30"});
 }

@@ -76,7 +76,8 @@ TEST(Midnight, LoopCarriesASlowPcPastItsMidnight) {
                                          cs.d_retardreqd = -0.5;
                                          cs.t0 = monotonicns();
                                          cs.tstart = cs.t0;
-                                         support::asdriver(cs, convergenceloop(cs, unitsource));
+                                         service unit(unitsource);
+                                         support::asdriver(cs, convergenceloop(cs, unit, setter));
                                        },
                                        {"zavtime", "/D", "/W0", "/E0", "/T3", c_b});
       SCOPED_TRACE(std::string(c_b) + " start " + std::to_string(d_before) +

@@ -51,16 +51,19 @@ TEST(ActsSource, MarkersStampedOnTheirSecondAndRefusedLinesCounted) {
   sim::options o = support::scripted(stream(14, 6, 10), {}, true);
   o.baud = 1200;
   o.start_epoch = d_epoch;
-  std::vector<marker> got;
+  std::vector<sample> got;
+  std::vector<double> ticks;  // each arrival as the PC's tick count
   callresult r_hand, r_delay;
   const sim::record r = sim::runfn(o,
                                    [&] {
-                                     callstate cs;
-                                     r_hand = actssource.handshake(cs);
-                                     r_delay = actssource.delay(cs);
-                                     marker m;
-                                     while (actssource.nextmarker(m) == marker_good)
+                                     service acts(actssource);
+                                     r_hand = acts.handshake();
+                                     r_delay = acts.delay().r;
+                                     sample m;
+                                     while (acts.nextmarker(m) == markerresult::good) {
                                        got.push_back(m);
+                                       ticks.push_back(ticksatmono(m.l_arrivalns));
+                                     }
                                    },
                                    {"zavtime", "/D", "/Uacts"});
   SCOPED_TRACE(r.console);
@@ -77,7 +80,7 @@ TEST(ActsSource, MarkersStampedOnTheirSecondAndRefusedLinesCounted) {
   for (size_t i = 0; i < want.size(); ++i) {
     const double d_true = std::fmod(d_epoch + want[i], ul_secsperday);
     EXPECT_EQ(got[i].ul_second, static_cast<uint32_t>(d_true)) << i;
-    EXPECT_NEAR(got[i].d_ticktime / gd_tickspersec, d_true, 1e-4) << i;
+    EXPECT_NEAR(ticks[i] / gd_tickspersec, d_true, 1e-4) << i;
     EXPECT_EQ(got[i].ul_daylength, 86400u);
   }
 }
@@ -91,10 +94,10 @@ TEST(ActsSource, AWrongFirstLineGivesWayToTheRun) {
   std::vector<uint32_t> seconds;
   const sim::record r = sim::runfn(o,
                                    [&] {
-                                     callstate cs;
-                                     actssource.handshake(cs);
-                                     marker m;
-                                     while (actssource.nextmarker(m) == marker_good)
+                                     service acts(actssource);
+                                     acts.handshake();
+                                     sample m;
+                                     while (acts.nextmarker(m) == markerresult::good)
                                        seconds.push_back(m.ul_second);
                                    },
                                    {"zavtime", "/D", "/Uacts"});

@@ -231,13 +231,17 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
   }
   sim::options o = support::scripted(s);
   o.start_epoch = day + 36000.0;
-  callstate cs;
-  std::vector<marker> got;
+  std::vector<sample> got;
+  std::vector<double> ticks;  // each arrival as the PC's tick count
   sim::runfn(o,
              [&] {
-               ASSERT_FALSE(eurosource.handshake(cs).ends());
-               marker m;
-               while (got.size() < 5 && eurosource.nextmarker(m) == marker_good) got.push_back(m);
+               service euro(eurosource);
+               ASSERT_FALSE(euro.handshake().ends());
+               sample m;
+               while (got.size() < 5 && euro.nextmarker(m) == markerresult::good) {
+                 got.push_back(m);
+                 ticks.push_back(ticksatmono(m.l_arrivalns));
+               }
              },
              {"zavtime", "/Ueuro", "/D"});
   ASSERT_EQ(got.size(), 5u);  // the first line has nothing before it
@@ -246,7 +250,7 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
     SCOPED_TRACE("line " + std::to_string(n));
     EXPECT_EQ(got[i].ul_second, 36000u + n);
     const double late = n == 6 ? 1.5e-3 : 0.0;
-    EXPECT_NEAR(got[i].d_ticktime / gd_tickspersec, 36000.0 + n + late, 20e-6);
+    EXPECT_NEAR(ticks[i] / gd_tickspersec, 36000.0 + n + late, 20e-6);
   }
 }
 

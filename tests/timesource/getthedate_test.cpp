@@ -30,7 +30,7 @@ TEST(GetTheDate, OnlyARealCalendarDayIsADate) {
     sim::options o;
     o.far = sim::farend::script;
     o.script = {{0.5, std::string(c.reply) + "\r"}};
-    uint32_t l_tt = 0;
+    int64_t l_tt = 0;
     uint16_t u_yr = 0, u_mn = 0, u_dt = 0;
     int i_r = -1;
     const sim::record r = sim::runfn(o, [&] { i_r = getthedate(l_tt, u_yr, u_mn, u_dt); });

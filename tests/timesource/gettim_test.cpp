@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ground/clockconst.h"
+#include "support/gettimticks.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
 
@@ -60,7 +61,7 @@ TEST(Gettim, Messages) {
     double d_took = 0;
     const sim::record r = sim::runfn(o, [&] {
       const double d_start = sim::now_s();
-      i_r = gettim(d_ticktime, ul_extime);
+      i_r = support::gettimticks(d_ticktime, ul_extime);
       d_took = sim::now_s() - d_start;
     });
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
@@ -95,8 +96,8 @@ struct stampcase {
 };
 
 const stampcase stampcases[] = {
-    {"back to back: fitted from all 22", pacing::back_to_back, marker_good, ""},
-    {"a gap before the marker: its own stamp", pacing::gap_before, marker_good,
+    {"back to back: fitted from all 22", pacing::back_to_back, gettim_good, ""},
+    {"a gap before the marker: its own stamp", pacing::gap_before, gettim_good,
      " Time message not back to back: marker stamped on its own \n"},
     {"a gap after the marker: stale", pacing::gap_after, gettim_stale,
      " Time message stamped late: pass not used \n"},
@@ -126,12 +127,12 @@ TEST(Gettim, MarkerStamp) {
     int i_r = -1;
     const sim::record r = sim::runfn(o, [&] {
       d_truth = sim::pcticks_exact() + (d_marker - sim::now_s()) * gd_tickspersec;
-      i_r = gettim(d_ticktime, ul_extime);
+      i_r = support::gettimticks(d_ticktime, ul_extime);
     });
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed));
     EXPECT_EQ(i_r, c.result);
     EXPECT_EQ(r.console, c.shown);
-    if (c.result == marker_good) {
+    if (c.result == gettim_good) {
       EXPECT_NEAR(d_ticktime, d_truth, 1e-6 * gd_tickspersec);  // a microsecond
       EXPECT_EQ(ul_extime, 0u);
     } else {

@@ -84,11 +84,18 @@ support::script chained(const std::vector<double>& x, bool garbled = false) {
   return script;
 }
 
+// loopdelay as the driver runs it: its figure kept in cs, its end taken.
+void loopdelayasdriver(callstate& cs) {
+  const delayresult d = loopdelay();
+  storedelay(cs, d.d);
+  support::asdriver(cs, d.r);
+}
+
 // loopdelay in a scripted world; cs's figure and the record.
 sim::record runloopdelay(const support::script& script, callstate& cs,
                          std::vector<std::string> args = {"zavtime", "/D"}) {
   return sim::runfn(
-      support::scripted(script), [&] { support::asdriver(cs, loopdelay(cs)); }, args);
+      support::scripted(script), [&] { loopdelayasdriver(cs); }, args);
 }
 
 TEST(Measure, TwelveRunsAverage) {
@@ -170,7 +177,7 @@ TEST(Measure, ARealLinesFigure) {
     o.line_delay_ms = 20;
     o.line_jitter_ms = 2;
     callstate cs;
-    sim::runfn(o, [&] { support::asdriver(cs, loopdelay(cs)); }, {"zavtime", "/D"});
+    sim::runfn(o, [&] { loopdelayasdriver(cs); }, {"zavtime", "/D"});
     EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 0.0007) << "seed " << seed;
   }
 }

@@ -35,38 +35,30 @@ support::script markerstream(int i_seconds) {
 
 int i_markers = 0;  // markers the source has given in this run
 
-callresult handshake(callstate&) { return goon; }
-
-// The stream has no echo: it gives no delay.
-callresult nodelay(callstate&) { return goon; }
-
-int date(sourcedate& sd) {
-  sd = {getticks(), 2026, 12, 23};
-  return 1;
+dateresult date(sourcestate&, sourcedate& sd) {
+  sd = {monotonicns(), 2026, 12, 23};
+  return dateresult::good;
 }
 
-// Reads up to the next "*", stamped with the PC's exact tick count at its read.
-int nextmarker(marker& m) {
+// Reads up to the next "*", stamped with the moment of its read.
+markerresult nextmarker(sourcestate&, sample& m) {
   std::string digits;
   for (int i_polls = 0; i_polls < 3000; ++i_polls) {
     const int c = asigetc(gi_port);
     if (c == '*' && digits.size() == 5) {
-      m.d_ticktime = sim::pcticks_exact();
+      m.l_arrivalns = monotonicns();
       m.ul_second = static_cast<uint32_t>(std::atoi(digits.c_str()));
       ++i_markers;
-      return marker_good;
+      return markerresult::good;
     }
     if (c >= '0' && c <= '9') digits += static_cast<char>(c);
     if (c < 0) delay(1);
   }
-  return marker_none;
+  return markerresult::none;
 }
 
-void afterpass() {}
-int hangup() { return 0; }
-
-const timesource streamsource = {"stream", 300,        300,       handshake, nodelay,
-                                 date,     nextmarker, afterpass, hangup};
+// No state, no handshake, no delay (the stream has no echo), nothing between passes, no words.
+const timesource streamsource = {.c_name = "stream", .date = date, .nextmarker = nextmarker};
 
 TEST(NewSource, SetsTheClockThroughTheInitialSettingAndOneLoopPass) {
   for (double d_pcerror : {-75.3, 12.6}) {
@@ -78,8 +70,9 @@ TEST(NewSource, SetsTheClockThroughTheInitialSettingAndOneLoopPass) {
     i_markers = 0;
     const sim::record r = sim::runfn(o,
                                      [&] {
-                                       r_initial = initialsetting(cs, streamsource);
-                                       r_loop = convergenceloop(cs, streamsource);
+                                       service stream(streamsource);
+                                       r_initial = initialsetting(cs, stream, setter);
+                                       r_loop = convergenceloop(cs, stream, setter);
                                      },
                                      {"zavtime", "/D", "/E1500"});
     SCOPED_TRACE("PC error " + std::to_string(d_pcerror) + " seed " + std::to_string(r.seed));

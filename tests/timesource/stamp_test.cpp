@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gettimticks.h"
 #include "support/testutil.h"
 #include "timesource/unit/unit.h"
 #include "world.h"
@@ -49,7 +50,7 @@ stampresult onecapture(uint64_t seed) {
   sim::runfn(o, [&] {
     const double d_now = sim::now_s();
     d_truth = sim::pcticks_exact() + (d_marker - d_now) * gd_tickspersec;
-    i_r = gettim(d_ticktime, ul_extime);
+    i_r = support::gettimticks(d_ticktime, ul_extime);
   });
   EXPECT_EQ(i_r, 1) << "seed " << seed;
   return {seed, (d_ticktime - d_truth) / gd_tickspersec * 1e3};

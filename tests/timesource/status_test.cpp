@@ -97,7 +97,7 @@ TEST(StatusCheck, SilenceTwiceTakesTwoLimitsAndOnePause) {
                                      [&] {
                                        callstate cs;
                                        d_start = sim::now_s();
-                                       support::asdriver(cs, statuscheck(cs));
+                                       support::asdriver(cs, statuscheck());
                                      },
                                      {"zavtime", "/D"});
     SCOPED_TRACE("seed " + std::to_string(seed));

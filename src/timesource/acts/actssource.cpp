@@ -13,8 +13,7 @@
 // difference from the mean of that figure over the last lines (a new run of lines starts when
 // one differs by more than a few milliseconds: the line or the service changed).
 //
-// The table's functions take no state of their own, so the call's reading state lives here and
-// the handshake, the first call of every connection, starts it afresh.
+// What the call has read lives in the call's instance (actsreading), made afresh for each call.
 #include "timesource/acts/actssource.h"
 
 #include <cmath>
@@ -37,7 +36,7 @@ constexpr uint16_t u_notshown = 0xffff;
 constexpr int i_window = 8;                // lines whose arrivals are averaged
 constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
 
-struct actsreading {
+struct actsreading : sourcestate {
   actsline last;         // the latest line taken, the one the next must follow
   int64_t l_lastat = 0;  // its marker's arrival, monotonic ns
   int i_havelast = 0;
@@ -50,8 +49,6 @@ struct actsreading {
   int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
   int i_nbase = 0, i_nextbase = 0;
 };
-
-actsreading st;
 
 enum actsread { read_good, read_none, read_gone };
 
@@ -85,7 +82,7 @@ const char* refusal(actsresult r) {
   return "not the next second";
 }
 
-void refuse(const char* c_why) {
+void refuse(actsreading& st, const char* c_why) {
   ++st.i_refused;
   if (gi_verbose) conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
 }
@@ -94,7 +91,7 @@ int64_t secondcount(const actsline& a) {
   return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
 }
 
-int64_t basemean() {
+int64_t basemean(const actsreading& st) {
   int64_t l_sum = 0;
   for (int i = 0; i < st.i_nbase; ++i) l_sum += st.l_base[i] - st.l_base[0];
   return st.l_base[0] + l_sum / st.i_nbase;
@@ -102,14 +99,14 @@ int64_t basemean() {
 
 // The marker of good line a, which arrived at l_at: its arrival with the jitter of the latest
 // lines averaged out, monotonic ns.
-int64_t smoothedarrival(const actsline& a, int64_t l_at) {
+int64_t smoothedarrival(actsreading& st, const actsline& a, int64_t l_at) {
   const int64_t l_base = l_at - secondcount(a) * l_nspersec + std::llround(a.d_advms * 1e6);
-  if (st.i_nbase > 0 && std::abs(l_base - basemean()) > l_samerunns) st.i_nbase = 0;
+  if (st.i_nbase > 0 && std::abs(l_base - basemean(st)) > l_samerunns) st.i_nbase = 0;
   if (st.i_nbase == 0) st.i_nextbase = 0;
   st.l_base[st.i_nextbase] = l_base;
   st.i_nextbase = (st.i_nextbase + 1) % i_window;
   if (st.i_nbase < i_window) ++st.i_nbase;
-  return l_at - (l_base - basemean());
+  return l_at - (l_base - basemean(st));
 }
 
 // 1 when cur (its marker at l_cur) names the second that follows prev (at l_prev) as the
@@ -136,7 +133,7 @@ const char* leapmeaning(uint16_t u_leap) {
 }
 
 // The daylight-saving code and the leap-second notice, when verbose, whenever they change.
-void shownotices(const actsline& a) {
+void shownotices(actsreading& st, const actsline& a) {
   if (!gi_verbose || (a.u_tt == st.u_showntt && a.u_leap == st.u_shownleap)) return;
   st.u_showntt = a.u_tt;
   st.u_shownleap = a.u_leap;
@@ -148,20 +145,20 @@ void shownotices(const actsline& a) {
 // marker's arrival in l_at. The text before the first time line (greeting, header) is skipped;
 // the very first time line has nothing to follow and is taken on its fields alone. A line that
 // follows neither the latest line taken nor the latest stray one is refused.
-actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
+actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
   for (;;) {
     stampedline ln;
     const lineresult r = readstampedline(ln, l_deadline_ns, returnmarker);
     if (r == line_gone || r == line_nocarrier) return read_gone;
     if (r == line_none) return read_none;
     if (!isactstimeline(ln.c_text, ln.u_len)) {
-      if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse("no marker");
+      if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse(st, "no marker");
       continue;
     }
     l_at = ln.l_at[lastcharat(ln)];
     actsline cur;
     if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
-      refuse(refusal(cur.result));
+      refuse(st, refusal(cur.result));
       continue;
     }
     const int i_first = !st.i_havelast;
@@ -172,7 +169,7 @@ actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
       st.stray = cur;
       st.l_strayat = l_at;
       st.i_havestray = 1;
-      refuse(refusal(acts_good));
+      refuse(st, refusal(acts_good));
       continue;
     }
     st.last = cur;
@@ -180,19 +177,21 @@ actsread readgood(int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
     st.i_havelast = 1;
     st.i_checked = !i_first;
     st.i_havestray = 0;
-    if (!i_first) shownotices(cur);
+    if (!i_first) shownotices(st, cur);
     a = cur;
-    l_at = smoothedarrival(cur, l_at);
+    l_at = smoothedarrival(st, cur, l_at);
     return read_good;
   }
 }
 
-callresult actshandshake(callstate&) {
-  st = actsreading{};
+std::unique_ptr<sourcestate> actsstate() { return std::make_unique<actsreading>(); }
+
+callresult actshandshake(sourcestate& s) {
+  actsreading& st = static_cast<actsreading&>(s);
   if (gi_verbose) conprintf("\n Waiting for the ACTS time code ");
   actsline a;
   int64_t l_at = 0;
-  const actsread r = readgood(monotonicns() + l_firstlinens, a, l_at);
+  const actsread r = readgood(st, monotonicns() + l_firstlinens, a, l_at);
   if (r == read_gone) return {callend::linegone, 1};
   if (r == read_none) {
     conprintf(" No ACTS time code came \n");
@@ -203,27 +202,25 @@ callresult actshandshake(callstate&) {
               unsigned{a.u_month}, unsigned{a.u_day}, unsigned{a.u_hour}, unsigned{a.u_min},
               unsigned{a.u_sec});
   }
-  shownotices(a);
+  shownotices(st, a);
   return goon;
 }
 
 // The service measures the line from the markers sent back; the program waits up to 10 s for
 // its first calibrated marker ('#') and goes on with the default advance without one.
-callresult actsdelay(callstate& cs) {
-  cs.d_loopdelay = 0.0;
-  cs.d_linedelay = 0.0;
-  cs.i_delayknown = 0;
+delayresult actsdelay(sourcestate& s) {
+  actsreading& st = static_cast<actsreading&>(s);
   if (gi_verbose) conprintf(" Returning markers for the service to measure the line ");
   const int64_t l_until = monotonicns() + l_calibratens;
   for (;;) {
     actsline a;
     int64_t l_at = 0;
-    const actsread r = readgood(l_until, a, l_at);
-    if (r == read_gone) return {callend::linegone, 1};
+    const actsread r = readgood(st, l_until, a, l_at);
+    if (r == read_gone) return {{callend::linegone, 1}, {}};
     if (r == read_none) break;
     if (a.c_mark == '#') {
       if (gi_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
-      return goon;
+      return {};
     }
     if (gi_verbose) conprintf("*");
   }
@@ -231,50 +228,60 @@ callresult actsdelay(callstate& cs) {
       " No calibrated marker (#) within %d s: going on with the service's %.0f ms advance (/M "
       "corrects the rest) \n",
       static_cast<int>(l_calibratens / l_nspersec), d_actsdefaultadvancems);
-  return goon;
+  return {};
 }
 
 // The date of the latest checked line, asked "at" its marker: the marker read next lies a
 // second later, so the pairing sees a midnight passed in between.
-int actsdate(sourcedate& sd) {
+dateresult actsdate(sourcestate& s, sourcedate& sd) {
+  actsreading& st = static_cast<actsreading&>(s);
   if (!st.i_checked) {
     actsline a;
     int64_t l_at = 0;
-    if (readgood(monotonicns() + l_nextlinens, a, l_at) != read_good || !st.i_checked) return 0;
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    if (r == read_gone) return dateresult::gone;
+    if (r != read_good || !st.i_checked) return dateresult::none;
   }
-  sd.ul_askedat = static_cast<uint32_t>(ticksatmono(st.l_lastat));
+  sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
   sd.u_month = st.last.u_month;
   sd.u_date = st.last.u_day;
-  return 1;
+  return dateresult::good;
 }
 
 // The next good line's marker; the added second 23:59:60, which the PC's day lacks, is passed.
-int actsnextmarker(marker& m) {
+// Its arrival is the mean over the latest lines of the run; the service advanced it by msADV.
+markerresult actsnextmarker(sourcestate& s, sample& m) {
+  actsreading& st = static_cast<actsreading&>(s);
   actsline a;
   int64_t l_at = 0;
   do {
-    if (readgood(monotonicns() + l_nextlinens, a, l_at) != read_good) return marker_none;
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    if (r == read_gone) return markerresult::gone;
+    if (r != read_good) return markerresult::none;
   } while (a.u_sec == 60);
-  m.d_ticktime = ticksatmono(l_at);
+  m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
   m.ul_daylength = actsdaylength(a);
-  return marker_good;
-}
-
-void actsafterpass() {}  // the next line comes by itself
-
-// Nothing to send: the program's own hang-up drops the line.
-int actshangup() { return 0; }
-
-timesource actstable() {
-  timesource t{"acts",   1200,           1200,          actshandshake, actsdelay,
-               actsdate, actsnextmarker, actsafterpass, actshangup};
-  t.i_utc = 1;
-  t.i_hangsup = 1;  // the service hangs up by itself after a while
-  return t;
+  m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
+  m.d_advance = a.d_advms * 1e-3;
+  m.how = arrivalestimate::mean;
+  return markerresult::good;
 }
 
 }  // namespace
 
-const timesource actssource = actstable();
+// Nothing between passes (the next line comes by itself) and no words to hang up (the program's
+// own hang-up drops the line); the service hangs up by itself after a while.
+const timesource actssource = {
+    .c_name = "acts",
+    .i_defaultbaud = 1200,
+    .i_minbaud = 1200,
+    .makestate = actsstate,
+    .handshake = actshandshake,
+    .delay = actsdelay,
+    .date = actsdate,
+    .nextmarker = actsnextmarker,
+    .i_utc = 1,
+    .i_hangsup = 1,
+};

@@ -27,27 +27,26 @@ constexpr int64_t l_nspersec = 1000000000;
 constexpr int64_t l_handshakens = 10 * l_nspersec;  // for the first good line
 constexpr int64_t l_markerns = 5 * l_nspersec;      // for a usable line in a pass
 
-// What the call has read so far; the handshake starts it anew, so calls do not share it.
-struct eurostate {
+// What the call has read so far, in the call's instance, so calls do not share it.
+struct eurostate : sourcestate {
   euro::line prev{};                           // the last line read, when i_prevgood
   int i_prevgood = 0;                          // the last line read was good
   int i_seengood = 0;                          // a good line came in this call
   int i_refused = 0;                           // lines refused since the first good one
   euro::refusal e_last = euro::refusal::none;  // why the last refused line was refused
   euro::line pending{};                        // a usable line that date() read for the next marker
-  double d_pendingticks = 0.0;
+  int64_t l_pendingstart = 0;
   int i_pending = 0;
   std::string c_shownzone;  // what the verbose output last said of the zone and notices
   char c_shownleap = 0;
 };
-eurostate g_st;
 
-// The tick count with fraction at which the second of a line began: the change from its CR to
+// The monotonic instant (ns) at which the second of a line began: the change from its CR to
 // its LF, that is the LF's arrival less one character time. The centre sends the line back to
 // back, so each of the line's last u_len characters tells that instant too, by its arrival and
 // the characters after it; the median of them averages the line's jitter and leaves out a
 // character that the kit took late (bytes read together share the read's moment).
-double secondstart(const stampedline& ln, size_t u_len) {
+int64_t secondstart(const stampedline& ln, size_t u_len) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
   int64_t l_at[u_maxline];
   const size_t u_first = ln.u_len - u_len;
@@ -55,15 +54,15 @@ double secondstart(const stampedline& ln, size_t u_len) {
     l_at[k - u_first] = ln.l_at[k] + static_cast<int64_t>(ln.u_len - 1 - k) * l_char - l_char;
   }
   std::nth_element(l_at, l_at + u_len / 2, l_at + u_len);
-  return ticksatmono(l_at[u_len / 2]);
+  return l_at[u_len / 2];
 }
 
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
 // differs from what was said last (verbose only).
-void showzone(const euro::line& l) {
-  if (!gi_verbose || (l.zone == g_st.c_shownzone && l.leap == g_st.c_shownleap)) return;
-  g_st.c_shownzone = l.zone;
-  g_st.c_shownleap = l.leap;
+void showzone(eurostate& st, const euro::line& l) {
+  if (!gi_verbose || (l.zone == st.c_shownzone && l.leap == st.c_shownleap)) return;
+  st.c_shownzone = l.zone;
+  st.c_shownleap = l.leap;
   const int i_off = l.offset_min;
   conprintf(" Zone %s (UTC%c%d:%02d)", l.zone.c_str(), i_off < 0 ? '-' : '+', std::abs(i_off) / 60,
             std::abs(i_off) % 60);
@@ -79,15 +78,15 @@ void showzone(const euro::line& l) {
 }
 
 // Counts a refused line and says why (verbose only).
-void refuse(const char* c_why) {
-  g_st.i_refused++;
-  if (gi_verbose) conprintf(" Time code line not used (%s), %d so far \n", c_why, g_st.i_refused);
+void refuse(eurostate& st, const char* c_why) {
+  st.i_refused++;
+  if (gi_verbose) conprintf(" Time code line not used (%s), %d so far \n", c_why, st.i_refused);
 }
 
 enum got { got_usable, got_notused, got_none, got_gone };
 
-// Reads one line and checks it; got_usable with l and its second's start in d_ticks.
-got readline(int64_t l_deadline, euro::line& l, double& d_ticks) {
+// Reads one line and checks it; got_usable with l and its second's start in l_start (ns).
+got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start) {
   stampedline ln;
   const lineresult r = readstampedline(ln, l_deadline);
   if (r == line_gone || r == line_nocarrier) return got_gone;
@@ -97,23 +96,23 @@ got readline(int64_t l_deadline, euro::line& l, double& d_ticks) {
   euro::line now{};
   const euro::refusal e = euro::parse(text, &now);
   if (e != euro::refusal::none) {
-    g_st.e_last = e;
-    if (g_st.i_seengood) refuse(euro::refusal_name(e));
-    g_st.i_prevgood = 0;
+    st.e_last = e;
+    if (st.i_seengood) refuse(st, euro::refusal_name(e));
+    st.i_prevgood = 0;
     return got_notused;
   }
-  const int i_follows = g_st.i_prevgood && euro::follows(g_st.prev, now);
-  if (g_st.i_prevgood && !i_follows) {
-    g_st.e_last = euro::refusal::none;
-    refuse("not consecutive");
+  const int i_follows = st.i_prevgood && euro::follows(st.prev, now);
+  if (st.i_prevgood && !i_follows) {
+    st.e_last = euro::refusal::none;
+    refuse(st, "not consecutive");
   }
-  g_st.prev = now;
-  g_st.i_prevgood = 1;
-  g_st.i_seengood = 1;
-  showzone(now);
+  st.prev = now;
+  st.i_prevgood = 1;
+  st.i_seengood = 1;
+  showzone(st, now);
   if (!i_follows) return got_notused;
   l = now;
-  d_ticks = secondstart(ln, text.size());
+  l_start = secondstart(ln, text.size());
   return got_usable;
 }
 
@@ -127,83 +126,90 @@ int settable(const euro::line& l) {
   return l.utc_sec != (l.leap == '+' ? 86399u : 86398u);
 }
 
-// The next usable, settable line until a deadline: a markerresult.
-int nextline(euro::line& l, double& d_ticks) {
-  if (g_st.i_pending) {
-    g_st.i_pending = 0;
-    l = g_st.pending;
-    d_ticks = g_st.d_pendingticks;
-    return marker_good;
+// The next usable, settable line until a deadline.
+markerresult nextline(eurostate& st, euro::line& l, int64_t& l_start) {
+  if (st.i_pending) {
+    st.i_pending = 0;
+    l = st.pending;
+    l_start = st.l_pendingstart;
+    return markerresult::good;
   }
   const int64_t l_deadline = monotonicns() + l_markerns;
   int i_came = 0;
   for (;;) {
-    const got g = readline(l_deadline, l, d_ticks);
-    if (g == got_usable && settable(l)) return marker_good;
-    if (g == got_none || g == got_gone) break;
+    const got g = readline(st, l_deadline, l, l_start);
+    if (g == got_usable && settable(l)) return markerresult::good;
+    if (g == got_gone) return markerresult::gone;
+    if (g == got_none) break;
     i_came = 1;
   }
-  if (!i_came) return marker_none;
-  return g_st.e_last == euro::refusal::not_digit ? marker_notdigits : marker_notatime;
+  if (!i_came) return markerresult::none;
+  return st.e_last == euro::refusal::not_digit ? markerresult::notdigits : markerresult::notatime;
 }
 
+std::unique_ptr<sourcestate> eurostatemade() { return std::make_unique<eurostate>(); }
+
 // The centre is there once one good line came.
-callresult eurohandshake(callstate&) {
-  g_st = eurostate{};
+callresult eurohandshake(sourcestate& s) {
+  eurostate& st = static_cast<eurostate&>(s);
   const int64_t l_deadline = monotonicns() + l_handshakens;
   for (;;) {
     euro::line l;
-    double d_ticks;
-    const got g = readline(l_deadline, l, d_ticks);
+    int64_t l_start;
+    const got g = readline(st, l_deadline, l, l_start);
     if (g == got_gone) return {callend::linegone, 1};
     if (g == got_none) break;
-    if (g_st.i_seengood) return goon;
+    if (st.i_seengood) return goon;
   }
   conprintf(" No good line of the European time code \n");
   return {callend::nostatus, 1};
 }
 
-// No loop-back: the line's W is the advance the centre applied; /M is the rest.
-callresult eurodelay(callstate& cs) {
-  cs.d_loopdelay = 0.0;
-  cs.d_linedelay = 0.0;
-  cs.i_delayknown = 0;
-  return goon;
-}
-
 // The UTC date of the next usable line, which is kept for the marker that follows.
-int eurodate(sourcedate& sd) {
+dateresult eurodate(sourcestate& s, sourcedate& sd) {
+  eurostate& st = static_cast<eurostate&>(s);
   euro::line l;
-  double d_ticks;
-  if (nextline(l, d_ticks) != marker_good) return 0;
+  int64_t l_start;
+  const markerresult r = nextline(st, l, l_start);
+  if (r == markerresult::gone) return dateresult::gone;
+  if (r != markerresult::good) return dateresult::none;
   const calendar::civil d = calendar::civil_from_days(l.utc_days);
-  sd.ul_askedat = static_cast<uint32_t>(std::floor(d_ticks));
+  sd.l_askedns = l_start;
   sd.u_year = static_cast<uint16_t>(d.year);
   sd.u_month = static_cast<uint16_t>(d.month);
   sd.u_date = static_cast<uint16_t>(d.day);
-  g_st.pending = l;
-  g_st.d_pendingticks = d_ticks;
-  g_st.i_pending = 1;
-  return 1;
+  st.pending = l;
+  st.l_pendingstart = l_start;
+  st.i_pending = 1;
+  return dateresult::good;
 }
 
-int euromarker(marker& m) {
+// Its arrival is the median of what the line's characters tell; the centre advanced it by W.
+markerresult euromarker(sourcestate& s, sample& m) {
   euro::line l;
-  double d_ticks = 0.0;
-  const int i_r = nextline(l, d_ticks);
-  m.d_ticktime = d_ticks;
-  if (i_r == marker_good) m.ul_second = l.utc_sec;
-  return i_r;
+  int64_t l_start = 0;
+  const markerresult r = nextline(static_cast<eurostate&>(s), l, l_start);
+  m.l_arrivalns = l_start;
+  m.how = arrivalestimate::median;
+  if (r != markerresult::good) return r;
+  m.ul_second = l.utc_sec;
+  m.i_leap = l.leap == '+' ? 1 : l.leap == '-' ? -1 : 0;
+  m.d_advance = l.delay_tenth_ms * 1e-4;
+  return r;
 }
-
-void euroafterpass() {}
-
-// The centre takes no words: the modem's hang-up ends the call.
-int eurohangup() { return 0; }
 
 }  // namespace
 
+// No delay of its own (no loop-back: the line's W is the advance the centre applied, /M is the
+// rest), nothing between passes, and no words to hang up (the modem's hang-up ends the call).
 const timesource eurosource = {
-    "euro",     1200, 1200, eurohandshake, eurodelay, eurodate, euromarker, euroafterpass,
-    eurohangup, 1,    1,
+    .c_name = "euro",
+    .i_defaultbaud = 1200,
+    .i_minbaud = 1200,
+    .makestate = eurostatemade,
+    .handshake = eurohandshake,
+    .date = eurodate,
+    .nextmarker = euromarker,
+    .i_utc = 1,
+    .i_hangsup = 1,
 };

@@ -32,13 +32,13 @@ int validdate(const char* c_datestr, uint16_t& u_year, uint16_t& u_month, uint16
 
 }  // namespace
 
-int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1) {
+int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1) {
   char c_datestr[8] = {0};  // seven characters and the NUL that getstr does not write
   uint16_t u_year = 0, u_month = 0, u_date = 0;
 
   flush();
   putout("D", 1);
-  l_tt = getticks();  // read before any reply: it dates the request
+  l_tt = monotonicns();  // read before any reply: it dates the request
   if (getstr(c_datestr, 7) == 0) return 0;
   if (validdate(c_datestr, u_year, u_month, u_date) == 0) return 0;
   u_yr1 = u_year;

@@ -31,17 +31,18 @@ struct capture {
   int64_t l_at[u_max];      // the arrival of each character, monotonic nanoseconds
 };
 
-// Fills cp with 22 characters. 1 when they came, 0 when 6 s passed without them or the line
-// went away.
+// Fills cp with 22 characters: gettim_good when they came, gettim_none when 6 s passed without
+// them, gettim_gone when the line went away.
 int capturemessage(capture& cp) {
   const int64_t l_deadline = monotonicns() + l_waitns;
   memset(cp.c_stuff, 0, sizeof cp.c_stuff);
   for (uint16_t u_p = 0; u_p < u_max; ++u_p) {
     const int i_c = nextstamped(cp.l_at[u_p], l_deadline);
-    if (i_c <= 0) return 0;
+    if (i_c == asigone) return gettim_gone;
+    if (i_c <= 0) return gettim_none;
     cp.c_stuff[u_p] = static_cast<char>(i_c);
   }
-  return 1;
+  return gettim_good;
 }
 
 // The marker's arrival (monotonic ns) into l_at: 1, or 0 when its stamp is stale: the
@@ -99,28 +100,28 @@ int follows(uint32_t a, uint32_t b) { return (a + 1 == b) || (b + ul_secsperday 
 
 }  // namespace
 
-int gettim(double& d_ticktime, uint32_t& l_extime) {
+int gettim(int64_t& l_arrivalns, uint32_t& l_extime) {
   capture cp;
   uint32_t ul_totsecs[3] = {0, 0, 0};
 
-  if (capturemessage(cp) == 0) return marker_none;
+  if (const int i_c = capturemessage(cp); i_c != gettim_good) return i_c;
   const uint16_t ui_offs = (cp.c_stuff[0] == '\r') ? 1 : 0;
-  const int i_stat = layoutok(cp.c_stuff, ui_offs) ? marker_good : marker_none;
+  const int i_stat = layoutok(cp.c_stuff, ui_offs) ? gettim_good : gettim_none;
 
   const int m = ui_offs + 13;  // the on-time marker
   int64_t l_marker = 0;
   if (!markerarrival(cp, m, l_marker)) return gettim_stale;
-  d_ticktime = ticksatmono(l_marker);
+  l_arrivalns = l_marker;
 
   groupcheck e_groups = group_ok;
   for (int i = 0; i < 3; ++i) {
     const groupcheck e_r = groupsecs(cp.c_stuff + ui_offs + 7 * i, ul_totsecs[i]);
-    if (e_r == group_notdigits) return marker_notdigits;
+    if (e_r == group_notdigits) return gettim_notdigits;
     if (e_r == group_notaday) e_groups = group_notaday;
   }
-  if (e_groups != group_ok) return marker_notatime;
+  if (e_groups != group_ok) return gettim_notatime;
   if (!follows(ul_totsecs[1], ul_totsecs[2]) || !follows(ul_totsecs[0], ul_totsecs[1])) {
-    return marker_notatime;
+    return gettim_notatime;
   }
   l_extime = ul_totsecs[1];
   return i_stat;

@@ -82,23 +82,22 @@ int measure(double& d_d) {
   return i_got ? 0 : 1;
 }
 
-callresult loopdelay(callstate& cs) {
+delayresult loopdelay() {
   const double d_tol = 1.5 * chartime();
   std::vector<double> v_runs;
   size_t u_want = u_maxruns;
   int i_repeats = 0;
 
   if (gi_verbose) conprintf(" Measuring Loop Delay ");
-  cs.d_loopdelay = 0.0;
   flush();
   const int64_t l_start = monotonicns();
   while (v_runs.size() < u_want) {
     if (gi_verbose) conprintf("#");
     double d_run = 0.0;
     if (measure(d_run) != 0) {
-      if (linegone()) return {callend::linegone, 1};
+      if (linegone()) return {{callend::linegone, 1}, {}};
       conprintf("\n Connection lost while measuring loop time \n");
-      return {callend::nodelay, 1};
+      return {{callend::nodelay, 1}, {}};
     }
     v_runs.push_back(d_run);
     transcript_note("loop delay run: %.4f s one way", d_run);
@@ -109,15 +108,13 @@ callresult loopdelay(callstate& cs) {
     transcript_note("loop delay runs: %zu agree, %d run again so far", v_runs.size(), i_repeats);
     if (i_repeats > i_maxrepeats) {
       conprintf("\n Loop delay runs disagree \n");
-      return {callend::nodelay, 1};
+      return {{callend::nodelay, 1}, {}};
     }
   }
   double d_sum = 0.0;
   for (double d : v_runs) d_sum += d;
-  cs.d_loopdelay = d_sum / static_cast<double>(v_runs.size());
-  cs.d_linedelay = cs.d_loopdelay;
-  cs.i_delayknown = 1;
-  transcript_note("loop delay %.4f s, the mean of %zu runs", cs.d_loopdelay, v_runs.size());
-  if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", cs.d_loopdelay);
-  return goon;
+  const double d_mean = d_sum / static_cast<double>(v_runs.size());
+  transcript_note("loop delay %.4f s, the mean of %zu runs", d_mean, v_runs.size());
+  if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
+  return {goon, {d_mean, d_mean, 1}};
 }

@@ -30,7 +30,7 @@ int askstatus(char* c_st) {
 
 }  // namespace
 
-callresult statuscheck(callstate&) {
+callresult statuscheck() {
   char c_st[2] = " ";  // not reset between tries: a bare CR leaves the blank
 
   flush();  // input is discarded once, before the first try only

@@ -12,12 +12,12 @@ extern const timesource unitsource;
 
 // Status check ("S" CR, one repeat after 5000 ms when no reply). goon when "G" or "P" came;
 // otherwise the end: nostatus (or linegone), exit code 1.
-callresult statuscheck(callstate& cs);
+callresult statuscheck();
 
-// Date request ("D" CR). l_tt gets the tick count right after sending. 1 with year (two
+// Date request ("D" CR). l_tt gets the monotonic instant (ns) right after sending. 1 with year (two
 // digits), month and day; 0 when no reply came in time or the reply is not six digits naming a
 // real calendar day (outputs other than l_tt then unchanged).
-int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
+int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
 
 // One loop-delay run: what waits is dropped, "L" CR, a pause (what came in it dropped), then a
 // "$" whose echo is awaited (anything else is dropped) for 4 s. d_d gets the one-way delay of a
@@ -27,22 +27,31 @@ int getthedate(uint32_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1
 int measure(double& d_d);
 
 // Runs of measure() (at least three, up to twelve within 2.5 s) whose figures agree within
-// one and a half character times of their median, averaged into cs.d_loopdelay, and the
-// marker's delay into cs.d_linedelay (the same figure: the echo's stamps carry no counting
-// bias). Runs that disagree are repeated, at most six times. goon, or the end: nodelay when a
+// one and a half character times of their median, averaged into the loop delay, and the
+// marker's delay the same figure (the echo's stamps carry no counting bias). Runs that
+// disagree are repeated, at most six times. goon with the delay, or the end: nodelay when a
 // run failed or the runs never agreed (or linegone), exit code 1.
-callresult loopdelay(callstate& cs);
+delayresult loopdelay();
 
-// Captures the 22-character time message. d_ticktime: tick count with fraction at the arrival
-// of the on-time marker; l_extime: seconds of day of the second group. A markerresult:
-// marker_good; marker_none when no message came in time or the line is gone (outputs
-// unchanged), or a CR is missing (both written); marker_notdigits for a field that is not two
-// decimal digits; marker_notatime for a group that names no time of day (hours 0..23, minutes
-// and seconds 0..59) or groups not consecutive (d_ticktime written in both); gettim_stale when
-// the characters after the marker did not arrive at the line's pace, so that the marker's stamp
-// is no measurement (said on the console; outputs unchanged).
-int gettim(double& d_ticktime, uint32_t& l_extime);
-constexpr int gettim_stale = 4;
+// What gettim gives: the values of markerresult, and one more of its own.
+enum gettimresult {
+  gettim_none = static_cast<int>(markerresult::none),
+  gettim_good = static_cast<int>(markerresult::good),
+  gettim_notdigits = static_cast<int>(markerresult::notdigits),
+  gettim_notatime = static_cast<int>(markerresult::notatime),
+  gettim_stale = static_cast<int>(markerresult::stale),
+  gettim_gone = static_cast<int>(markerresult::gone),
+};
+
+// Captures the 22-character time message. l_arrivalns: the on-time marker's arrival, host
+// monotonic ns; l_extime: seconds of day of the second group. A gettimresult:
+// gettim_good; gettim_none when no message came in time (outputs unchanged), or a CR is
+// missing (both written); gettim_gone when the line went away (outputs unchanged); gettim_notdigits
+// for a field that is not two decimal digits; gettim_notatime for a group that names no time of day
+// (hours 0..23, minutes and seconds 0..59) or groups not consecutive (l_arrivalns written in both);
+// gettim_stale when the characters after the marker did not arrive at the line's pace, so that the
+// marker's stamp is no measurement (said on the console; outputs unchanged).
+int gettim(int64_t& l_arrivalns, uint32_t& l_extime);
 
 // How many times the unit is asked again for a time message whose stamp was stale.
 constexpr int i_staleretries = 3;

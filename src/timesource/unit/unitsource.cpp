@@ -10,25 +10,34 @@ constexpr unsigned u_passpausems = 500;  // between the loop's time requests
 
 // The date request; the rest of its reply is discarded before the time request that follows.
 // The unit gives two digits of the year: fullyear's window gives the rest.
-int unitdate(sourcedate& sd) {
-  if (getthedate(sd.ul_askedat, sd.u_year, sd.u_month, sd.u_date) == 0) return 0;
+dateresult unitdate(sourcestate&, sourcedate& sd) {
+  // the link's reply reader tells no lost line apart: asked here, where the reply failed
+  if (getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date) == 0) {
+    return linegone() ? dateresult::gone : dateresult::none;
+  }
   sd.u_year = fullyear(sd.u_year);
   flush();
-  return 1;
+  return dateresult::good;
 }
 
 // The time request; a message whose stamp was stale is asked for again, a few times at most.
-int unittime(marker& m) {
+// The marker is stamped from the message's characters fitted at their spacing.
+markerresult unittime(sourcestate&, sample& s) {
+  s.how = arrivalestimate::fit;
   for (int i = 0;; ++i) {
     putout("T", 1);
-    const int i_r = gettim(m.d_ticktime, m.ul_second);
-    if (i_r != gettim_stale) return i_r;
-    if (i == i_staleretries) return marker_none;
+    const int i_r = gettim(s.l_arrivalns, s.ul_second);
+    if (i_r != gettim_stale) return static_cast<markerresult>(i_r);
+    if (i == i_staleretries) return markerresult::stale;
     flush();
   }
 }
 
-void unitafterpass() {
+callresult unithandshake(sourcestate&) { return statuscheck(); }
+
+delayresult unitdelay(sourcestate&) { return loopdelay(); }
+
+void unitafterpass(sourcestate&) {
   flush();
   delay(u_passpausems);
 }
@@ -40,6 +49,15 @@ int unithangup() {
 
 }  // namespace
 
+// The unit keeps nothing between its requests: no state of its own.
 const timesource unitsource = {
-    "unit", 300, 300, statuscheck, loopdelay, unitdate, unittime, unitafterpass, unithangup,
+    .c_name = "unit",
+    .i_defaultbaud = 300,
+    .i_minbaud = 300,
+    .handshake = unithandshake,
+    .delay = unitdelay,
+    .date = unitdate,
+    .nextmarker = unittime,
+    .afterpass = unitafterpass,
+    .hangup = unithangup,
 };
