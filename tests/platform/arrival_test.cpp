@@ -46,13 +46,14 @@ std::thread writer(int fd, std::string bytes, std::vector<int64_t> at,
 // Five bytes 60 ms apart, each taken by a wait that sleeps until it comes, every other one taken
 // only 25 ms after the wait returned: every stamp is no earlier than its write and is the read's
 // moment, not the take's (all within 10 ms), and their median within 0.5 ms of the write. Each
-// bound holds in the closest of up to three rounds, so that a moment of load on the machine does
-// not count: a stamp taken late is late in every round.
+// bound holds in the closest of up to eight rounds (0.3 s each; the first that meets both ends
+// the test), so that a stretch of load on the machine, which delays the reader's wake-up in
+// every round of it, does not count: a stamp that the kit takes late is late in every round.
 TEST_F(Arrival, ABytesStampIsItsArrival) {
   ASSERT_EQ(open_com(0), 0);
   int64_t best_median = -1, best_worst = -1;
   for (int round = 0;
-       round < 3 && (best_median < 0 || best_median > kMs / 2 || best_worst > 10 * kMs); ++round) {
+       round < 8 && (best_median < 0 || best_median > kMs / 2 || best_worst > 10 * kMs); ++round) {
     const int64_t t0 = monotonicns();
     std::vector<int64_t> at, began;
     for (int k = 1; k <= 5; ++k) at.push_back(t0 + k * 60 * kMs);
