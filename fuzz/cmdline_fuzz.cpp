@@ -18,27 +18,33 @@ namespace {
 using fuzz::require;
 
 void check_settings(const dialstring& ds) {
-  require(gi_port >= 0 && gi_port <= 3, "port index 0..3");
-  require(gi_hwirq <= 255, "IRQ line at most 255");
-  require(gu_beforemidnight <= 43199, "time before midnight below half a day");
-  require(gl_advancesecs % 60 == 0 && std::abs(gl_advancesecs) <= (19 * 60 + 59) * 60,
+  require(thesettings().i_port >= 0 && thesettings().i_port <= 3, "port index 0..3");
+  require(thesettings().i_hwirq <= 255, "IRQ line at most 255");
+  require(thesettings().u_beforemidnight <= 43199, "time before midnight below half a day");
+  require(thesettings().l_advancesecs % 60 == 0 &&
+              std::abs(thesettings().l_advancesecs) <= (19 * 60 + 59) * 60,
           "time-zone offset in whole minutes below 20 hours");
-  require(std::isfinite(gd_tolerance), "finite accuracy");
-  require(std::memchr(gc_number, 0, sizeof gc_number) != nullptr, "number ends in its buffer");
-  require(std::memchr(gc_prefix, 0, sizeof gc_prefix) != nullptr, "prefix ends in its buffer");
-  require(gi_direct || gc_number[0] != '\0', "a number unless direct");
+  require(std::isfinite(thesettings().d_tolerance), "finite accuracy");
+  require(std::memchr(thesettings().c_number, 0, sizeof thesettings().c_number) != nullptr,
+          "number ends in its buffer");
+  require(std::memchr(thesettings().c_prefix, 0, sizeof thesettings().c_prefix) != nullptr,
+          "prefix ends in its buffer");
+  require(thesettings().i_direct || thesettings().c_number[0] != '\0', "a number unless direct");
   const size_t len = std::strlen(ds.c_text);
   require(len < sizeof ds.c_text, "dial string fits");
-  require(len == std::strlen(gc_prefix) + std::strlen(gc_number) &&
-              std::strncmp(ds.c_text, gc_prefix, std::strlen(gc_prefix)) == 0 &&
-              std::strcmp(ds.c_text + std::strlen(gc_prefix), gc_number) == 0,
-          "dial string is prefix and number");
+  require(
+      len == std::strlen(thesettings().c_prefix) + std::strlen(thesettings().c_number) &&
+          std::strncmp(ds.c_text, thesettings().c_prefix, std::strlen(thesettings().c_prefix)) ==
+              0 &&
+          std::strcmp(ds.c_text + std::strlen(thesettings().c_prefix), thesettings().c_number) == 0,
+      "dial string is prefix and number");
   for (size_t i = 0; i < len; ++i) {
     const int sent = static_cast<unsigned char>(ds.c_text[i]) & 0x7F;
     require(sent >= 32 && sent != 127, "no control character reaches the modem");
   }
   const portrow row = portparams();
-  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || gi_hwirq <= 0, "vector is line + 8");
+  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || thesettings().i_hwirq <= 0,
+          "vector is line + 8");
 }
 
 }  // namespace
@@ -54,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       o,
       [&] {
         dialstring ds;
-        if (builddialstring(gc_number, ds) < 0) _asiexit(1);  // as the driver ends the program
+        if (builddialstring(thesettings().c_number, ds) < 0)
+          _asiexit(1);  // as the driver ends the program
         check_settings(ds);
         built = true;
       },

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t l_now = entries.back().l_end;
     const redialverdict v = redialcheck(entries, entries.front().number.c_str(), l_now);
     require(v.i_dialsallowed >= 1 && v.i_dialsallowed <= 3, "1 to 3 dials allowed");
-    const int64_t l_longest = gi_redialhold + gi_redialwindow + gi_redialgap;
+    const int64_t l_longest =
+        thesettings().i_redialhold + thesettings().i_redialwindow + thesettings().i_redialgap;
     require(v.l_until == 0 || (v.l_until > l_now && v.l_until <= l_now + l_longest),
             "a hold within the rule's periods");
   }

@@ -10,8 +10,8 @@ namespace {
 
 // What the call would do with the clock.
 const char* purpose() {
-  if (gi_ntpfeed) return "feed an NTP daemon, set nothing";
-  if (gi_measureonly) return "measure the clock, set nothing";
+  if (thesettings().i_ntpfeed) return "feed an NTP daemon, set nothing";
+  if (thesettings().i_measureonly) return "measure the clock, set nothing";
   return "set the clock";
 }
 
@@ -20,17 +20,18 @@ const char* purpose() {
 void checkonly() {
   dialplan plan;
   int i_bad = builddialplan(plan) < 0;
-  if (checkportdevice(gi_port) < 0) i_bad = 1;
+  if (checkportdevice(thesettings().i_port) < 0) i_bad = 1;
   if (i_bad) _asiexit(1);
   char c_device[256];
-  portdevicename(gi_port, c_device, sizeof c_device);
-  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ", gc_service, gi_baud,
-            gi_port + 1, c_device);
-  if (gi_direct) {
+  portdevicename(thesettings().i_port, c_device, sizeof c_device);
+  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ",
+            thesettings().c_service, thesettings().i_baud, thesettings().i_port + 1, c_device);
+  if (thesettings().i_direct) {
     conprintf("wired direct");
   } else {
-    conprintf("number %s", gc_number);
-    for (int i = 0; i < gi_nfallbacks; i++) conprintf(", then %s", gc_fallback[i]);
+    conprintf("number %s", thesettings().c_number);
+    for (int i = 0; i < thesettings().i_nfallbacks; i++)
+      conprintf(", then %s", thesettings().c_fallback[i]);
   }
   conprintf("; the call would %s. Nothing was dialled. \n", purpose());
   _asiexit(0);

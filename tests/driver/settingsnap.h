@@ -48,31 +48,32 @@ inline void PrintTo(const snapshot& s, std::ostream* os) {
 
 inline snapshot takesnapshot() {
   snapshot s;
-  s.number = gc_number;
-  s.prefix = gc_prefix;
-  s.port = gi_port;
-  s.hwirq = gi_hwirq;
-  s.specialirq = gi_specialirq;
-  s.verbose = gi_verbose;
-  s.biostime = gi_biostime;
-  s.dontwait = gi_dontwait;
-  s.direct = gi_direct;
-  s.timeout = gi_timeout;
-  s.tolerance = gd_tolerance;
-  s.advancesecs = gl_advancesecs;
-  s.beforemidnight = gu_beforemidnight;
-  s.markeradvance = gd_markeradvance;
-  s.measureonly = gi_measureonly;
-  s.ntpfeed = gi_ntpfeed;
-  s.ntptarget = gc_ntptarget;
-  s.service = gc_service;
-  s.baud = gi_baud;
-  for (int i = 0; i < gi_nfallbacks; ++i) s.fallbacks.push_back(gc_fallback[i]);
-  s.redialgap = gi_redialgap;
-  s.redialmaxfail = gi_redialmaxfail;
-  s.redialhold = gi_redialhold;
-  s.redialmaxcalls = gi_redialmaxcalls;
-  s.redialwindow = gi_redialwindow;
+  s.number = thesettings().c_number;
+  s.prefix = thesettings().c_prefix;
+  s.port = thesettings().i_port;
+  s.hwirq = thesettings().i_hwirq;
+  s.specialirq = thesettings().i_specialirq;
+  s.verbose = thesettings().i_verbose;
+  s.biostime = thesettings().i_biostime;
+  s.dontwait = thesettings().i_dontwait;
+  s.direct = thesettings().i_direct;
+  s.timeout = thesettings().i_timeout;
+  s.tolerance = thesettings().d_tolerance;
+  s.advancesecs = thesettings().l_advancesecs;
+  s.beforemidnight = thesettings().u_beforemidnight;
+  s.markeradvance = thesettings().d_markeradvance;
+  s.measureonly = thesettings().i_measureonly;
+  s.ntpfeed = thesettings().i_ntpfeed;
+  s.ntptarget = thesettings().c_ntptarget;
+  s.service = thesettings().c_service;
+  s.baud = thesettings().i_baud;
+  for (int i = 0; i < thesettings().i_nfallbacks; ++i)
+    s.fallbacks.push_back(thesettings().c_fallback[i]);
+  s.redialgap = thesettings().i_redialgap;
+  s.redialmaxfail = thesettings().i_redialmaxfail;
+  s.redialhold = thesettings().i_redialhold;
+  s.redialmaxcalls = thesettings().i_redialmaxcalls;
+  s.redialwindow = thesettings().i_redialwindow;
   return s;
 }
 
