@@ -18,33 +18,30 @@ namespace {
 using fuzz::require;
 
 void check_settings(const dialstring& ds) {
-  require(thesettings().i_port >= 0 && thesettings().i_port <= 3, "port index 0..3");
-  require(thesettings().i_hwirq <= 255, "IRQ line at most 255");
-  require(thesettings().u_beforemidnight <= 43199, "time before midnight below half a day");
-  require(thesettings().l_advancesecs % 60 == 0 &&
-              std::abs(thesettings().l_advancesecs) <= (19 * 60 + 59) * 60,
+  const settings& set = thesettings();
+  require(set.i_port >= 0 && set.i_port <= 3, "port index 0..3");
+  require(set.i_hwirq <= 255, "IRQ line at most 255");
+  require(set.u_beforemidnight <= 43199, "time before midnight below half a day");
+  require(set.l_advancesecs % 60 == 0 && std::abs(set.l_advancesecs) <= (19 * 60 + 59) * 60,
           "time-zone offset in whole minutes below 20 hours");
-  require(std::isfinite(thesettings().d_tolerance), "finite accuracy");
-  require(std::memchr(thesettings().c_number, 0, sizeof thesettings().c_number) != nullptr,
+  require(std::isfinite(set.d_tolerance), "finite accuracy");
+  require(std::memchr(set.c_number, 0, sizeof set.c_number) != nullptr,
           "number ends in its buffer");
-  require(std::memchr(thesettings().c_prefix, 0, sizeof thesettings().c_prefix) != nullptr,
+  require(std::memchr(set.c_prefix, 0, sizeof set.c_prefix) != nullptr,
           "prefix ends in its buffer");
-  require(thesettings().i_direct || thesettings().c_number[0] != '\0', "a number unless direct");
+  require(set.i_direct || set.c_number[0] != '\0', "a number unless direct");
   const size_t len = std::strlen(ds.c_text);
   require(len < sizeof ds.c_text, "dial string fits");
-  require(
-      len == std::strlen(thesettings().c_prefix) + std::strlen(thesettings().c_number) &&
-          std::strncmp(ds.c_text, thesettings().c_prefix, std::strlen(thesettings().c_prefix)) ==
-              0 &&
-          std::strcmp(ds.c_text + std::strlen(thesettings().c_prefix), thesettings().c_number) == 0,
-      "dial string is prefix and number");
+  require(len == std::strlen(set.c_prefix) + std::strlen(set.c_number) &&
+              std::strncmp(ds.c_text, set.c_prefix, std::strlen(set.c_prefix)) == 0 &&
+              std::strcmp(ds.c_text + std::strlen(set.c_prefix), set.c_number) == 0,
+          "dial string is prefix and number");
   for (size_t i = 0; i < len; ++i) {
     const int sent = static_cast<unsigned char>(ds.c_text[i]) & 0x7F;
     require(sent >= 32 && sent != 127, "no control character reaches the modem");
   }
   const portrow row = portparams();
-  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || thesettings().i_hwirq <= 0,
-          "vector is line + 8");
+  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || set.i_hwirq <= 0, "vector is line + 8");
 }
 
 }  // namespace

@@ -19,9 +19,10 @@
 #include "ground/transcript.h"
 
 int preparemeasuring() {
-  if (!thesettings().i_measureonly) return 0;
+  const settings& set = thesettings();
+  if (!set.i_measureonly) return 0;
   clockreadonly();
-  return thesettings().i_ntpfeed && ntpopen(thesettings().c_ntptarget) < 0 ? -1 : 0;
+  return set.i_ntpfeed && ntpopen(set.c_ntptarget) < 0 ? -1 : 0;
 }
 
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {

@@ -18,20 +18,20 @@ const char* purpose() {
 }  // namespace
 
 void checkonly() {
+  const settings& set = thesettings();
   dialplan plan;
   int i_bad = builddialplan(plan) < 0;
-  if (checkportdevice(thesettings().i_port) < 0) i_bad = 1;
+  if (checkportdevice(set.i_port) < 0) i_bad = 1;
   if (i_bad) _asiexit(1);
   char c_device[256];
-  portdevicename(thesettings().i_port, c_device, sizeof c_device);
-  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ",
-            thesettings().c_service, thesettings().i_baud, thesettings().i_port + 1, c_device);
-  if (thesettings().i_direct) {
+  portdevicename(set.i_port, c_device, sizeof c_device);
+  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ", set.c_service,
+            set.i_baud, set.i_port + 1, c_device);
+  if (set.i_direct) {
     conprintf("wired direct");
   } else {
-    conprintf("number %s", thesettings().c_number);
-    for (int i = 0; i < thesettings().i_nfallbacks; i++)
-      conprintf(", then %s", thesettings().c_fallback[i]);
+    conprintf("number %s", set.c_number);
+    for (int i = 0; i < set.i_nfallbacks; i++) conprintf(", then %s", set.c_fallback[i]);
   }
   conprintf("; the call would %s. Nothing was dialled. \n", purpose());
   _asiexit(0);

@@ -45,12 +45,13 @@ callresult connectedcall(callstate& cs, service& src, const consumer& use) {
 // After a good setting of the clock, the host is told that its clock is synchronised, so that it
 // copies it to the hardware clock; a measurement writes nothing and tells nothing.
 void marksynced(callresult r) {
-  if (r.how != callend::accuracy || thesettings().i_measureonly) return;
-  if (clocksynced(thesettings().d_tolerance)) {
+  const settings& set = thesettings();
+  if (r.how != callend::accuracy || set.i_measureonly) return;
+  if (clocksynced(set.d_tolerance)) {
     conprintf(
         " System clock marked synchronised (within %5.3fs.): the kernel copies it to the "
         "hardware clock \n",
-        thesettings().d_tolerance);
+        set.d_tolerance);
   }
 }
 
@@ -92,12 +93,13 @@ void logheld(int i_try) {
 // (i_first), the last number held back is left for endheld's line, which ends the run. Direct
 // mode has one try and no rule.
 int nextdialable(int i_try, redialverdict& v, int i_first) {
-  const int i_tries = thesettings().i_direct ? 1 : thesettings().i_nfallbacks + 1;
+  const settings& set = thesettings();
+  const int i_tries = set.i_direct ? 1 : set.i_nfallbacks + 1;
   int i_held = -1;  // the number last held back, whose line is not yet written
   for (; i_try < i_tries; ++i_try) {
     if (i_held >= 0) logheld(i_held);
     i_held = -1;
-    v = thesettings().i_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
+    v = set.i_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
     if (v.l_until == 0) return i_try;
     showheld(numberof(i_try), v);
     i_held = i_try;
@@ -126,23 +128,22 @@ int builddialplan(dialplan& plan) {
 
 void zavmain(int argc, char** args) {
   const parsewhat what = parse(argc, args);
+  const settings& set = thesettings();  // installed by the parse, read-only from here on
   if (what == parse_check) checkonly();
   dialplan plan;
   if (builddialplan(plan) < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
   // The banner is for a person at a terminal: a journal or a log gets the call alone.
-  if (thesettings().i_verbose && conisterminal()) banner();
+  if (set.i_verbose && conisterminal()) banner();
   // The service is picked before the port is opened: a name it does not know ends the run.
-  madeservice made = makeservice(thesettings().c_service);
+  madeservice made = makeservice(set.c_service);
   if (made.refused()) {
-    conerror("unknown time service %s", thesettings().c_service);
+    conerror("unknown time service %s", set.c_service);
     _asiexit(1);
   }
   const timesource& src = made.svc->table();
   // What takes the samples: a measurement (/Q) or a feed (/N) writes nothing.
-  const consumer& use = !thesettings().i_measureonly ? setter
-                        : thesettings().i_ntpfeed    ? feeder
-                                                     : measurer;
+  const consumer& use = !set.i_measureonly ? setter : set.i_ntpfeed ? feeder : measurer;
   redialverdict v;
   int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
@@ -156,7 +157,7 @@ void zavmain(int argc, char** args) {
   for (;;) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
-    if (!thesettings().i_direct) {
+    if (!set.i_direct) {
       cs.i_dialsallowed = v.i_dialsallowed;
       redialbegin(cs);
     }
@@ -172,8 +173,8 @@ void zavmain(int argc, char** args) {
     if (i_connected && giveup(src) < 0) _asiexit(1);
     numbergivenup(cs, r, i_connected, numberof(i_next));
     redialnote(cs, r, i_connected);
-    if (thesettings().i_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
+    if (set.i_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
     i_try = i_next;
-    made = makeservice(thesettings().c_service);  // the next number's call reads afresh
+    made = makeservice(set.c_service);  // the next number's call reads afresh
   }
 }

@@ -50,17 +50,15 @@ void athwait() {
 }  // namespace
 
 void guardescape() {
+  const settings& set = thesettings();
   delay(u_guardms);
-  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
-    transcript_byte(c);
+  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
   putout("+++", 0);
   const unsigned u_sendms =
-      3u * 10u * 1000u /
-      static_cast<unsigned>(thesettings().i_baud > 0 ? thesettings().i_baud : 300);
+      3u * 10u * 1000u / static_cast<unsigned>(set.i_baud > 0 ? set.i_baud : 300);
   delay(u_sendms + u_guardms);  // the guard time counts from the last '+' on the line
   // the escape's OK, or what the far end still sent
-  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
-    transcript_byte(c);
+  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
   athwait();
 }
 

@@ -34,27 +34,27 @@ constexpr int64_t i_nspersec = 1000000000;
 
 // The port's parameters, then the port opened. goon, or noport with the kit's code.
 callresult openport() {
-  if (thesettings().i_verbose) conprintf(" Trying to open port ");
+  const settings& set = thesettings();
+  if (set.i_verbose) conprintf(" Trying to open port ");
   portrow row = portparams();
-  if (thesettings().i_port == 2 || thesettings().i_port == 3 || thesettings().i_specialirq) {
-    int i_r = asisetv(thesettings().i_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0,
-                      0, 0, 0, 0);
+  if (set.i_port == 2 || set.i_port == 3 || set.i_specialirq) {
+    int i_r =
+        asisetv(set.i_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0, 0, 0, 0, 0);
     if (i_r != 0) {
       conprintf(" CANNOT SET PORT PARAMETERS \n");
       conerror("COM%d: the port parameters were refused (interrupt line %d, at most 7)",
-               thesettings().i_port + 1, row.i_irq);
+               set.i_port + 1, row.i_irq);
       return {callend::noport, i_r};
     }
   }
-  int i_r =
-      asiopen(thesettings().i_port, 7, i_bufsize, i_bufsize, thesettings().i_baud, 0, 1, 8, 1, 1);
+  int i_r = asiopen(set.i_port, 7, i_bufsize, i_bufsize, set.i_baud, 0, 1, 8, 1, 1);
   if (i_r != 0) {
-    if (thesettings().i_verbose) conprintf(" ! Cannot Open port %1d !\n", thesettings().i_port + 1);
+    if (set.i_verbose) conprintf(" ! Cannot Open port %1d !\n", set.i_port + 1);
     return {callend::noport, i_r};
   }
-  if (thesettings().i_verbose)
-    conprintf(" Successfully opened port %1d           \n%s", thesettings().i_port + 1,
-              portnotes(thesettings().i_port));
+  if (set.i_verbose)
+    conprintf(" Successfully opened port %1d           \n%s", set.i_port + 1,
+              portnotes(set.i_port));
   return goon;
 }
 
@@ -94,19 +94,19 @@ void pausesecond() {
 // says so) are made, or a wait of about 30 s (the rule's gap when longer) that Esc and a line
 // that goes end.
 callresult busypause(const callstate& cs, const waitreply& w) {
+  const settings& set = thesettings();
   if (cs.i_dials >= cs.i_dialsallowed) {
     if (cs.i_dials >= i_attempts || linegone()) {
       return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n", w);
     }
-    if (thesettings().i_verbose) {
+    if (set.i_verbose) {
       conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
                 cs.i_dials);
     }
     return {callend::busy, 1};
   }
-  if (thesettings().i_verbose) conprintf(" Press Esc to terminate \n");
-  const int i_secs =
-      thesettings().i_redialgap > i_busypausesecs ? thesettings().i_redialgap : i_busypausesecs;
+  if (set.i_verbose) conprintf(" Press Esc to terminate \n");
+  const int i_secs = set.i_redialgap > i_busypausesecs ? set.i_redialgap : i_busypausesecs;
   for (int i = 0; i < i_secs; i++) {
     if (gfkbhit() && getkey() == c_esc) {
       conprintf(" User Exit: Terminating \n");
@@ -197,25 +197,27 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
 }  // namespace
 
 int builddialstring(const char* c_number, dialstring& ds) {
+  const settings& set = thesettings();
   ds = dialstring{};
-  size_t u_prefixlen = std::strlen(thesettings().c_prefix);
+  size_t u_prefixlen = std::strlen(set.c_prefix);
   size_t u_numberlen = std::strlen(c_number);
   if (u_prefixlen + u_numberlen >= sizeof(ds.c_text)) {
-    conerror("%s%s: dial string too long (%u characters, at most %u)", thesettings().c_prefix,
-             c_number, static_cast<unsigned>(u_prefixlen + u_numberlen),
+    conerror("%s%s: dial string too long (%u characters, at most %u)", set.c_prefix, c_number,
+             static_cast<unsigned>(u_prefixlen + u_numberlen),
              static_cast<unsigned>(sizeof(ds.c_text) - 1));
     return -1;
   }
-  std::memcpy(ds.c_text, thesettings().c_prefix, u_prefixlen);
+  std::memcpy(ds.c_text, set.c_prefix, u_prefixlen);
   std::memcpy(ds.c_text + u_prefixlen, c_number, u_numberlen + 1);
   return 0;
 }
 
 portrow portparams() {
-  portrow row = porttable[thesettings().i_port];
-  if (thesettings().i_hwirq > 0) {
-    row.i_irq = thesettings().i_hwirq;
-    row.i_intn = thesettings().i_hwirq + 8;
+  const settings& set = thesettings();
+  portrow row = porttable[set.i_port];
+  if (set.i_hwirq > 0) {
+    row.i_irq = set.i_hwirq;
+    row.i_intn = set.i_hwirq + 8;
   }
   return row;
 }
@@ -232,8 +234,9 @@ callresult openlink(int& i_opened, const dialstring& ds) {
 }
 
 callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
-  if (thesettings().i_verbose) conprintf(" ");
-  if (thesettings().i_direct) {
+  const settings& set = thesettings();
+  if (set.i_verbose) conprintf(" ");
+  if (set.i_direct) {
     conprintf(" after dialling ");
     openstretch(cs);
     return goon;
@@ -248,7 +251,7 @@ callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
     }
     return r;
   }
-  if (!thesettings().i_verbose) return goon;
+  if (!set.i_verbose) return goon;
   if (l_rate > 0) {
     conprintf(" CONNECTED at %ld baud                \n\n", static_cast<long>(l_rate));
   } else {

@@ -47,33 +47,33 @@ inline void PrintTo(const snapshot& s, std::ostream* os) {
 }
 
 inline snapshot takesnapshot() {
+  const settings& set = thesettings();
   snapshot s;
-  s.number = thesettings().c_number;
-  s.prefix = thesettings().c_prefix;
-  s.port = thesettings().i_port;
-  s.hwirq = thesettings().i_hwirq;
-  s.specialirq = thesettings().i_specialirq;
-  s.verbose = thesettings().i_verbose;
-  s.biostime = thesettings().i_biostime;
-  s.dontwait = thesettings().i_dontwait;
-  s.direct = thesettings().i_direct;
-  s.timeout = thesettings().i_timeout;
-  s.tolerance = thesettings().d_tolerance;
-  s.advancesecs = thesettings().l_advancesecs;
-  s.beforemidnight = thesettings().u_beforemidnight;
-  s.markeradvance = thesettings().d_markeradvance;
-  s.measureonly = thesettings().i_measureonly;
-  s.ntpfeed = thesettings().i_ntpfeed;
-  s.ntptarget = thesettings().c_ntptarget;
-  s.service = thesettings().c_service;
-  s.baud = thesettings().i_baud;
-  for (int i = 0; i < thesettings().i_nfallbacks; ++i)
-    s.fallbacks.push_back(thesettings().c_fallback[i]);
-  s.redialgap = thesettings().i_redialgap;
-  s.redialmaxfail = thesettings().i_redialmaxfail;
-  s.redialhold = thesettings().i_redialhold;
-  s.redialmaxcalls = thesettings().i_redialmaxcalls;
-  s.redialwindow = thesettings().i_redialwindow;
+  s.number = set.c_number;
+  s.prefix = set.c_prefix;
+  s.port = set.i_port;
+  s.hwirq = set.i_hwirq;
+  s.specialirq = set.i_specialirq;
+  s.verbose = set.i_verbose;
+  s.biostime = set.i_biostime;
+  s.dontwait = set.i_dontwait;
+  s.direct = set.i_direct;
+  s.timeout = set.i_timeout;
+  s.tolerance = set.d_tolerance;
+  s.advancesecs = set.l_advancesecs;
+  s.beforemidnight = set.u_beforemidnight;
+  s.markeradvance = set.d_markeradvance;
+  s.measureonly = set.i_measureonly;
+  s.ntpfeed = set.i_ntpfeed;
+  s.ntptarget = set.c_ntptarget;
+  s.service = set.c_service;
+  s.baud = set.i_baud;
+  for (int i = 0; i < set.i_nfallbacks; ++i) s.fallbacks.push_back(set.c_fallback[i]);
+  s.redialgap = set.i_redialgap;
+  s.redialmaxfail = set.i_redialmaxfail;
+  s.redialhold = set.i_redialhold;
+  s.redialmaxcalls = set.i_redialmaxcalls;
+  s.redialwindow = set.i_redialwindow;
   return s;
 }
 

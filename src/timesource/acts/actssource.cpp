@@ -210,8 +210,9 @@ callresult actshandshake(sourcestate& s) {
 // The service measures the line from the markers sent back; the program waits up to 10 s for
 // its first calibrated marker ('#') and goes on with the default advance without one.
 delayresult actsdelay(sourcestate& s) {
+  const settings& set = thesettings();
   actsreading& st = static_cast<actsreading&>(s);
-  if (thesettings().i_verbose) conprintf(" Returning markers for the service to measure the line ");
+  if (set.i_verbose) conprintf(" Returning markers for the service to measure the line ");
   const int64_t l_until = monotonicns() + l_calibratens;
   for (;;) {
     actsline a;
@@ -220,10 +221,10 @@ delayresult actsdelay(sourcestate& s) {
     if (r == read_gone) return {{callend::linegone, 1}, {}};
     if (r == read_none) break;
     if (a.c_mark == '#') {
-      if (thesettings().i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
+      if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
       return {};
     }
-    if (thesettings().i_verbose) conprintf("*");
+    if (set.i_verbose) conprintf("*");
   }
   conprintf(
       " No calibrated marker (#) within %d s: going on with the service's %.0f ms advance (/M "

@@ -84,16 +84,17 @@ int measure(double& d_d) {
 }
 
 delayresult loopdelay() {
+  const settings& set = thesettings();
   const double d_tol = 1.5 * chartime();
   std::vector<double> v_runs;
   size_t u_want = u_maxruns;
   int i_repeats = 0;
 
-  if (thesettings().i_verbose) conprintf(" Measuring Loop Delay ");
+  if (set.i_verbose) conprintf(" Measuring Loop Delay ");
   flush();
   const int64_t l_start = monotonicns();
   while (v_runs.size() < u_want) {
-    if (thesettings().i_verbose) conprintf("#");
+    if (set.i_verbose) conprintf("#");
     double d_run = 0.0;
     if (measure(d_run) != 0) {
       if (linegone()) return {{callend::linegone, 1}, {}};
@@ -116,6 +117,6 @@ delayresult loopdelay() {
   for (double d : v_runs) d_sum += d;
   const double d_mean = d_sum / static_cast<double>(v_runs.size());
   transcript_note("loop delay %.4f s, the mean of %zu runs", d_mean, v_runs.size());
-  if (thesettings().i_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
+  if (set.i_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
   return {goon, {d_mean, d_mean, 1}};
 }
