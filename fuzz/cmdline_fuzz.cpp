@@ -18,27 +18,30 @@ namespace {
 using fuzz::require;
 
 void check_settings(const dialstring& ds) {
-  require(gi_port >= 0 && gi_port <= 3, "port index 0..3");
-  require(gi_hwirq <= 255, "IRQ line at most 255");
-  require(gu_beforemidnight <= 43199, "time before midnight below half a day");
-  require(gl_advancesecs % 60 == 0 && std::abs(gl_advancesecs) <= (19 * 60 + 59) * 60,
+  const settings& set = thesettings();
+  require(set.i_port >= 0 && set.i_port <= 3, "port index 0..3");
+  require(set.i_hwirq <= 255, "IRQ line at most 255");
+  require(set.u_beforemidnight <= 43199, "time before midnight below half a day");
+  require(set.l_advancesecs % 60 == 0 && std::abs(set.l_advancesecs) <= (19 * 60 + 59) * 60,
           "time-zone offset in whole minutes below 20 hours");
-  require(std::isfinite(gd_tolerance), "finite accuracy");
-  require(std::memchr(gc_number, 0, sizeof gc_number) != nullptr, "number ends in its buffer");
-  require(std::memchr(gc_prefix, 0, sizeof gc_prefix) != nullptr, "prefix ends in its buffer");
-  require(gi_direct || gc_number[0] != '\0', "a number unless direct");
+  require(std::isfinite(set.d_tolerance), "finite accuracy");
+  require(std::memchr(set.c_number, 0, sizeof set.c_number) != nullptr,
+          "number ends in its buffer");
+  require(std::memchr(set.c_prefix, 0, sizeof set.c_prefix) != nullptr,
+          "prefix ends in its buffer");
+  require(set.i_direct || set.c_number[0] != '\0', "a number unless direct");
   const size_t len = std::strlen(ds.c_text);
   require(len < sizeof ds.c_text, "dial string fits");
-  require(len == std::strlen(gc_prefix) + std::strlen(gc_number) &&
-              std::strncmp(ds.c_text, gc_prefix, std::strlen(gc_prefix)) == 0 &&
-              std::strcmp(ds.c_text + std::strlen(gc_prefix), gc_number) == 0,
+  require(len == std::strlen(set.c_prefix) + std::strlen(set.c_number) &&
+              std::strncmp(ds.c_text, set.c_prefix, std::strlen(set.c_prefix)) == 0 &&
+              std::strcmp(ds.c_text + std::strlen(set.c_prefix), set.c_number) == 0,
           "dial string is prefix and number");
   for (size_t i = 0; i < len; ++i) {
     const int sent = static_cast<unsigned char>(ds.c_text[i]) & 0x7F;
     require(sent >= 32 && sent != 127, "no control character reaches the modem");
   }
   const portrow row = portparams();
-  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || gi_hwirq <= 0, "vector is line + 8");
+  require(int64_t{row.i_intn} == int64_t{row.i_irq} + 8 || set.i_hwirq <= 0, "vector is line + 8");
 }
 
 }  // namespace
@@ -54,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       o,
       [&] {
         dialstring ds;
-        if (builddialstring(gc_number, ds) < 0) _asiexit(1);  // as the driver ends the program
+        if (builddialstring(thesettings().c_number, ds) < 0)
+          _asiexit(1);  // as the driver ends the program
         check_settings(ds);
         built = true;
       },

@@ -113,7 +113,7 @@ void linkup(const uint8_t* data, size_t size) {
                                    [&] {
                                      callstate cs{};
                                      dialstring ds;
-                                     builddialstring(gc_number, ds);
+                                     builddialstring(thesettings().c_number, ds);
                                      const callresult e = linksetup(cs, 300, ds);
                                      if (e.ends()) _asiexit(e.code);  // as the driver ends it
                                      connected = true;

@@ -22,6 +22,7 @@ bool same(const redialentry& a, const redialentry& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const settings& set = thesettings();
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<redialentry> entries;
   std::string why;
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t l_now = entries.back().l_end;
     const redialverdict v = redialcheck(entries, entries.front().number.c_str(), l_now);
     require(v.i_dialsallowed >= 1 && v.i_dialsallowed <= 3, "1 to 3 dials allowed");
-    const int64_t l_longest = gi_redialhold + gi_redialwindow + gi_redialgap;
+    const int64_t l_longest = set.i_redialhold + set.i_redialwindow + set.i_redialgap;
     require(v.l_until == 0 || (v.l_until > l_now && v.l_until <= l_now + l_longest),
             "a hold within the rule's periods");
   }

@@ -322,7 +322,7 @@ struct record {
   double end_s = 0.0;                // virtual seconds from the start to the exit
   double connect_s = -1.0;           // when the modem reported the connection (-1: never)
   double drop_s = -1.0;              // when the line was dropped (-1: never)
-  double true_error_s = 0.0;         // PC minus (far end's clock + gl_advancesecs) at the exit;
+  double true_error_s = 0.0;         // PC minus (far end's clock + l_advancesecs) at the exit;
                                      // for a far end on UTC, the PC's UTC reading minus its clock
   int baud = 300;                    // the line's rate at the exit
   std::vector<dtrchange> dtr;        // every change of DTR, in order (it is on from asiopen)

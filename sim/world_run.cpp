@@ -70,8 +70,8 @@ void make_world(world_state& w, const options& o) {
   w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
 }
 
-// PC minus (far end's clock + gl_advancesecs), with whole seconds taken apart for precision; a
-// far end that keeps UTC is compared with the PC's own UTC reading, whatever its zone.
+// PC minus (far end's clock + the settings' l_advancesecs), with whole seconds taken apart for
+// precision; a far end that keeps UTC is compared with the PC's own UTC reading, whatever its zone.
 double true_error(const world_state& w) {
   int64_t pd;
   double ps;
@@ -84,7 +84,7 @@ double true_error(const world_state& w) {
   int64_t us;
   double uf;
   w.far->service().clock_at(w.now, &us, &uf);
-  const int64_t whole = pd * ul_secsperday - us - (utc ? 0 : gl_advancesecs);
+  const int64_t whole = pd * ul_secsperday - us - (utc ? 0 : thesettings().l_advancesecs);
   return static_cast<double>(whole) + ps - uf;
 }
 

@@ -40,8 +40,9 @@ callresult looppass(callstate& cs, service& src, const consumer& use) {
 }  // namespace
 
 callresult convergenceloop(callstate& cs, service& src, const consumer& use) {
-  if (gi_verbose) {
-    conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", gd_tolerance);
+  const settings& set = thesettings();
+  if (set.i_verbose) {
+    conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", set.d_tolerance);
     conprintf(" Press Esc to Terminate \n");
   }
   if (escpressed()) return escend(cs, use);  // typed during the first setting
@@ -49,7 +50,7 @@ callresult convergenceloop(callstate& cs, service& src, const consumer& use) {
   const int64_t t_entry = monotonicns();
   for (;;) {
     if (use.timedout(cs, t_entry)) {
-      if (gi_verbose) conprintf(" Main Loop Timed Out\n ");
+      if (set.i_verbose) conprintf(" Main Loop Timed Out\n ");
       return use.timeoutend(cs);
     }
     if (callresult r = looppass(cs, src, use); r.ends()) return r;

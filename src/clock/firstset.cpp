@@ -90,7 +90,7 @@ callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd, int i_utc)
   convert(static_cast<int32_t>(shownsecs(i_utc, (ul_localtime + 1) % ul_secsperday)), u_hr, u_min,
           u_sec);
   conprintf(" PC Time is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min}, unsigned{u_sec});
-  conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
+  conprintf(" Time precision (%8.3f) reached : ", thesettings().d_tolerance);
   conprintf(" Residual error is %9.3f secs. ", fabs(d_retardreqd));
   conprintf(d_retardreqd >= 0 ? " fast \n" : " slow \n");
   return {callend::accuracy, 0};
@@ -98,10 +98,10 @@ callresult withinaccuracy(uint32_t ul_localtime, double d_retardreqd, int i_utc)
 
 }  // namespace
 
-// Moves the tick count to gu_beforemidnight seconds after midnight (date untouched), and the
-// first reading is made again.
+// Moves the tick count to the settings' u_beforemidnight seconds after midnight (date untouched),
+// and the first reading is made again.
 callresult setpcmidnight(callstate& cs, pcmidnightstep& e_step) {
-  const uint32_t ul_tp = static_cast<uint32_t>(gu_beforemidnight * gd_tickspersec);
+  const uint32_t ul_tp = static_cast<uint32_t>(thesettings().u_beforemidnight * gd_tickspersec);
   const int32_t l_tvar = setticks(ul_tp);
   cs.d_lasterror = NAN;
   e_step = pcmidnightstep::readagain;
@@ -125,7 +125,7 @@ callresult setnewdate(const dosdate& s_d, const dosdate& s_shownpc, const dosdat
 
 // Within the accuracy only the date, if any, was corrected: the end. Else the first setting.
 callresult setfirst(callstate& cs, const firstreading& f) {
-  if (fabs(f.d_retardreqd) < gd_tolerance) {
+  if (fabs(f.d_retardreqd) < thesettings().d_tolerance) {
     cs.d_initialerror -= f.d_retardreqd;
     cs.i_clockset = !samedate(f.s_dpc, f.s_d);
     return withinaccuracy(f.ul_localtime, f.d_retardreqd, f.i_utc);

@@ -32,7 +32,7 @@ enum midnight {
 // when Esc was pressed. h:m:s is the time shown.
 callresult waitformidnight(midnight e_which, uint32_t ul_secstogo, uint16_t u_hr, uint16_t u_min,
                            uint16_t u_sec) {
-  if (gi_dontwait) {
+  if (thesettings().i_dontwait) {
     if (e_which == midnight_source) {
       conprintf(" Too close before midnight on time source ");
       conprintf(" Time Source is [%02u:%02u:%02u] \n", unsigned{u_hr}, unsigned{u_min},
@@ -48,7 +48,7 @@ callresult waitformidnight(midnight e_which, uint32_t ul_secstogo, uint16_t u_hr
     }
     return {callend::midnight, 1};
   }
-  if (gi_verbose)
+  if (thesettings().i_verbose)
     conprintf(" %lu seconds before midnight \n", static_cast<unsigned long>(ul_secstogo));
   if (gfkbhit() && getkey() == c_esc) {
     conprintf(" User Terminating Program \n");
@@ -92,6 +92,7 @@ callresult seedate(const consumer& use, const dosdate& s_dpc, const dosdate& s_d
 }  // namespace
 
 callresult initialsetting(callstate& cs, service& src, const consumer& use) {
+  const settings& set = thesettings();
   midnight e_wait = midnight_none;
   uint32_t ul_secstogo = 0;
   uint16_t u_hr = 0, u_min = 0, u_sec = 0;
@@ -112,13 +113,13 @@ callresult initialsetting(callstate& cs, service& src, const consumer& use) {
     const double d_ticktime = ticksatmono(rd.m.l_arrivalns);
     // a leap second is the day's last
     ul_secstogo = rd.m.ul_daylength - rd.m.ul_second - 1;
-    if (gu_beforemidnight > ul_secstogo) {  // the source's midnight
+    if (set.u_beforemidnight > ul_secstogo) {  // the source's midnight
       e_wait = midnight_source;
       convert(static_cast<int32_t>(rd.m.ul_second), u_hr, u_min, u_sec);
       continue;
     }
     ul_secstogo = ul_secsperday - 1 - pcsecsofday(d_ticktime);
-    if (gu_beforemidnight > ul_secstogo) {  // the PC's own midnight
+    if (set.u_beforemidnight > ul_secstogo) {  // the PC's own midnight
       pcmidnightstep e_step = pcmidnightstep::readagain;
       if (callresult r = use.pcmidnight(cs, e_step); r.ends()) return r;
       if (e_step == pcmidnightstep::waitout) {
@@ -131,7 +132,7 @@ callresult initialsetting(callstate& cs, service& src, const consumer& use) {
     const uint32_t ul_localtime = loctime(rd.m.ul_second, i_datemode);
     const double d_retardreqd = markererror(d_ticktime, ul_localtime, rd.m.d_linedelay);
     ul_secstogo = ul_secsperday - 1 - ul_localtime;
-    if (gu_beforemidnight > ul_secstogo) {  // the local time's midnight
+    if (set.u_beforemidnight > ul_secstogo) {  // the local time's midnight
       e_wait = midnight_local;
       convert(static_cast<int32_t>(ul_localtime), u_hr, u_min, u_sec);
       continue;

@@ -5,7 +5,7 @@
 #include "ground/settings.h"
 
 uint32_t loctime(uint32_t ul_s, int& i_carry) {
-  int32_t l_l = static_cast<int32_t>(ul_s) + gl_advancesecs;
+  int32_t l_l = static_cast<int32_t>(ul_s) + thesettings().l_advancesecs;
   i_carry = 0;
   if (l_l >= static_cast<int32_t>(ul_secsperday)) {
     l_l -= static_cast<int32_t>(ul_secsperday);

@@ -5,7 +5,7 @@
 
 #include "ground/fullyear.h"
 
-// Local seconds of day (0..86399) from the source's seconds of day and gl_advancesecs;
+// Local seconds of day (0..86399) from the source's seconds of day and the settings' l_advancesecs;
 // i_carry gets the day carry, +1, 0 or -1.
 uint32_t loctime(uint32_t ul_s, int& i_carry);
 

@@ -5,6 +5,6 @@
 #include "ground/settings.h"
 
 double markererror(double d_ticktime, uint32_t ul_localtime, double d_linedelay) {
-  const double d_truetime = ul_localtime + d_linedelay - gd_markeradvance;
+  const double d_truetime = ul_localtime + d_linedelay - thesettings().d_markeradvance;
   return d_ticktime / gd_tickspersec - d_truetime;
 }

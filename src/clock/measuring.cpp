@@ -19,9 +19,10 @@
 #include "ground/transcript.h"
 
 int preparemeasuring() {
-  if (!gi_measureonly) return 0;
+  const settings& set = thesettings();
+  if (!set.i_measureonly) return 0;
   clockreadonly();
-  return gi_ntpfeed && ntpopen(gc_ntptarget) < 0 ? -1 : 0;
+  return set.i_ntpfeed && ntpopen(set.c_ntptarget) < 0 ? -1 : 0;
 }
 
 double fullerror(const dosdate& s_dpc, const dosdate& s_d, double d_err) {
@@ -45,7 +46,7 @@ double passspread(const callstate& cs) {
 
 double callerror(const callstate& cs) {
   // a measurement's error is the median of its passes
-  if (gi_measureonly && !cs.d_passerrors.empty()) return passmedian(cs);
+  if (thesettings().i_measureonly && !cs.d_passerrors.empty()) return passmedian(cs);
   return cs.d_lasterror;
 }
 
@@ -58,17 +59,17 @@ callresult feedend(const callstate& cs, callend e_how) {
   return {e_how, 0};
 }
 
-// The median, the spread and whether the median is within gd_tolerance; code 0 (within), 2
-// (beyond) or 1 (no good pass). i_esc: 1 when Esc ended it.
+// The median, the spread and whether the median is within the settings' d_tolerance; code 0
+// (within), 2 (beyond) or 1 (no good pass). i_esc: 1 when Esc ended it.
 callresult verdict(const callstate& cs, int i_esc) {
   const int i_n = static_cast<int>(cs.d_passerrors.size());
   if (i_n == 0) return {i_esc ? callend::esc : callend::nopass, 1};
   const double d_median = passmedian(cs);
   conprintf(" Median of %d passes: PC is %s by %8.4f secs., spread %7.4f secs. \n", i_n,
             d_median < 0 ? "slow" : "fast", fabs(d_median), passspread(cs));
-  const int i_within = fabs(d_median) <= gd_tolerance;
+  const int i_within = fabs(d_median) <= thesettings().d_tolerance;
   conprintf(" %s the required accuracy of %5.3fs. \n", i_within ? "Within" : "Beyond",
-            gd_tolerance);
+            thesettings().d_tolerance);
   const callend e_how = i_esc ? callend::esc : i_within ? callend::measured : callend::beyond;
   return {e_how, i_within ? 0 : 2};
 }
@@ -119,7 +120,7 @@ callresult measurefirst(callstate& cs, const firstreading&) {
 
 // A measurement always ends: its time-out runs from the loop's entry.
 int measuretimedout(const callstate&, int64_t t_entry) {
-  return secondssince(t_entry) > gi_timeout;
+  return secondssince(t_entry) > thesettings().i_timeout;
 }
 
 // /Q has its measurement after i_measurepasses good passes.

@@ -24,9 +24,9 @@ double passmedian(const callstate& cs);
 double passspread(const callstate& cs);
 
 // The ends of a measuring call (measurer.h): the median, the spread and whether the median is
-// within gd_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass), the end esc when Esc
-// ended it, else measured, beyond or nopass. A feed (/N) is no verdict: it closes the feed,
-// says how many samples reached the daemon and ends 0 when any did, else 1 (nofeed).
+// within the settings' d_tolerance; code 0 (within), 2 (beyond) or 1 (no good pass), the end esc
+// when Esc ended it, else measured, beyond or nopass. A feed (/N) is no verdict: it closes the
+// feed, says how many samples reached the daemon and ends 0 when any did, else 1 (nofeed).
 
 // The error that the call log reports, seconds (positive: PC fast): the one measured after the
 // last write of the clock (a measurement's median of its passes); NaN when none was.

@@ -17,7 +17,7 @@ double passerror(const sample& s, uint32_t ul_localtime) {
 }
 
 void sayerror(double d_secs) {
-  if (!gi_verbose) return;
+  if (!thesettings().i_verbose) return;
   if (d_secs < 0) {
     conprintf(" PC is slow by %8.4f secs. \n", -d_secs);
   } else {

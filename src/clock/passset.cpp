@@ -62,7 +62,7 @@ int writeticks(callstate& cs, uint32_t ul_newtp) {
   const int i_wrap = ul_newtp >= ul_ticksperday;
   ul_newtp %= ul_ticksperday;
   int i_r = 0;
-  if (gi_biostime == 1) {
+  if (thesettings().i_biostime == 1) {
     i_r = setticks(ul_newtp) < 0 ? -1 : 0;
   } else {
     i_r = setdosticks(static_cast<int32_t>(ul_newtp));
@@ -146,8 +146,8 @@ callresult setpass(callstate& cs, const sample& s) {
   const uint32_t ul_newtp = l_tvar >= 0 ? static_cast<uint32_t>(l_tvar) : 0;
   const double d_secs = cs.d_retardreqd;
   sayerror(d_secs);
-  if (fabs(d_errticks) <= gd_tolerance * gd_tickspersec) {
-    conprintf(" Time precision (%8.3f) reached : ", gd_tolerance);
+  if (fabs(d_errticks) <= thesettings().d_tolerance * gd_tickspersec) {
+    conprintf(" Time precision (%8.3f) reached : ", thesettings().d_tolerance);
     residual(d_secs);
     return {callend::accuracy, 0};
   }
@@ -165,8 +165,8 @@ callresult setpass(callstate& cs, const sample& s) {
 // from the loop's entry t_entry: taken after the first setting, so that the clock's own step
 // does not count.
 int settimedout(const callstate& cs, int64_t t_entry) {
-  if (passed(cs)) return secondssince(cs.t0) > gi_timeout;
-  return gfkbnone() && secondssince(t_entry) > gi_timeout;
+  if (passed(cs)) return secondssince(cs.t0) > thesettings().i_timeout;
+  return gfkbnone() && secondssince(t_entry) > thesettings().i_timeout;
 }
 
 // Without a good pass nothing confirmed the setting: a failure.

@@ -6,10 +6,10 @@
 
 // The first reading with its midnight guards: reads a date and a sample from src and hands
 // them to use. The setter sets the PC date when it differs and the PC clock once, then goon for
-// the convergence loop; or the end (accuracy, code 0, when already within gd_tolerance; code 1
-// for the failures: nodate, notime, midnight with /A, esc while waiting for midnight,
-// clockfail, linegone). A measurer or a feeder writes nothing: the date is only compared, the
-// PC's own midnight is waited out, and the loop follows at once.
+// the convergence loop; or the end (accuracy, code 0, when already within the settings'
+// d_tolerance; code 1 for the failures: nodate, notime, midnight with /A, esc while waiting for
+// midnight, clockfail, linegone). A measurer or a feeder writes nothing: the date is only compared,
+// the PC's own midnight is waited out, and the loop follows at once.
 callresult initialsetting(callstate& cs, service& src, const consumer& use);
 
 // The loop: src's samples pass after pass, each handed to use. The setter trims the tick count

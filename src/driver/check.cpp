@@ -10,27 +10,28 @@ namespace {
 
 // What the call would do with the clock.
 const char* purpose() {
-  if (gi_ntpfeed) return "feed an NTP daemon, set nothing";
-  if (gi_measureonly) return "measure the clock, set nothing";
+  if (thesettings().i_ntpfeed) return "feed an NTP daemon, set nothing";
+  if (thesettings().i_measureonly) return "measure the clock, set nothing";
   return "set the clock";
 }
 
 }  // namespace
 
 void checkonly() {
+  const settings& set = thesettings();
   dialplan plan;
   int i_bad = builddialplan(plan) < 0;
-  if (checkportdevice(gi_port) < 0) i_bad = 1;
+  if (checkportdevice(set.i_port) < 0) i_bad = 1;
   if (i_bad) _asiexit(1);
   char c_device[256];
-  portdevicename(gi_port, c_device, sizeof c_device);
-  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ", gc_service, gi_baud,
-            gi_port + 1, c_device);
-  if (gi_direct) {
+  portdevicename(set.i_port, c_device, sizeof c_device);
+  conprintf(" Settings are good: the %s service at %d baud on COM%d (%s), ", set.c_service,
+            set.i_baud, set.i_port + 1, c_device);
+  if (set.i_direct) {
     conprintf("wired direct");
   } else {
-    conprintf("number %s", gc_number);
-    for (int i = 0; i < gi_nfallbacks; i++) conprintf(", then %s", gc_fallback[i]);
+    conprintf("number %s", set.c_number);
+    for (int i = 0; i < set.i_nfallbacks; i++) conprintf(", then %s", set.c_fallback[i]);
   }
   conprintf("; the call would %s. Nothing was dialled. \n", purpose());
   _asiexit(0);

@@ -45,12 +45,13 @@ callresult connectedcall(callstate& cs, service& src, const consumer& use) {
 // After a good setting of the clock, the host is told that its clock is synchronised, so that it
 // copies it to the hardware clock; a measurement writes nothing and tells nothing.
 void marksynced(callresult r) {
-  if (r.how != callend::accuracy || gi_measureonly) return;
-  if (clocksynced(gd_tolerance)) {
+  const settings& set = thesettings();
+  if (r.how != callend::accuracy || set.i_measureonly) return;
+  if (clocksynced(set.d_tolerance)) {
     conprintf(
         " System clock marked synchronised (within %5.3fs.): the kernel copies it to the "
         "hardware clock \n",
-        gd_tolerance);
+        set.d_tolerance);
   }
 }
 
@@ -76,7 +77,9 @@ int nexttry(callend e) {
 }
 
 // The number to dial in try i_try: the number first, then the fallback numbers in order.
-const char* numberof(int i_try) { return i_try == 0 ? gc_number : gc_fallback[i_try - 1]; }
+const char* numberof(int i_try) {
+  return i_try == 0 ? thesettings().c_number : thesettings().c_fallback[i_try - 1];
+}
 
 // A number held back by the redial rule and skipped: its own line in the call log, as held.
 void logheld(int i_try) {
@@ -90,12 +93,13 @@ void logheld(int i_try) {
 // (i_first), the last number held back is left for endheld's line, which ends the run. Direct
 // mode has one try and no rule.
 int nextdialable(int i_try, redialverdict& v, int i_first) {
-  const int i_tries = gi_direct ? 1 : gi_nfallbacks + 1;
+  const settings& set = thesettings();
+  const int i_tries = set.i_direct ? 1 : set.i_nfallbacks + 1;
   int i_held = -1;  // the number last held back, whose line is not yet written
   for (; i_try < i_tries; ++i_try) {
     if (i_held >= 0) logheld(i_held);
     i_held = -1;
-    v = gi_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
+    v = set.i_direct ? redialverdict{} : redialverdictfor(numberof(i_try));
     if (v.l_until == 0) return i_try;
     showheld(numberof(i_try), v);
     i_held = i_try;
@@ -108,7 +112,7 @@ int nextdialable(int i_try, redialverdict& v, int i_first) {
 // port is opened.
 [[noreturn]] void endheld() {
   callstate cs{};
-  cs.c_number = numberof(gi_nfallbacks);
+  cs.c_number = numberof(thesettings().i_nfallbacks);
   endunconnected(cs, {callend::held, 1});
 }
 
@@ -116,7 +120,7 @@ int nextdialable(int i_try, redialverdict& v, int i_first) {
 
 int builddialplan(dialplan& plan) {
   plan = dialplan{};
-  for (int i = gi_nfallbacks; i >= 0; --i) {
+  for (int i = thesettings().i_nfallbacks; i >= 0; --i) {
     if (builddialstring(numberof(i), plan[i]) < 0) return -1;
   }
   return 0;
@@ -124,21 +128,22 @@ int builddialplan(dialplan& plan) {
 
 void zavmain(int argc, char** args) {
   const parsewhat what = parse(argc, args);
+  const settings& set = thesettings();  // installed by the parse, read-only from here on
   if (what == parse_check) checkonly();
   dialplan plan;
   if (builddialplan(plan) < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
   // The banner is for a person at a terminal: a journal or a log gets the call alone.
-  if (gi_verbose && conisterminal()) banner();
+  if (set.i_verbose && conisterminal()) banner();
   // The service is picked before the port is opened: a name it does not know ends the run.
-  madeservice made = makeservice(gc_service);
+  madeservice made = makeservice(set.c_service);
   if (made.refused()) {
-    conerror("unknown time service %s", gc_service);
+    conerror("unknown time service %s", set.c_service);
     _asiexit(1);
   }
   const timesource& src = made.svc->table();
   // What takes the samples: a measurement (/Q) or a feed (/N) writes nothing.
-  const consumer& use = !gi_measureonly ? setter : gi_ntpfeed ? feeder : measurer;
+  const consumer& use = !set.i_measureonly ? setter : set.i_ntpfeed ? feeder : measurer;
   redialverdict v;
   int i_try = nextdialable(0, v, 1);
   if (i_try < 0) endheld();
@@ -152,7 +157,7 @@ void zavmain(int argc, char** args) {
   for (;;) {
     cs = callstate{};
     cs.c_number = numberof(i_try);
-    if (!gi_direct) {
+    if (!set.i_direct) {
       cs.i_dialsallowed = v.i_dialsallowed;
       redialbegin(cs);
     }
@@ -168,8 +173,8 @@ void zavmain(int argc, char** args) {
     if (i_connected && giveup(src) < 0) _asiexit(1);
     numbergivenup(cs, r, i_connected, numberof(i_next));
     redialnote(cs, r, i_connected);
-    if (gi_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
+    if (set.i_verbose) conprintf("\n Trying the next number [%s] \n", numberof(i_next));
     i_try = i_next;
-    made = makeservice(gc_service);  // the next number's call reads afresh
+    made = makeservice(set.c_service);  // the next number's call reads afresh
   }
 }

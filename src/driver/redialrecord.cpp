@@ -57,7 +57,7 @@ std::string utctext(int64_t l_secs) {
 }
 
 const char* numberofcall(const callstate& cs) {
-  return cs.c_number != nullptr ? cs.c_number : gc_number;
+  return cs.c_number != nullptr ? cs.c_number : thesettings().c_number;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void showheld(const char* c_number, const redialverdict& v) {
   char c_shown[4 * 32 + 1];
   showtext(c_shown, sizeof c_shown, c_number);
   const std::string until = utctext(v.l_until);
-  if (gi_verbose) {
+  if (thesettings().i_verbose) {
     conprintf(" Number [%s] held back until %s (%s) \n", c_shown, until.c_str(), v.c_why);
   } else {
     conerror("number %s held back until %s (%s)", c_shown, until.c_str(), v.c_why);

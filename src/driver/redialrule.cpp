@@ -110,17 +110,19 @@ std::vector<redialentry> entriesof(const std::vector<redialentry>& all, const ch
   return mine;
 }
 
-// The gap: on hook for gi_redialgap seconds since the last attempt ended.
+// The gap: on hook for the settings' i_redialgap seconds since the last attempt ended.
 void checkgap(const std::vector<redialentry>& mine, int64_t l_now, redialverdict& v) {
-  if (gi_redialgap <= 0 || mine.empty()) return;
-  const int64_t l_free = mine.back().l_end + gi_redialgap;
-  if (l_free > l_now) setwhy(v, l_free, "%d s on hook between calls", gi_redialgap, 0);
+  const settings& set = thesettings();
+  if (set.i_redialgap <= 0 || mine.empty()) return;
+  const int64_t l_free = mine.back().l_end + set.i_redialgap;
+  if (l_free > l_now) setwhy(v, l_free, "%d s on hook between calls", set.i_redialgap, 0);
 }
 
 // The failures since the last connection, each hold starting the count afresh. Returns the
 // failures that count now.
 int checkfailures(const std::vector<redialentry>& mine, int64_t l_now, redialverdict& v) {
-  if (gi_redialmaxfail <= 0) return 0;
+  const settings& set = thesettings();
+  if (set.i_redialmaxfail <= 0) return 0;
   int i_fails = 0;
   int64_t l_hold = 0;
   for (const redialentry& e : mine) {
@@ -130,33 +132,35 @@ int checkfailures(const std::vector<redialentry>& mine, int64_t l_now, redialver
       continue;
     }
     i_fails += e.i_dials;
-    if (i_fails >= gi_redialmaxfail) {
-      l_hold = e.l_end + gi_redialhold;
+    if (i_fails >= set.i_redialmaxfail) {
+      l_hold = e.l_end + set.i_redialhold;
       i_fails = 0;
     }
   }
   if (l_hold > l_now) {
-    setwhy(v, l_hold, "%d failed dials, then none for %d s", gi_redialmaxfail, gi_redialhold);
+    setwhy(v, l_hold, "%d failed dials, then none for %d s", set.i_redialmaxfail, set.i_redialhold);
   }
   return i_fails;
 }
 
-// The window: at most gi_redialmaxcalls dials within any gi_redialwindow seconds. Returns the
-// dials that the window holds now.
+// The window: at most the settings' i_redialmaxcalls dials within any i_redialwindow seconds.
+// Returns the dials that the window holds now.
 int checkwindow(const std::vector<redialentry>& mine, int64_t l_now, redialverdict& v) {
-  if (gi_redialmaxcalls <= 0 || gi_redialwindow <= 0) return 0;
+  const settings& set = thesettings();
+  if (set.i_redialmaxcalls <= 0 || set.i_redialwindow <= 0) return 0;
   int i_dials = 0;
   for (const redialentry& e : mine) {
-    if (e.l_end > l_now - gi_redialwindow) i_dials += e.i_dials;
+    if (e.l_end > l_now - set.i_redialwindow) i_dials += e.i_dials;
   }
   // the dials leave the window oldest first; it frees a dial once fewer than the limit remain
   int i_left = i_dials;
   for (const redialentry& e : mine) {
-    if (i_left < gi_redialmaxcalls) break;
-    if (e.l_end <= l_now - gi_redialwindow) continue;
+    if (i_left < set.i_redialmaxcalls) break;
+    if (e.l_end <= l_now - set.i_redialwindow) continue;
     i_left -= e.i_dials;
-    if (i_left < gi_redialmaxcalls) {
-      setwhy(v, e.l_end + gi_redialwindow, "%d dials in %d s", gi_redialmaxcalls, gi_redialwindow);
+    if (i_left < set.i_redialmaxcalls) {
+      setwhy(v, e.l_end + set.i_redialwindow, "%d dials in %d s", set.i_redialmaxcalls,
+             set.i_redialwindow);
     }
   }
   return i_dials;
@@ -201,23 +205,25 @@ std::string formatrecord(const std::vector<redialentry>& entries) {
 }
 
 void prunerecord(std::vector<redialentry>& entries, int64_t l_now) {
-  const int64_t l_seen = std::max(
-      {int64_t{gi_redialgap}, int64_t{gi_redialhold}, int64_t{gi_redialwindow}, int64_t{0}});
+  const settings& set = thesettings();
+  const int64_t l_seen = std::max({int64_t{set.i_redialgap}, int64_t{set.i_redialhold},
+                                   int64_t{set.i_redialwindow}, int64_t{0}});
   std::erase_if(
       entries, [&](const redialentry& e) { return e.l_start > l_now || e.l_end < l_now - l_seen; });
 }
 
 redialverdict redialcheck(const std::vector<redialentry>& entries, const char* c_number,
                           int64_t l_now) {
+  const settings& set = thesettings();
   redialverdict v;
   const std::vector<redialentry> mine = entriesof(entries, c_number, l_now);
   checkgap(mine, l_now, v);
   const int i_fails = checkfailures(mine, l_now, v);
   const int i_dials = checkwindow(mine, l_now, v);
   int i_allowed = i_maxdials;
-  if (gi_redialmaxfail > 0) i_allowed = std::min(i_allowed, gi_redialmaxfail - i_fails);
-  if (gi_redialmaxcalls > 0 && gi_redialwindow > 0) {
-    i_allowed = std::min(i_allowed, gi_redialmaxcalls - i_dials);
+  if (set.i_redialmaxfail > 0) i_allowed = std::min(i_allowed, set.i_redialmaxfail - i_fails);
+  if (set.i_redialmaxcalls > 0 && set.i_redialwindow > 0) {
+    i_allowed = std::min(i_allowed, set.i_redialmaxcalls - i_dials);
   }
   v.i_dialsallowed = std::max(i_allowed, 1);
   return v;

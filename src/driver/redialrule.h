@@ -1,8 +1,9 @@
 // The redial rule: how often one number may be dialled, judged from the record of its recent
-// attempts. At least gi_redialgap seconds on hook before the same number again; after
-// gi_redialmaxfail failed dials (busy retries count) none for gi_redialhold seconds; at most
-// gi_redialmaxcalls dials in any gi_redialwindow seconds. A call that connected clears the
-// failures. A figure of 0 or less turns its limit off. Times are wall-clock seconds since 1970.
+// attempts. At least the settings' i_redialgap seconds on hook before the same number again; after
+// the settings' i_redialmaxfail failed dials (busy retries count) none for the settings'
+// i_redialhold seconds; at most the settings' i_redialmaxcalls dials in any i_redialwindow seconds.
+// A call that connected clears the failures. A figure of 0 or less turns its limit off. Times are
+// wall-clock seconds since 1970.
 #pragma once
 #include <cstdint>
 #include <string>

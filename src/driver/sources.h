@@ -11,7 +11,7 @@ struct madeservice {
   int refused() const { return svc == nullptr; }
 };
 
-// A new instance of the service named c_name (gc_service, as the settings give it), for one
+// A new instance of the service named c_name (the settings' c_service), for one
 // call: nothing of an earlier call is in it.
 madeservice makeservice(const char* c_name);
 

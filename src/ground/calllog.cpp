@@ -21,7 +21,7 @@ void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) 
 
 // The number as one column: blanks and control characters would split it, so they become "_".
 void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
-  std::snprintf(c_buf, u_size, "%s", gi_direct ? "direct" : c_number);
+  std::snprintf(c_buf, u_size, "%s", thesettings().i_direct ? "direct" : c_number);
   for (char* p = c_buf; *p != '\0'; p++) {
     if (static_cast<unsigned char>(*p) <= ' ') *p = '_';
   }
@@ -96,7 +96,8 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
       c_exit[16];
   logstamp(c_stamp, sizeof c_stamp);
   c_stamp[10] = '\0';  // the date, then the time after it
-  numbercolumn(c_number, sizeof c_number, cs.c_number != nullptr ? cs.c_number : gc_number);
+  numbercolumn(c_number, sizeof c_number,
+               cs.c_number != nullptr ? cs.c_number : thesettings().c_number);
   secs(c_delay, sizeof c_delay, cs.i_delayknown, cs.d_loopdelay, 0);
   secs(c_corr, sizeof c_corr, cs.i_clockset, -cs.d_initialerror, 1);
   std::snprintf(c_passes, sizeof c_passes, "%d", cs.i_loopcount);
@@ -106,6 +107,6 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
   std::snprintf(c_exit, sizeof c_exit, "%d", r.code);
   if (!i_last) std::snprintf(c_exit, sizeof c_exit, "-");
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
-                c_passes, c_error, endword(r.how), c_dur, c_exit, gc_service);
+                c_passes, c_error, endword(r.how), c_dur, c_exit, thesettings().c_service);
   logappend(c_header, c_line);
 }

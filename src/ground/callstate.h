@@ -37,7 +37,7 @@ struct callstate {
   int64_t l_dialat = 0;  // wall-clock seconds when the redial record opened the attempt; 0: none
 
   // what the call log reports of the call
-  const char* c_number = nullptr;  // the number being dialled (null: gc_number)
+  const char* c_number = nullptr;  // the number being dialled (null: the settings' c_number)
   double d_lasterror = NAN;        // the error measured after the last write of the clock, seconds
   int i_delayknown = 0;            // 1 once d_loopdelay is measured
   double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)

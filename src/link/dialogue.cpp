@@ -1,4 +1,4 @@
-// Line-level dialogue on the serial channel gi_port.
+// Line-level dialogue on the serial channel of the settings' i_port.
 //
 // putoutandwaitfor works in passes: each pass takes at most one reply line out of the kit's
 // receive buffer, reading without pause while a line is coming in, compares it with the expected
@@ -39,7 +39,7 @@ int readline(char* c_ss, int64_t t0, int i_timeout) {
   int i_status = 0;
   unsigned u_n = 0;
   for (;;) {
-    int c = asigetc(gi_port);
+    int c = asigetc(thesettings().i_port);
     transcript_byte(c);
     if (c <= 0) {
       if (i_status == 0 || c == asigone) return 0;
@@ -67,7 +67,7 @@ int matchslot(const char* const* c_s, unsigned u_nargs, const char* c_line) {
 int escaped() {
   if (!gfkbhit()) return 0;
   if (getkey() != c_esc) return 0;
-  if (gi_verbose) conprintf(" \nUser Exit ");
+  if (thesettings().i_verbose) conprintf(" \nUser Exit ");
   return 1;
 }
 
@@ -106,7 +106,7 @@ void waitpasses(int i_timeout, Classify classify, waitreply& w) {
   char c_ss[u_linemax + 1];
   int i_readingon = 0;
   for (;;) {
-    if (gi_verbose && !i_readingon) conprintf(">");
+    if (thesettings().i_verbose && !i_readingon) conprintf(">");
     std::memset(c_ss, 0, sizeof(c_ss));
     const int i_got = readline(c_ss, t0, i_timeout);
     const int i_wasreadingon = i_readingon;
@@ -159,17 +159,19 @@ waitreply waitforslot(const char* const* c_s, unsigned u_nargs, int i_timeout) {
 
 }  // namespace
 
-int linegone() { return asiline(gi_port) > 0 || nocarrierread(); }
+int linegone() { return asiline(thesettings().i_port) > 0 || nocarrierread(); }
 
 void putout(const char* c_s, int i_cr) {
-  for (const char* p = c_s; *p != '\0'; p++) asiputc(gi_port, static_cast<unsigned char>(*p));
-  if (i_cr) asiputc(gi_port, c_cr);
+  for (const char* p = c_s; *p != '\0'; p++)
+    asiputc(thesettings().i_port, static_cast<unsigned char>(*p));
+  if (i_cr) asiputc(thesettings().i_port, c_cr);
   transcript_sent(c_s, i_cr);
 }
 
 void flush() {
   delay(u_flushpausems);
-  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
+    transcript_byte(c);
   transcriptflush();  // before a request: nothing is being timed
 }
 
@@ -177,7 +179,7 @@ int getstr(char* c_s, int i_size) {
   // more than i_size + 1 seconds
   const int64_t l_deadline = monotonicns() + (static_cast<int64_t>(i_size) + 1) * l_nspersec + 1;
   if (i_size <= 0) {  // nothing to collect: one character is taken, if one waits
-    asigetc(gi_port);
+    asigetc(thesettings().i_port);
     return 1;
   }
   int u_p = 0;

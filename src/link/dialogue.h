@@ -1,10 +1,10 @@
-// Line-level exchanges on the serial channel gi_port: send a command, discard input, read a
-// reply of known length, and send a command then wait for one of a list of replies.
+// Line-level exchanges on the serial channel of the settings' i_port: send a command, discard
+// input, read a reply of known length, and send a command then wait for one of a list of replies.
 #pragma once
 #include <cstdint>
 
-// 1 when the line on gi_port is gone (asiline: the device went away, or the watched carrier
-// dropped); 0 while it is up.
+// 1 when the line on the settings' i_port is gone (asiline: the device went away, or the watched
+// carrier dropped); 0 while it is up.
 int linegone();
 
 // Queues each character of c_s, then a CR when i_cr is nonzero. Never a line feed.

@@ -22,7 +22,7 @@ constexpr unsigned u_athpollms = 100;  // between looks for the OK
 
 // Reads what waits into a line at a time, without pause; 1 once a line reads as OK (or 0).
 int okcame(char* c_line, unsigned& u_n, unsigned u_max) {
-  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) {
+  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port)) {
     transcript_byte(c);
     if (c == '\r' || c == '\n') {
       int32_t l_rate = 0;
@@ -50,19 +50,22 @@ void athwait() {
 }  // namespace
 
 void guardescape() {
+  const settings& set = thesettings();
   delay(u_guardms);
-  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
   putout("+++", 0);
-  const unsigned u_sendms = 3u * 10u * 1000u / static_cast<unsigned>(gi_baud > 0 ? gi_baud : 300);
+  const unsigned u_sendms =
+      3u * 10u * 1000u / static_cast<unsigned>(set.i_baud > 0 ? set.i_baud : 300);
   delay(u_sendms + u_guardms);  // the guard time counts from the last '+' on the line
   // the escape's OK, or what the far end still sent
-  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
   athwait();
 }
 
 void dropdtr() {
-  if (asiline(gi_port) == 1) return;  // the device itself went away: it has no DTR to drop
-  if (asidtr(gi_port, 0) == 0) delay(u_dtrlowms);
+  if (asiline(thesettings().i_port) == 1)
+    return;  // the device itself went away: it has no DTR to drop
+  if (asidtr(thesettings().i_port, 0) == 0) delay(u_dtrlowms);
 }
 
 void hangupcommandmode() {
@@ -76,14 +79,14 @@ void hangupmodem(int i_nocarrier) {
 }
 
 int hangup(int (*farhangup)()) {
-  if (gi_direct) return 0;
+  if (thesettings().i_direct) return 0;
   if (linegone()) {  // the call is gone already; DTR goes down all the same (a lost carrier)
     watchnocarrier(0);
     dropdtr();
     return 0;
   }
-  asiwatchcd(gi_port, 0);  // the carrier drops now as it should
-  watchnocarrier(0);       // and the modem's NO CARRIER is the answer to the source's words
+  asiwatchcd(thesettings().i_port, 0);  // the carrier drops now as it should
+  watchnocarrier(0);  // and the modem's NO CARRIER is the answer to the source's words
   const int i_r = farhangup();
   const int i_nocarrier = nocarriersaid();
   if (i_r < 0) {

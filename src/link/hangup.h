@@ -1,4 +1,4 @@
-// Hanging up the modem on gi_port: the source's words, the guard-time escape, DTR low.
+// Hanging up the modem on the settings' i_port: the source's words, the guard-time escape, DTR low.
 #pragma once
 
 // Ends a connected call: stops watching the carrier and runs the time source's hang-up,

@@ -26,19 +26,19 @@ int nocarriersaid() { return g_nocarrier.i_said; }
 
 int heardnocarrier(const char* c_text, size_t n) {
   int32_t l_rate = 0;
-  if (gi_direct || readmodemword(c_text, n, l_rate) != mw_nocarrier) return 0;
+  if (thesettings().i_direct || readmodemword(c_text, n, l_rate) != mw_nocarrier) return 0;
   g_nocarrier.i_said = 1;
   return 1;
 }
 
 int nextstamped(int64_t& l_at, int64_t l_deadline_ns) {
   for (;;) {
-    const int c = asigetcstamp(gi_port, &l_at);
+    const int c = asigetcstamp(thesettings().i_port, &l_at);
     transcript_byte(c);
     if (c > 0) return c;
     if (c == asigone) return asigone;
     if (c == 0) continue;  // a NUL is no byte
-    const int i_w = asiwaitc(gi_port, l_deadline_ns);
+    const int i_w = asiwaitc(thesettings().i_port, l_deadline_ns);
     if (i_w == asigone) return asigone;
     if (i_w <= 0) return 0;
   }

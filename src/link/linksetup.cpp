@@ -34,24 +34,27 @@ constexpr int64_t i_nspersec = 1000000000;
 
 // The port's parameters, then the port opened. goon, or noport with the kit's code.
 callresult openport() {
-  if (gi_verbose) conprintf(" Trying to open port ");
+  const settings& set = thesettings();
+  if (set.i_verbose) conprintf(" Trying to open port ");
   portrow row = portparams();
-  if (gi_port == 2 || gi_port == 3 || gi_specialirq) {
-    int i_r = asisetv(gi_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0, 0, 0, 0, 0);
+  if (set.i_port == 2 || set.i_port == 3 || set.i_specialirq) {
+    int i_r =
+        asisetv(set.i_port, row.i_addr8250, row.i_intn, i_picbase, row.i_irq, 2, 0, 0, 0, 0, 0);
     if (i_r != 0) {
       conprintf(" CANNOT SET PORT PARAMETERS \n");
       conerror("COM%d: the port parameters were refused (interrupt line %d, at most 7)",
-               gi_port + 1, row.i_irq);
+               set.i_port + 1, row.i_irq);
       return {callend::noport, i_r};
     }
   }
-  int i_r = asiopen(gi_port, 7, i_bufsize, i_bufsize, gi_baud, 0, 1, 8, 1, 1);
+  int i_r = asiopen(set.i_port, 7, i_bufsize, i_bufsize, set.i_baud, 0, 1, 8, 1, 1);
   if (i_r != 0) {
-    if (gi_verbose) conprintf(" ! Cannot Open port %1d !\n", gi_port + 1);
+    if (set.i_verbose) conprintf(" ! Cannot Open port %1d !\n", set.i_port + 1);
     return {callend::noport, i_r};
   }
-  if (gi_verbose)
-    conprintf(" Successfully opened port %1d           \n%s", gi_port + 1, portnotes(gi_port));
+  if (set.i_verbose)
+    conprintf(" Successfully opened port %1d           \n%s", set.i_port + 1,
+              portnotes(set.i_port));
   return goon;
 }
 
@@ -63,17 +66,17 @@ callresult escaped() { return {callend::esc, 1}; }
 // that ended on a reply has not looked at the line since; one that ended without says so.
 callresult failed(callend e, const char* c_message, const waitreply& w) {
   if (w.i_gone || (w.i_result != 0 && linegone())) return {callend::linegone, 1};
-  if (gi_verbose) conprintf("%s", c_message);
+  if (thesettings().i_verbose) conprintf("%s", c_message);
   return {e, 1};
 }
 
 callresult checkmodem(const dialstring& ds) {
-  if (gi_verbose) conprintf(" Connecting to modem ... ");
+  if (thesettings().i_verbose) conprintf(" Connecting to modem ... ");
   const char* const c_ok[] = {"OK", "0"};
   const waitreply w = putoutandwaitlist("AT", 1, 10, c_ok, 2);
   if (w.i_result == i_escaped) return escaped();
   if (w.i_result > 0) {
-    if (gi_verbose) conprintf(" Modem is There [%s]\n", ds.c_text);
+    if (thesettings().i_verbose) conprintf(" Modem is There [%s]\n", ds.c_text);
     return goon;
   }
   return failed(callend::nomodem, " Modem not Responding: Exiting Program\n", w);
@@ -84,25 +87,26 @@ callresult checkmodem(const dialstring& ds) {
 // flush would discard it.
 void pausesecond() {
   const int64_t l_end = monotonicns() + i_nspersec;
-  while (asiwaitc(gi_port, l_end) == 1) transcript_byte(asigetc(gi_port));
+  while (asiwaitc(thesettings().i_port, l_end) == 1) transcript_byte(asigetc(thesettings().i_port));
 }
 
 // After a busy result: the end once the dials allowed (three, or fewer when the redial rule
 // says so) are made, or a wait of about 30 s (the rule's gap when longer) that Esc and a line
 // that goes end.
 callresult busypause(const callstate& cs, const waitreply& w) {
+  const settings& set = thesettings();
   if (cs.i_dials >= cs.i_dialsallowed) {
     if (cs.i_dials >= i_attempts || linegone()) {
       return failed(callend::busy, " BUSY : TERMINATING AFTER 3 TRIES \n", w);
     }
-    if (gi_verbose) {
+    if (set.i_verbose) {
       conprintf(" BUSY : TERMINATING AFTER %d TRIES (THE REDIAL RULE ALLOWS NO MORE) \n",
                 cs.i_dials);
     }
     return {callend::busy, 1};
   }
-  if (gi_verbose) conprintf(" Press Esc to terminate \n");
-  const int i_secs = gi_redialgap > i_busypausesecs ? gi_redialgap : i_busypausesecs;
+  if (set.i_verbose) conprintf(" Press Esc to terminate \n");
+  const int i_secs = set.i_redialgap > i_busypausesecs ? set.i_redialgap : i_busypausesecs;
   for (int i = 0; i < i_secs; i++) {
     if (gfkbhit() && getkey() == c_esc) {
       conprintf(" User Exit: Terminating \n");
@@ -117,7 +121,7 @@ callresult busypause(const callstate& cs, const waitreply& w) {
 // A connect's rate against the service's lowest: the rate named, or the port's speed when the
 // modem named none. goon, or lowrate after hanging up (the modem is online).
 callresult checkrate(int32_t l_rate, int i_minbaud) {
-  const int32_t l_speed = l_rate > 0 ? l_rate : gi_baud;
+  const int32_t l_speed = l_rate > 0 ? l_rate : thesettings().i_baud;
   if (l_speed >= i_minbaud) return goon;
   hangupmodem(0);
   conprintf(" CONNECTED at %ld baud, below the %d baud that the service needs - TERMINATING \n",
@@ -131,7 +135,7 @@ callresult barred(const callstate& cs, const waitreply& w) {
   if (linegone()) return {callend::linegone, 1};
   char c_word[4 * u_linemax + 1];
   showtext(c_word, sizeof c_word, w.c_line);
-  if (gi_verbose) {
+  if (thesettings().i_verbose) {
     conprintf(" %s - THE MODEM WILL NOT DIAL THIS NUMBER \n", c_word);
   } else {
     conerror("the modem will not dial %s (%s): not dialled again", cs.c_number, c_word);
@@ -142,7 +146,7 @@ callresult barred(const callstate& cs, const waitreply& w) {
 // A person or a voice machine answered: the modem is off hook in command mode and hangs up now.
 callresult voice() {
   hangupcommandmode();
-  if (gi_verbose) conprintf(" VOICE - HANGING UP \n");
+  if (thesettings().i_verbose) conprintf(" VOICE - HANGING UP \n");
   return {callend::voice, 1};
 }
 
@@ -150,8 +154,9 @@ callresult voice() {
 // busy line ends the call. Sets cs.tstart at the connection and l_rate to the rate the modem
 // named (0: none); counts the dials made in cs.i_dials.
 callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_rate) {
-  asidtr(gi_port, 1);  // low after a hang-up of an earlier number; the modem is deaf then
-  watchnocarrier(0);   // until the connection the modem's NO CARRIER is a dial's result
+  asidtr(thesettings().i_port,
+         1);          // low after a hang-up of an earlier number; the modem is deaf then
+  watchnocarrier(0);  // until the connection the modem's NO CARRIER is a dial's result
   for (;;) {
     flush();
     cs.i_dials++;
@@ -161,8 +166,8 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
       case mw_connect:
         if (callresult r = checkrate(l_rate, i_minbaud); r.ends()) return r;
         openstretch(cs);
-        asiwatchcd(gi_port, 1);  // from now on a carrier that drops ends the call
-        watchnocarrier(1);       // and so does the modem's NO CARRIER
+        asiwatchcd(thesettings().i_port, 1);  // from now on a carrier that drops ends the call
+        watchnocarrier(1);                    // and so does the modem's NO CARRIER
         return goon;
       case mw_nocarrier:
         return failed(callend::nocarrier, " NO CARRIER - TERMINATING \n", w);
@@ -192,25 +197,27 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
 }  // namespace
 
 int builddialstring(const char* c_number, dialstring& ds) {
+  const settings& set = thesettings();
   ds = dialstring{};
-  size_t u_prefixlen = std::strlen(gc_prefix);
+  size_t u_prefixlen = std::strlen(set.c_prefix);
   size_t u_numberlen = std::strlen(c_number);
   if (u_prefixlen + u_numberlen >= sizeof(ds.c_text)) {
-    conerror("%s%s: dial string too long (%u characters, at most %u)", gc_prefix, c_number,
+    conerror("%s%s: dial string too long (%u characters, at most %u)", set.c_prefix, c_number,
              static_cast<unsigned>(u_prefixlen + u_numberlen),
              static_cast<unsigned>(sizeof(ds.c_text) - 1));
     return -1;
   }
-  std::memcpy(ds.c_text, gc_prefix, u_prefixlen);
+  std::memcpy(ds.c_text, set.c_prefix, u_prefixlen);
   std::memcpy(ds.c_text + u_prefixlen, c_number, u_numberlen + 1);
   return 0;
 }
 
 portrow portparams() {
-  portrow row = porttable[gi_port];
-  if (gi_hwirq > 0) {
-    row.i_irq = gi_hwirq;
-    row.i_intn = gi_hwirq + 8;
+  const settings& set = thesettings();
+  portrow row = porttable[set.i_port];
+  if (set.i_hwirq > 0) {
+    row.i_irq = set.i_hwirq;
+    row.i_intn = set.i_hwirq + 8;
   }
   return row;
 }
@@ -219,7 +226,7 @@ callresult openlink(int& i_opened, const dialstring& ds) {
   i_opened = 0;
   if (callresult r = openport(); r.ends()) return r;
   i_opened = 1;
-  if (gi_direct) {
+  if (thesettings().i_direct) {
     conprintf(" After Modem \n");
     return goon;
   }
@@ -227,8 +234,9 @@ callresult openlink(int& i_opened, const dialstring& ds) {
 }
 
 callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
-  if (gi_verbose) conprintf(" ");
-  if (gi_direct) {
+  const settings& set = thesettings();
+  if (set.i_verbose) conprintf(" ");
+  if (set.i_direct) {
     conprintf(" after dialling ");
     openstretch(cs);
     return goon;
@@ -243,7 +251,7 @@ callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
     }
     return r;
   }
-  if (!gi_verbose) return goon;
+  if (!set.i_verbose) return goon;
   if (l_rate > 0) {
     conprintf(" CONNECTED at %ld baud                \n\n", static_cast<long>(l_rate));
   } else {

@@ -3,14 +3,14 @@
 #include "ground/callstate.h"
 #include "link/hangup.h"  // hangup(), which ends a connected call
 
-// The dial string of one number: gc_prefix followed by the number (at most 47 characters).
-// Built once by builddialstring(); shown by openlink() and dialled by dialnumber().
+// The dial string of one number: the settings' c_prefix followed by the number (at most 47
+// characters). Built once by builddialstring(); shown by openlink() and dialled by dialnumber().
 struct dialstring {
   char c_text[48] = {};
 };
 
-// Builds ds from gc_prefix and c_number. 0, or -1 with a line on stderr (ds left empty) when the
-// text would be more than 47 characters, so that a cut-off number is never dialled.
+// Builds ds from the settings' c_prefix and c_number. 0, or -1 with a line on stderr (ds left
+// empty) when the text would be more than 47 characters, so that a cut-off number is never dialled.
 int builddialstring(const char* c_number, dialstring& ds);
 
 // One row of the port table.
@@ -20,8 +20,8 @@ struct portrow {
   int i_irq;       // IRQ line
 };
 
-// The port table row for gi_port, with /I applied (gi_hwirq > 0 replaces the IRQ line and
-// makes the vector gi_hwirq + 8).
+// The port table row for the settings' i_port, with /I applied (the settings' i_hwirq > 0 replaces
+// the IRQ line and makes the vector i_hwirq + 8).
 portrow portparams();
 
 // Opens the port and checks the modem (with /D only opens the port), showing ds when verbose;
@@ -31,8 +31,8 @@ callresult openlink(int& i_opened, const dialstring& ds);
 
 // Dials ds until the modem reports a connection (with /D only marks the call's
 // start), in any of the forms modems send (CONNECT, CONNECT 2400/ARQ, numeric 1, 5, 10, ...).
-// A connect below i_minbaud (bits per second: the rate it names, or gi_baud when it names none)
-// is hung up and ends with lowrate. A busy line is dialled again after a pause until
+// A connect below i_minbaud (bits per second: the rate it names, or the settings' i_baud when it
+// names none) is hung up and ends with lowrate. A busy line is dialled again after a pause until
 // cs.i_dialsallowed dials are made (cs.i_dials counts them). goon with the carrier watched and
 // cs.tstart set; or busy, nocarrier, nodialtone, noanswer, noconnect, lowrate, refused (ERROR),
 // barred (DELAYED, BLACKLISTED, BLACKLIST FULL), voice, esc or linegone (code 1), DTR left low

@@ -128,14 +128,16 @@ TEST(Calendar, LocalTimeAndDayCarry) {
       {82800, 3600, 0, 1},      {1800, -3600, 84600, -1}, {86399, 0, 86399, 0},     {0, 0, 0, 0},
       {84600, -5400, 79200, 0}, {0, -71940, 14460, -1},   {86399, 71940, 71939, 1},
   };
-  const int32_t l_saved = gl_advancesecs;
+  const settings saved = thesettings();
   for (const auto& c : cases) {
-    gl_advancesecs = c.advance;
+    settings s = saved;
+    s.l_advancesecs = c.advance;
+    putsettings(s);
     int i_carry = 7;
     EXPECT_EQ(loctime(c.s, i_carry), c.local) << c.s << " " << c.advance;
     EXPECT_EQ(i_carry, c.carry) << c.s << " " << c.advance;
   }
-  gl_advancesecs = l_saved;
+  putsettings(saved);
 }
 
 }  // namespace

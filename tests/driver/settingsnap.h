@@ -47,32 +47,33 @@ inline void PrintTo(const snapshot& s, std::ostream* os) {
 }
 
 inline snapshot takesnapshot() {
+  const settings& set = thesettings();
   snapshot s;
-  s.number = gc_number;
-  s.prefix = gc_prefix;
-  s.port = gi_port;
-  s.hwirq = gi_hwirq;
-  s.specialirq = gi_specialirq;
-  s.verbose = gi_verbose;
-  s.biostime = gi_biostime;
-  s.dontwait = gi_dontwait;
-  s.direct = gi_direct;
-  s.timeout = gi_timeout;
-  s.tolerance = gd_tolerance;
-  s.advancesecs = gl_advancesecs;
-  s.beforemidnight = gu_beforemidnight;
-  s.markeradvance = gd_markeradvance;
-  s.measureonly = gi_measureonly;
-  s.ntpfeed = gi_ntpfeed;
-  s.ntptarget = gc_ntptarget;
-  s.service = gc_service;
-  s.baud = gi_baud;
-  for (int i = 0; i < gi_nfallbacks; ++i) s.fallbacks.push_back(gc_fallback[i]);
-  s.redialgap = gi_redialgap;
-  s.redialmaxfail = gi_redialmaxfail;
-  s.redialhold = gi_redialhold;
-  s.redialmaxcalls = gi_redialmaxcalls;
-  s.redialwindow = gi_redialwindow;
+  s.number = set.c_number;
+  s.prefix = set.c_prefix;
+  s.port = set.i_port;
+  s.hwirq = set.i_hwirq;
+  s.specialirq = set.i_specialirq;
+  s.verbose = set.i_verbose;
+  s.biostime = set.i_biostime;
+  s.dontwait = set.i_dontwait;
+  s.direct = set.i_direct;
+  s.timeout = set.i_timeout;
+  s.tolerance = set.d_tolerance;
+  s.advancesecs = set.l_advancesecs;
+  s.beforemidnight = set.u_beforemidnight;
+  s.markeradvance = set.d_markeradvance;
+  s.measureonly = set.i_measureonly;
+  s.ntpfeed = set.i_ntpfeed;
+  s.ntptarget = set.c_ntptarget;
+  s.service = set.c_service;
+  s.baud = set.i_baud;
+  for (int i = 0; i < set.i_nfallbacks; ++i) s.fallbacks.push_back(set.c_fallback[i]);
+  s.redialgap = set.i_redialgap;
+  s.redialmaxfail = set.i_redialmaxfail;
+  s.redialhold = set.i_redialhold;
+  s.redialmaxcalls = set.i_redialmaxcalls;
+  s.redialwindow = set.i_redialwindow;
   return s;
 }
 

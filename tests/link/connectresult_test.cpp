@@ -62,7 +62,7 @@ TEST(ConnectResult, RateShownAndCheckedAgainstTheServicesLowest) {
     sim::record r = sim::runfn(o,
                                [&] {
                                  dialstring ds;
-                                 builddialstring(gc_number, ds);
+                                 builddialstring(thesettings().c_number, ds);
                                  got = linksetup(cs, c.minbaud, ds);
                                },
                                {"zavtime", prefix, "/R" + std::to_string(c.portbaud), "0123"});
@@ -102,7 +102,7 @@ TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
     sim::record r = sim::runfn(o,
                                [&] {
                                  dialstring ds;
-                                 builddialstring(gc_number, ds);
+                                 builddialstring(thesettings().c_number, ds);
                                  got = linksetup(cs, 300, ds);
                                },
                                {"zavtime", "0123"});

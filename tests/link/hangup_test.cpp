@@ -155,7 +155,7 @@ TEST(HangUp, TheEscapeNeedsItsGuardTimes) {
     sim::record r = sim::runfn(o,
                                [&] {
                                  dialstring ds;
-                                 builddialstring(gc_number, ds);
+                                 builddialstring(thesettings().c_number, ds);
                                  if (linksetup(cs, 300, ds).ends()) return;
                                  if (!c.early && !c.late) {
                                    guardescape();

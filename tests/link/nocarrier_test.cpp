@@ -31,7 +31,9 @@ TEST(NoCarrierText, IsTheLineGoneOnlyWhileTheCallIsWatched) {
     int gone = -1, after = -1;
     sim::options o = support::scripted({{0.1, c.text}});
     sim::runfn(o, [&] {
-      gi_direct = c.direct;
+      settings s = thesettings();
+      s.i_direct = c.direct;
+      putsettings(s);
       watchnocarrier(c.watched);
       stampedline ln;
       first = readstampedline(ln, monotonicns() + 1000000000);

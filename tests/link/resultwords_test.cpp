@@ -64,7 +64,7 @@ TEST(ResultWords, EachEndsTheNumberAsListedAndLeavesTheModemOnHook) {
     const sim::record r = sim::runfn(o,
                                      [&] {
                                        dialstring ds;
-                                       builddialstring(gc_number, ds);
+                                       builddialstring(thesettings().c_number, ds);
                                        got = linksetup(cs, 300, ds);
                                      },
                                      {"zavtime", prefix, "0123"});
@@ -100,9 +100,9 @@ TEST(ResultWords, ABarredNumberSaysTheModemsWord) {
           o,
           [&] {
             callstate cs{};
-            cs.c_number = gc_number;
+            cs.c_number = thesettings().c_number;
             dialstring ds;
-            builddialstring(gc_number, ds);
+            builddialstring(thesettings().c_number, ds);
             linksetup(cs, 300, ds);
           },
           args);

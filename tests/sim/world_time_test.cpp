@@ -161,8 +161,8 @@ TEST(WorldTime, RunsDoNotLeakIntoEachOther) {
   EXPECT_EQ(k, 0);
   EXPECT_EQ(r.sent, "");
   EXPECT_EQ(r.console, "");
-  EXPECT_EQ(gc_number[0], '\0');
-  EXPECT_EQ(gl_advancesecs, 0);
+  EXPECT_EQ(thesettings().c_number[0], '\0');
+  EXPECT_EQ(thesettings().l_advancesecs, 0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ dateresult date(sourcestate&, sourcedate& sd) {
 markerresult nextmarker(sourcestate&, sample& m) {
   std::string digits;
   for (int i_polls = 0; i_polls < 3000; ++i_polls) {
-    const int c = asigetc(gi_port);
+    const int c = asigetc(thesettings().i_port);
     if (c == '*' && digits.size() == 5) {
       m.l_arrivalns = monotonicns();
       m.ul_second = static_cast<uint32_t>(std::atoi(digits.c_str()));

@@ -54,7 +54,7 @@ enum actsread { read_good, read_none, read_gone };
 
 // Sends each marker back at once, as the service asks, so that it can measure the line.
 void returnmarker(int c) {
-  if (c == '*' || c == '#') asiputc(gi_port, c);
+  if (c == '*' || c == '#') asiputc(thesettings().i_port, c);
 }
 
 // The index of the line's last character before its CR and LF (the marker of a time line).
@@ -84,7 +84,8 @@ const char* refusal(actsresult r) {
 
 void refuse(actsreading& st, const char* c_why) {
   ++st.i_refused;
-  if (gi_verbose) conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
+  if (thesettings().i_verbose)
+    conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
 }
 
 int64_t secondcount(const actsline& a) {
@@ -134,7 +135,7 @@ const char* leapmeaning(uint16_t u_leap) {
 
 // The daylight-saving code and the leap-second notice, when verbose, whenever they change.
 void shownotices(actsreading& st, const actsline& a) {
-  if (!gi_verbose || (a.u_tt == st.u_showntt && a.u_leap == st.u_shownleap)) return;
+  if (!thesettings().i_verbose || (a.u_tt == st.u_showntt && a.u_leap == st.u_shownleap)) return;
   st.u_showntt = a.u_tt;
   st.u_shownleap = a.u_leap;
   conprintf(" ACTS: TT %02u (%s), L %u (%s), DUT1 %+.1f s \n", unsigned{a.u_tt}, ttmeaning(a.u_tt),
@@ -188,7 +189,7 @@ std::unique_ptr<sourcestate> actsstate() { return std::make_unique<actsreading>(
 
 callresult actshandshake(sourcestate& s) {
   actsreading& st = static_cast<actsreading&>(s);
-  if (gi_verbose) conprintf("\n Waiting for the ACTS time code ");
+  if (thesettings().i_verbose) conprintf("\n Waiting for the ACTS time code ");
   actsline a;
   int64_t l_at = 0;
   const actsread r = readgood(st, monotonicns() + l_firstlinens, a, l_at);
@@ -197,7 +198,7 @@ callresult actshandshake(sourcestate& s) {
     conprintf(" No ACTS time code came \n");
     return {callend::nostatus, 1};
   }
-  if (gi_verbose) {
+  if (thesettings().i_verbose) {
     conprintf(" Got [%04u-%02u-%02u %02u:%02u:%02u UTC] \n", unsigned{a.u_year},
               unsigned{a.u_month}, unsigned{a.u_day}, unsigned{a.u_hour}, unsigned{a.u_min},
               unsigned{a.u_sec});
@@ -209,8 +210,9 @@ callresult actshandshake(sourcestate& s) {
 // The service measures the line from the markers sent back; the program waits up to 10 s for
 // its first calibrated marker ('#') and goes on with the default advance without one.
 delayresult actsdelay(sourcestate& s) {
+  const settings& set = thesettings();
   actsreading& st = static_cast<actsreading&>(s);
-  if (gi_verbose) conprintf(" Returning markers for the service to measure the line ");
+  if (set.i_verbose) conprintf(" Returning markers for the service to measure the line ");
   const int64_t l_until = monotonicns() + l_calibratens;
   for (;;) {
     actsline a;
@@ -219,10 +221,10 @@ delayresult actsdelay(sourcestate& s) {
     if (r == read_gone) return {{callend::linegone, 1}, {}};
     if (r == read_none) break;
     if (a.c_mark == '#') {
-      if (gi_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
+      if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
       return {};
     }
-    if (gi_verbose) conprintf("*");
+    if (set.i_verbose) conprintf("*");
   }
   conprintf(
       " No calibrated marker (#) within %d s: going on with the service's %.0f ms advance (/M "

@@ -60,7 +60,7 @@ int64_t secondstart(const stampedline& ln, size_t u_len) {
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
 // differs from what was said last (verbose only).
 void showzone(eurostate& st, const euro::line& l) {
-  if (!gi_verbose || (l.zone == st.c_shownzone && l.leap == st.c_shownleap)) return;
+  if (!thesettings().i_verbose || (l.zone == st.c_shownzone && l.leap == st.c_shownleap)) return;
   st.c_shownzone = l.zone;
   st.c_shownleap = l.leap;
   const int i_off = l.offset_min;
@@ -80,7 +80,8 @@ void showzone(eurostate& st, const euro::line& l) {
 // Counts a refused line and says why (verbose only).
 void refuse(eurostate& st, const char* c_why) {
   st.i_refused++;
-  if (gi_verbose) conprintf(" Time code line not used (%s), %d so far \n", c_why, st.i_refused);
+  if (thesettings().i_verbose)
+    conprintf(" Time code line not used (%s), %d so far \n", c_why, st.i_refused);
 }
 
 enum got { got_usable, got_notused, got_none, got_gone };

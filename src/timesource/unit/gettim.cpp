@@ -55,7 +55,8 @@ int markerarrival(const capture& cp, int m, int64_t& l_at) {
     conprintf(" Time message stamped late: pass not used \n");
     return 0;
   }
-  if (gi_verbose) conprintf(" Time message not back to back: marker stamped on its own \n");
+  if (thesettings().i_verbose)
+    conprintf(" Time message not back to back: marker stamped on its own \n");
   l_at = cp.l_at[m];
   return 1;
 }

@@ -27,19 +27,20 @@ int64_t nsof(double d_s) { return static_cast<int64_t>(d_s * 1e9); }
 
 // Drops whatever waits in the receive buffer.
 void dropwaiting() {
-  for (int c = asigetc(gi_port); c > 0; c = asigetc(gi_port)) transcript_byte(c);
+  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
+    transcript_byte(c);
 }
 
 // Waits for a "$" until l_deadline, dropping anything else: 1 with its arrival in l_at, 0 at
 // the deadline or when the line is gone.
 int echoarrival(int64_t l_deadline, int64_t& l_at) {
   for (;;) {
-    const int i_c = asigetcstamp(gi_port, &l_at);
+    const int i_c = asigetcstamp(thesettings().i_port, &l_at);
     transcript_byte(i_c);
     if (i_c == '$') return 1;
     if (i_c == asigone) return 0;
     if (i_c >= 0) continue;
-    const int i_w = asiwaitc(gi_port, l_deadline);
+    const int i_w = asiwaitc(thesettings().i_port, l_deadline);
     if (i_w <= 0) return 0;
   }
 }
@@ -83,16 +84,17 @@ int measure(double& d_d) {
 }
 
 delayresult loopdelay() {
+  const settings& set = thesettings();
   const double d_tol = 1.5 * chartime();
   std::vector<double> v_runs;
   size_t u_want = u_maxruns;
   int i_repeats = 0;
 
-  if (gi_verbose) conprintf(" Measuring Loop Delay ");
+  if (set.i_verbose) conprintf(" Measuring Loop Delay ");
   flush();
   const int64_t l_start = monotonicns();
   while (v_runs.size() < u_want) {
-    if (gi_verbose) conprintf("#");
+    if (set.i_verbose) conprintf("#");
     double d_run = 0.0;
     if (measure(d_run) != 0) {
       if (linegone()) return {{callend::linegone, 1}, {}};
@@ -115,6 +117,6 @@ delayresult loopdelay() {
   for (double d : v_runs) d_sum += d;
   const double d_mean = d_sum / static_cast<double>(v_runs.size());
   transcript_note("loop delay %.4f s, the mean of %zu runs", d_mean, v_runs.size());
-  if (gi_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
+  if (set.i_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
   return {goon, {d_mean, d_mean, 1}};
 }

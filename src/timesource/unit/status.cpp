@@ -31,16 +31,17 @@ int askstatus(char* c_st) {
 }  // namespace
 
 callresult statuscheck() {
+  const settings& set = thesettings();
   char c_st[2] = " ";  // not reset between tries: a bare CR leaves the blank
 
   flush();  // input is discarded once, before the first try only
-  if (gi_verbose) conprintf(" Checking Status ");
+  if (set.i_verbose) conprintf(" Checking Status ");
   if (askstatus(c_st) == 1) {
-    if (gi_verbose) conprintf(" Got Status .. OK               \n");
+    if (set.i_verbose) conprintf(" Got Status .. OK               \n");
     return goon;
   }
   if (linegone()) return {callend::linegone, 1};
-  if (gi_verbose) {
+  if (set.i_verbose) {
     conprintf(" No Status Reply from Time Unit : Terminating\n");
     char c_shown[8];
     conprintf(" Status is {%s} \n", showtext(c_shown, sizeof c_shown, c_st));
