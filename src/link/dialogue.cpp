@@ -186,7 +186,8 @@ int getstr(char* c_s, int i_size) {
   for (;;) {
     int64_t l_at = 0;
     const int c = nextstamped(l_at, l_deadline);  // sleeps until a byte or the limit
-    if (c == asigone || c == 0) return 0;
+    if (c == asigone) return getstr_gone;
+    if (c == 0) return 0;
     if (c == c_cr) return 1;
     if (c >= c_firstprintable && u_p < i_size) c_s[u_p++] = static_cast<char>(c);
     if (u_p >= i_size) return 1;

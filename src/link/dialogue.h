@@ -15,9 +15,10 @@ void flush();
 
 // Collects at most i_size printable characters into c_s (no terminator written), sleeping in
 // the serial kit's wait between them.
-// 1 at a CR or at the limit, 0 when i_size + 1 seconds (monotonic clock) passed or the line is
-// gone.
+// 1 at a CR or at the limit, 0 when i_size + 1 seconds (monotonic clock) passed, getstr_gone
+// when the line is gone (nothing more can come).
 int getstr(char* c_s, int i_size);
+constexpr int getstr_gone = 2;
 
 constexpr int i_escaped = -1;
 constexpr unsigned u_linemax = 100;  // printable characters of one reply line

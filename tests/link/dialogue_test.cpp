@@ -233,6 +233,27 @@ TEST(Getstr, LimitsTimeOutAndWhatStaysInTheBuffer) {
   }
 }
 
+// A line that goes while a reply is awaited ends the read at once with its own result, not as
+// a time-out that the caller must tell apart by asking the line again.
+TEST(Getstr, ALineThatGoesIsItsOwnResult) {
+  sim::options o = scripted({{0.0, "AB"}});
+  o.device_gone_s = 0.7;
+  int i_result = -1;
+  double d_done = -1;
+  char c_buf[9] = "########";
+  sim::runfn(o,
+             [&] {
+               openport();
+               delay(200);
+               i_result = getstr(c_buf, 7);
+               d_done = sim::now_s();
+             },
+             {"zavtime", "0123"});
+  EXPECT_EQ(i_result, getstr_gone);
+  EXPECT_EQ(std::string(c_buf), "AB######");
+  EXPECT_NEAR(d_done, 0.7, 0.01);
+}
+
 TEST(Flush, PausesThenDiscardsUpToANul) {
   sim::options o = scripted({{0.1, std::string("AB\0CD", 5)}});
   int i_next = -2;

@@ -39,7 +39,9 @@ int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1)
   flush();
   putout("D", 1);
   l_tt = monotonicns();  // read before any reply: it dates the request
-  if (getstr(c_datestr, 7) == 0) return 0;
+  const int i_got = getstr(c_datestr, 7);
+  if (i_got == getstr_gone) return getthedate_gone;
+  if (i_got == 0) return 0;
   if (validdate(c_datestr, u_year, u_month, u_date) == 0) return 0;
   u_yr1 = u_year;
   u_mn1 = u_month;

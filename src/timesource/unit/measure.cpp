@@ -31,17 +31,18 @@ void dropwaiting() {
     transcript_byte(c);
 }
 
-// Waits for a "$" until l_deadline, dropping anything else: 1 with its arrival in l_at, 0 at
-// the deadline or when the line is gone.
+// Waits for a "$" until l_deadline, dropping anything else: 0 with its arrival in l_at, 1 at
+// the deadline, measure_gone when the line is gone.
 int echoarrival(int64_t l_deadline, int64_t& l_at) {
   for (;;) {
     const int i_c = asigetcstamp(thesettings().i_port, &l_at);
     transcript_byte(i_c);
-    if (i_c == '$') return 1;
-    if (i_c == asigone) return 0;
+    if (i_c == '$') return 0;
+    if (i_c == asigone) return measure_gone;
     if (i_c >= 0) continue;
     const int i_w = asiwaitc(thesettings().i_port, l_deadline);
-    if (i_w <= 0) return 0;
+    if (i_w == asigone) return measure_gone;
+    if (i_w <= 0) return 1;
   }
 }
 
@@ -75,12 +76,12 @@ int measure(double& d_d) {
   putout("$", 0);
   const int64_t l_sent = l_queued + nsof(d_char);  // the "$"'s stop bit has left
   int64_t l_echo = 0;
-  const int i_got = echoarrival(l_queued + l_echowaitns, l_echo);
+  const int i_r = echoarrival(l_queued + l_echowaitns, l_echo);
   // Out and back is the line's delay twice and the echo's character time; one way is then the
   // line's delay and one character time.
-  const double d_round = (i_got ? static_cast<double>(l_echo - l_sent) : l_echowaitns) * 1e-9;
+  const double d_round = (i_r == 0 ? static_cast<double>(l_echo - l_sent) : l_echowaitns) * 1e-9;
   d_d = (d_round + d_char) / 2.0;
-  return i_got ? 0 : 1;
+  return i_r;
 }
 
 delayresult loopdelay() {
@@ -96,8 +97,8 @@ delayresult loopdelay() {
   while (v_runs.size() < u_want) {
     if (set.i_verbose) conprintf("#");
     double d_run = 0.0;
-    if (measure(d_run) != 0) {
-      if (linegone()) return {{callend::linegone, 1}, {}};
+    if (const int i_r = measure(d_run); i_r != 0) {
+      if (i_r == measure_gone) return {{callend::linegone, 1}, {}};
       conprintf("\n Connection lost while measuring loop time \n");
       return {{callend::nodelay, 1}, {}};
     }

@@ -9,23 +9,25 @@
 
 namespace {
 
-// Asks for the status, once more after a 5000 ms pause when no reply came. 1 when the reply
-// is "G" or "P". c_st keeps the last character received (a blank when none came). A line that
-// is gone is not asked again.
-int askstatus(char* c_st) {
-  int i_nstatustry = 0;
-  int i_status = 0;
-  for (;;) {
+// How the asking ended.
+enum class askresult { good, bad, gone };
+
+// Asks for the status, once more after a 5000 ms pause when no reply came. good when the reply
+// is "G" or "P"; gone when the read found the line gone, which is not asked again. c_st keeps
+// the last character received (a blank when none came).
+askresult askstatus(char* c_st) {
+  for (int i_nstatustry = 0;;) {
     putout("S", 1);
-    if (getstr(c_st, 1) == 1) {
-      if (strcmp(c_st, "G") == 0 || strcmp(c_st, "P") == 0) i_status = 1;
-      break;  // any reply ends the asking; only silence is repeated
+    const int i_r = getstr(c_st, 1);
+    if (i_r == getstr_gone) return askresult::gone;
+    if (i_r == 1) {  // any reply ends the asking; only silence is repeated
+      const int i_ok = strcmp(c_st, "G") == 0 || strcmp(c_st, "P") == 0;
+      return i_ok ? askresult::good : askresult::bad;
     }
     i_nstatustry = i_nstatustry + 1;
-    if (i_nstatustry == 2 || linegone()) break;
+    if (i_nstatustry == 2) return askresult::bad;
     delay(5000);
   }
-  return i_status;
 }
 
 }  // namespace
@@ -36,11 +38,12 @@ callresult statuscheck() {
 
   flush();  // input is discarded once, before the first try only
   if (set.i_verbose) conprintf(" Checking Status ");
-  if (askstatus(c_st) == 1) {
+  const askresult r = askstatus(c_st);
+  if (r == askresult::good) {
     if (set.i_verbose) conprintf(" Got Status .. OK               \n");
     return goon;
   }
-  if (linegone()) return {callend::linegone, 1};
+  if (r == askresult::gone) return {callend::linegone, 1};
   if (set.i_verbose) {
     conprintf(" No Status Reply from Time Unit : Terminating\n");
     char c_shown[8];

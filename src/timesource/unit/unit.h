@@ -16,15 +16,18 @@ callresult statuscheck();
 
 // Date request ("D" CR). l_tt gets the monotonic instant (ns) right after sending. 1 with year (two
 // digits), month and day; 0 when no reply came in time or the reply is not six digits naming a
-// real calendar day (outputs other than l_tt then unchanged).
+// real calendar day, getthedate_gone when the line is gone (outputs other than l_tt then
+// unchanged).
 int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1);
+constexpr int getthedate_gone = 2;
 
 // One loop-delay run: what waits is dropped, "L" CR, a pause (what came in it dropped), then a
 // "$" whose echo is awaited (anything else is dropped) for 4 s. d_d gets the one-way delay of a
 // character, seconds: from its start bit leaving one end to its stop bit arriving at the other,
 // the delay that the marker's stamp (its stop bit's arrival) carries. 0 when the echo came back
-// (d_d written), 1 when it did not in time or the line is gone.
+// (d_d written), 1 when it did not in time, measure_gone when the line is gone.
 int measure(double& d_d);
+constexpr int measure_gone = 2;
 
 // Runs of measure() (at least three, up to twelve within 2.5 s) whose figures agree within
 // one and a half character times of their median, averaged into the loop delay, and the

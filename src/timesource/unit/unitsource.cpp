@@ -11,10 +11,9 @@ constexpr unsigned u_passpausems = 500;  // between the loop's time requests
 // The date request; the rest of its reply is discarded before the time request that follows.
 // The unit gives two digits of the year: fullyear's window gives the rest.
 dateresult unitdate(sourcestate&, sourcedate& sd) {
-  // the link's reply reader tells no lost line apart: asked here, where the reply failed
-  if (getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date) == 0) {
-    return linegone() ? dateresult::gone : dateresult::none;
-  }
+  const int i_r = getthedate(sd.l_askedns, sd.u_year, sd.u_month, sd.u_date);
+  if (i_r == getthedate_gone) return dateresult::gone;
+  if (i_r == 0) return dateresult::none;
   sd.u_year = fullyear(sd.u_year);
   flush();
   return dateresult::good;
