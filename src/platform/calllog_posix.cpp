@@ -17,24 +17,11 @@
 #include <string>
 
 #include "ground/calllog.h"
+#include "platform/appendwhole_posix.h"
 #include "platform/console_posix.h"
 #include "platform/filekind_posix.h"
 
 namespace {
-
-// Writes all of `text`, going on after a short write; 0, or the errno of the write that failed.
-int write_whole(int fd, const char* text) {
-  const size_t len = std::strlen(text);
-  size_t done = 0;
-  while (done < len) {
-    const ssize_t n = write(fd, text + done, len - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 // Creates `path` holding `header` when it does not exist yet; errno when that fails otherwise.
 int create_with_header(const std::string& path, const char* header) {
@@ -42,7 +29,7 @@ int create_with_header(const std::string& path, const char* header) {
   unlink(tmp.c_str());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  int e = write_whole(fd, header);
+  int e = write_whole(fd, header, std::strlen(header));
   if (close(fd) != 0 && e == 0) e = errno;
   const bool written = e == 0;
   const int r = written ? link(tmp.c_str(), path.c_str()) : -1;
@@ -53,7 +40,7 @@ int create_with_header(const std::string& path, const char* header) {
   // A file system without hard links: an exclusive create is the next best.
   fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno == EEXIST ? 0 : errno;
-  e = write_whole(fd, header);
+  e = write_whole(fd, header, std::strlen(header));
   if (e != 0) unlink(path.c_str());  // no log without its whole header
   close(fd);
   return e;
@@ -103,14 +90,7 @@ int open_log(const char* path) {
 int append_line(int fd, const char* line) {
   struct stat before;
   if (fstat(fd, &before) != 0) return errno;
-  const int e = write_whole(fd, line);
-  if (e == 0) return 0;
-  struct stat now;
-  const auto ours = before.st_size + static_cast<off_t>(std::strlen(line));
-  if (fstat(fd, &now) == 0 && now.st_size > before.st_size && now.st_size <= ours) {
-    (void)!ftruncate(fd, before.st_size);
-  }
-  return e;
+  return append_whole(fd, line, std::strlen(line), before.st_size);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "ground/calendar.h"
 #include "ground/transcript.h"
+#include "platform/appendwhole_posix.h"
 #include "platform/console_posix.h"
 #include "platform/exitguard_posix.h"
 #include "platform/filekind_posix.h"
@@ -118,19 +119,6 @@ void keep(const char* c_line, size_t n) {
   g_kept += n;
 }
 
-// Writes all of the n bytes at p; 0 or the errno of the write that failed.
-int write_whole(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 // 1 when the file already ends with the day's full note and its newline.
 bool endsfull(int fd, off_t size) {
   const size_t n = sizeof kFullNote;  // the note, then '\n' where its NUL is
@@ -148,14 +136,8 @@ int writekept() {
   struct stat st;
   if (fstat(g_st.fd, &st) != 0) return errno;
   if (static_cast<size_t>(st.st_size) + n <= transcript::kFileMax) {
-    const int e = write_whole(g_st.fd, g_buf, n);
-    struct stat now;
     // a write cut short (a full disk) is taken back: no torn line for the next call to follow
-    if (e != 0 && fstat(g_st.fd, &now) == 0 && now.st_size > st.st_size &&
-        now.st_size <= st.st_size + static_cast<off_t>(n)) {
-      (void)!ftruncate(g_st.fd, st.st_size);
-    }
-    return e;
+    return append_whole(g_st.fd, g_buf, n, st.st_size);
   }
   g_st.full = true;
   if (endsfull(g_st.fd, st.st_size)) return 0;
