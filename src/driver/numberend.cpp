@@ -11,7 +11,7 @@
 #include "ground/transcript.h"
 
 void numbergivenup(const callstate& cs, callresult r, int i_connected, const char* c_next) {
-  const char* c_number = cs.c_number != nullptr ? cs.c_number : thesettings().c_number;
+  const char* c_number = numberofcall(cs);
   if (i_connected) {
     logcall(cs, r, callduration(cs), callerror(cs), 0);
   } else {

@@ -56,10 +56,6 @@ std::string utctext(int64_t l_secs) {
   return c_buf;
 }
 
-const char* numberofcall(const callstate& cs) {
-  return cs.c_number != nullptr ? cs.c_number : thesettings().c_number;
-}
-
 }  // namespace
 
 redialverdict redialverdictfor(const char* c_number) {

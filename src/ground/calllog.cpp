@@ -96,8 +96,7 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
       c_exit[16];
   logstamp(c_stamp, sizeof c_stamp);
   c_stamp[10] = '\0';  // the date, then the time after it
-  numbercolumn(c_number, sizeof c_number,
-               cs.c_number != nullptr ? cs.c_number : thesettings().c_number);
+  numbercolumn(c_number, sizeof c_number, numberofcall(cs));
   secs(c_delay, sizeof c_delay, cs.i_delayknown, cs.d_loopdelay, 0);
   secs(c_corr, sizeof c_corr, cs.i_clockset, -cs.d_initialerror, 1);
   std::snprintf(c_passes, sizeof c_passes, "%d", cs.i_loopcount);

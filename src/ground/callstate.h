@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ground/clocksvc.h"
+#include "ground/settings.h"
 
 struct callstate {
   // call-duration bookkeeping
@@ -50,3 +51,8 @@ struct callstate {
   int i_samplestried = 0;            // samples offered to the NTP daemon (/N)
   int i_samplesposted = 0;           // of them, the ones it was given
 };
+
+// The number this call dials: its own, or the settings' number when it names none.
+inline const char* numberofcall(const callstate& cs) {
+  return cs.c_number != nullptr ? cs.c_number : thesettings().c_number;
+}
