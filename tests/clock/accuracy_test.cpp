@@ -59,11 +59,7 @@ struct runfigures {
 // (to 0.1 ms; the residual that an accuracy end shows is the same figure to the millisecond),
 // or, when no pass was made, its residual.
 double lastreported(const std::string& c) {
-  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
-  if (s != std::string::npos && (f == std::string::npos || s > f)) {
-    return -std::atof(c.c_str() + s + 15);
-  }
-  if (f != std::string::npos) return std::atof(c.c_str() + f + 15);
+  if (const double d_pass = support::lastpasserror(c); !std::isnan(d_pass)) return d_pass;
   const size_t r = c.rfind(" Residual error is ");
   if (r == std::string::npos) return NAN;
   const double d = std::atof(c.c_str() + r + 19);

@@ -55,15 +55,6 @@ struct runfigures {
   double exitcode, trueerr, reported, end_s;
 };
 
-double lastreported(const std::string& c) {
-  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
-  if (s == std::string::npos && f == std::string::npos) return NAN;
-  if (f == std::string::npos || (s != std::string::npos && s > f)) {
-    return -std::atof(c.c_str() + s + 15);
-  }
-  return std::atof(c.c_str() + f + 15);
-}
-
 runfigures onerun(const cell& c, int k) {
   std::mt19937_64 rng(7000 + static_cast<uint64_t>(k));
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -93,7 +84,8 @@ runfigures onerun(const cell& c, int k) {
     args.insert(args.end(), {"/Ueuro", "/M" + std::to_string(std::lround(euro_w_ms - 20.0))});
   }
   const sim::record r = sim::run(o, args);
-  return {static_cast<double>(r.exitcode), r.true_error_s, lastreported(r.console), r.end_s};
+  return {static_cast<double>(r.exitcode), r.true_error_s, support::lastpasserror(r.console),
+          r.end_s};
 }
 
 std::vector<runfigures> runcell(const cell& c) {

@@ -1,5 +1,5 @@
 // Small helpers that tests of every kind share: counting texts, texts in order, the reported
-// call duration, and percentiles.
+// call duration, a pass's printed error, and percentiles.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,6 +12,17 @@
 #include <vector>
 
 namespace support {
+
+// The error of the program's last pass (seconds, positive: PC fast), as its line "PC is fast by"
+// or "PC is slow by" gives it to the tenth of a millisecond; NaN when it made no pass.
+inline double lastpasserror(const std::string& console) {
+  const size_t s = console.rfind(" PC is slow by "), f = console.rfind(" PC is fast by ");
+  if (s == std::string::npos && f == std::string::npos) return NAN;
+  if (f == std::string::npos || (s != std::string::npos && s > f)) {
+    return -std::atof(console.c_str() + s + 15);
+  }
+  return std::atof(console.c_str() + f + 15);
+}
 
 // How often `needle` stands in `hay` (overlapping places counted).
 inline size_t count(const std::string& hay, const std::string& needle) {

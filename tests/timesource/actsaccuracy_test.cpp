@@ -45,17 +45,6 @@ struct runfigures {
   double exitcode, trueerr, reported, passes, duration;
 };
 
-// The error of the program's last pass (seconds, positive: PC fast), to the tenth of a
-// millisecond that it prints: the residual that it reports, or the last pass at a time-out.
-double lastreported(const std::string& c) {
-  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
-  if (s == std::string::npos && f == std::string::npos) return NAN;
-  if (f == std::string::npos || (s != std::string::npos && s > f)) {
-    return -std::atof(c.c_str() + s + 15);
-  }
-  return std::atof(c.c_str() + f + 15);
-}
-
 runfigures onerun(const cell& c, int k) {
   std::mt19937_64 rng(9000 + static_cast<uint64_t>(k));
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -74,7 +63,7 @@ runfigures onerun(const cell& c, int k) {
                                 "/E5",     "/B"};
   if (c.e == echo::ignored_m) args.push_back("/M" + std::to_string(matching_m(c)));
   const sim::record r = sim::run(o, args);
-  return {static_cast<double>(r.exitcode), r.true_error_s, lastreported(r.console),
+  return {static_cast<double>(r.exitcode), r.true_error_s, support::lastpasserror(r.console),
           static_cast<double>(support::count(r.console, " PC is ")),
           support::callduration(r.console).value_or(NAN)};
 }

@@ -50,18 +50,6 @@ struct runfigures {
   double exitcode, trueerr, reported;
 };
 
-// The error of the program's last pass (seconds, positive: PC fast), as its line "PC is fast by"
-// or "PC is slow by" gives it to the tenth of a millisecond: the residual that the end line then
-// repeats to the millisecond.
-double lastreported(const std::string& c) {
-  const size_t s = c.rfind(" PC is slow by "), f = c.rfind(" PC is fast by ");
-  if (s == std::string::npos && f == std::string::npos) return NAN;
-  if (f == std::string::npos || (s != std::string::npos && s > f)) {
-    return -std::atof(c.c_str() + s + 15);
-  }
-  return std::atof(c.c_str() + f + 15);
-}
-
 // The /M that calibrates a cell: the line delivers the second W less the delay early.
 long calibration_ms(const cell& c) { return std::lround(advance_ms - c.delay_ms); }
 
@@ -84,7 +72,7 @@ runfigures onerun(const cell& c, int k) {
   args.insert(args.end(), c.set->opts.begin(), c.set->opts.end());
   if (c.set->calibrated) args.push_back("/M" + std::to_string(calibration_ms(c)));
   const sim::record r = sim::run(o, args);
-  return {static_cast<double>(r.exitcode), r.true_error_s, lastreported(r.console)};
+  return {static_cast<double>(r.exitcode), r.true_error_s, support::lastpasserror(r.console)};
 }
 
 std::vector<runfigures> runcell(const cell& c) {
