@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ground/platformconf.h"
 #include "ground/settings.h"
 
 namespace {
 
-const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s %s\n";
+const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s %-7s %s\n";
 
 // A number of seconds with three decimals, signed when asked; "-" when not known.
 void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) {
@@ -19,12 +20,16 @@ void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) 
   }
 }
 
-// The number as one column: blanks and control characters would split it, so they become "_".
-void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
-  std::snprintf(c_buf, u_size, "%s", thesettings().i_direct ? "direct" : c_number);
+// Blanks and control characters would split a column, so they become "_".
+void onecolumn(char* c_buf) {
   for (char* p = c_buf; *p != '\0'; p++) {
     if (static_cast<unsigned char>(*p) <= ' ') *p = '_';
   }
+}
+
+void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
+  std::snprintf(c_buf, u_size, "%s", thesettings().i_direct ? "direct" : c_number);
+  onecolumn(c_buf);
 }
 
 }  // namespace
@@ -88,12 +93,12 @@ const char* endreason(callend e) {
 }
 
 void logcall(const callstate& cs, callresult r, float f_duration, double d_error, int i_last) {
-  char c_header[128], c_line[256];
+  char c_header[128], c_line[640];
   std::snprintf(c_header, sizeof c_header, c_linefmt, "Date", "Time", "Number", "Delay(s)",
-                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service");
+                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service", "Port");
 
   char c_stamp[32], c_number[40], c_delay[24], c_corr[24], c_passes[16], c_error[24], c_dur[24],
-      c_exit[16];
+      c_exit[16], c_port[256];
   logstamp(c_stamp, sizeof c_stamp);
   c_stamp[10] = '\0';  // the date, then the time after it
   numbercolumn(c_number, sizeof c_number, numberofcall(cs));
@@ -105,7 +110,9 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
   if (f_duration >= 0) std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_exit, sizeof c_exit, "%d", r.code);
   if (!i_last) std::snprintf(c_exit, sizeof c_exit, "-");
+  portdevicename(thesettings().i_port, c_port, sizeof c_port);
+  onecolumn(c_port);
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
-                c_passes, c_error, endword(r.how), c_dur, c_exit, thesettings().c_service);
+                c_passes, c_error, endword(r.how), c_dur, c_exit, thesettings().c_service, c_port);
   logappend(c_header, c_line);
 }

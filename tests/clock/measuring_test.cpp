@@ -177,7 +177,7 @@ TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
     EXPECT_EQ(count(r.console, " PC time set"), 0u);
     const result res = resultshown(r.console);
     const std::vector<std::string> cols = logcolumns(r.log);
-    ASSERT_EQ(cols.size(), 11u) << r.log;
+    ASSERT_EQ(cols.size(), 12u) << r.log;
     EXPECT_EQ(cols[9], std::to_string(c.exitcode));
     EXPECT_EQ(cols[4], "-");  // no correction
     EXPECT_EQ(cols[5], std::to_string(c.passes));
