@@ -235,6 +235,7 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   s.ended_at = server.now();
   say("---- the simulated line's record of the call ----");
   say(linesim::duration_line(s));
+  if (const std::string l = linesim::after_drop_line(s); !l.empty()) say(l);
   say(linesim::service_line(o.line));
   if (o.rx.tunable) {
     std::string now = "?";
