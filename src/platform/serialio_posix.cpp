@@ -31,10 +31,11 @@ constexpr int64_t kCarrierLookNs = mono::kNsPerSec / 100;
 
 bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
-// The device hung up. While the carrier of a port with modem lines is watched, CLOCAL is off and
-// the kernel hangs the line up when the carrier drops: that is the carrier lost.
-void hung_up(PortSlot& s, const char* reason) {
-  if (s.watchcd && s.has_lines) {
+// The device hung up, or a call on it failed with `err` (0: poll said so). While the carrier of
+// a port with modem lines is watched, CLOCAL is off and the kernel hangs the line up when the
+// carrier drops: that hang-up, and the EIO that every call meets after it, is the carrier lost.
+void line_lost(PortSlot& s, const char* reason, int err = 0) {
+  if (s.watchcd && s.has_lines && (err == 0 || err == EIO)) {
     mark_gone(s, kCarrierLost, "carrier lost");
   } else {
     mark_gone(s, kDeviceGone, reason);
@@ -46,9 +47,9 @@ void hungup(PortSlot& s, short revents) {
   unsigned char b;
   const ssize_t n = read(s.fd, &b, 1);
   if (n < 0 && !transient(errno)) {
-    mark_gone(s, kDeviceGone, std::strerror(errno));
+    line_lost(s, std::strerror(errno), errno);
   } else if (revents & POLLHUP) {
-    hung_up(s, "hung up");
+    line_lost(s, "hung up");
   } else {
     mark_gone(s, kDeviceGone, "error on the device");
   }
@@ -62,7 +63,7 @@ void check_hangup(PortSlot& s) {
   pollfd p{s.fd, 0, 0};
   if (poll(&p, 1, 0) <= 0) return;
   if (p.revents & POLLHUP) {
-    hung_up(s, "hung up");
+    line_lost(s, "hung up");
   } else if (p.revents & (POLLERR | POLLNVAL)) {
     mark_gone(s, kDeviceGone, "error on the device");
   }
@@ -165,7 +166,7 @@ void flush_tx(PortSlot& s) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n < 0) {
-      mark_gone(s, kDeviceGone, std::strerror(errno));
+      line_lost(s, std::strerror(errno), errno);
       return;
     }
     if (n == 0) {
@@ -183,7 +184,7 @@ void check_carrier(PortSlot& s) {
   if (s.gone || !s.watchcd || !s.has_lines) return;
   int lines = 0;
   if (!get_modem_lines(s.fd, &lines)) {
-    hung_up(s, std::strerror(errno));
+    line_lost(s, std::strerror(errno), errno);
   } else if (lines & TIOCM_CD) {
     s.cd_seen = true;
   } else if (s.cd_seen) {
@@ -207,8 +208,8 @@ bool wait_rx(PortSlot& s, int64_t wait_ns) {
   }
   const ssize_t n = read(s.fd, s.rx, sizeof s.rx);
   const int64_t at = mono::now_ns();
-  if (n < 0 && !transient(errno)) mark_gone(s, kDeviceGone, std::strerror(errno));
-  if (n == 0 && (p.revents & POLLHUP)) hung_up(s, "hung up");
+  if (n < 0 && !transient(errno)) line_lost(s, std::strerror(errno), errno);
+  if (n == 0 && (p.revents & POLLHUP)) line_lost(s, "hung up");
   if (n <= 0) return false;
   s.rxhead = 0;
   s.rxlen = static_cast<size_t>(n);

@@ -132,47 +132,52 @@ TEST_F(Carrier, ClocalIsOffWhileWatchedAndTheExitPutsBackWhatWasFound) {
 }
 
 // The kernel hangs the line up when the carrier drops with CLOCAL off (vhangup does the same to
-// a terminal): the kit reads that as the carrier lost, and the exit, which can set nothing on the
-// hung-up descriptor, opens the device again by its path to put the settings found back.
+// a terminal): the kit reads that as the carrier lost, whether a wait or a write meets it first,
+// and the exit, which can set nothing on the hung-up descriptor, opens the device again by its
+// path to put the settings found back.
 TEST_F(Carrier, ALineTheKernelHungUpIsTheCarrierLostAndIsPutBackByItsPath) {
   termios found = before_;
   found.c_cflag |= CLOCAL;
-  ASSERT_EQ(tcsetattr(keeper_, TCSANOW, &found), 0);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    signal(SIGHUP, SIG_IGN);  // the hang-up signals the session that it hangs up
-    setsid();
-    const int ctty = open(slave_.c_str(), O_RDWR);  // the session's controlling terminal
-    char c = 'n';
-    if (ctty >= 0 && open_com(0) == 0) {
-      asiwatchcd(0, 1);
-      if (vhangup() != 0) {
-        c = 's';
-      } else {
-        const int w = asiwaitc(0, monotonicns() + 2'000'000'000LL);
-        c = w == asigone && asiline(0) == 2 ? 'y' : 'n';
+  for (const bool by_write : {false, true}) {
+    SCOPED_TRACE(by_write ? "met by a write" : "met by a wait");
+    ASSERT_EQ(tcsetattr(master_, TCSANOW, &found), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      signal(SIGHUP, SIG_IGN);  // the hang-up signals the session that it hangs up
+      setsid();
+      const int ctty = open(slave_.c_str(), O_RDWR);  // the session's controlling terminal
+      char c = 'n';
+      if (ctty >= 0 && open_com(0) == 0) {
+        asiwatchcd(0, 1);
+        if (vhangup() != 0) {
+          c = 's';
+        } else {
+          const bool met = by_write ? asiputc(0, 'x') == 0
+                                    : asiwaitc(0, monotonicns() + 2'000'000'000LL) == asigone;
+          c = met && asiline(0) == 2 ? 'y' : 'n';
+        }
       }
+      if (write(ready[1], &c, 1) != 1) _exit(98);
+      _asiexit(0);
     }
-    if (write(ready[1], &c, 1) != 1) _exit(98);
-    _asiexit(0);
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c == 's') GTEST_SKIP() << "vhangup needs CAP_SYS_TTY_CONFIG";
+    EXPECT_EQ(c, 'y');
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(master_, &t), 0);  // the master reads the slave's settings
+    EXPECT_TRUE(same_termios(t, found));
+    EXPECT_FALSE(std::filesystem::exists(lockfile()));
   }
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  if (c == 's') GTEST_SKIP() << "vhangup needs CAP_SYS_TTY_CONFIG";
-  EXPECT_EQ(c, 'y');
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  termios t{};
-  ASSERT_EQ(tcgetattr(master_, &t), 0);  // the master reads the slave's settings
-  EXPECT_TRUE(same_termios(t, found));
-  EXPECT_FALSE(std::filesystem::exists(lockfile()));
 }
 
 }  // namespace
