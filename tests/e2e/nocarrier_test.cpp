@@ -44,6 +44,8 @@ TEST_P(E2ENoCarrier, TheModemsNoCarrierEndsTheCallAtOnce) {
   SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
   EXPECT_EQ(r.code, c.code);
   EXPECT_NE(r.out.find(c.shown), std::string::npos);
+  EXPECT_NE(r.out.find(" The port has no carrier line (DCD): only the modem's NO CARRIER ends"),
+            std::string::npos);
   // The dial connects about 3.5 s into the run; then the hang-up, then at most 3 s.
   ASSERT_GT(r.cmd_wall_s, 0);
   EXPECT_LT(r.cmd_wall_s, 5.0 + std::stod(c.hangup_s) + 3.0);
