@@ -225,7 +225,9 @@ bool parse_clockfile(const std::string& text, clockfile* f) {
   const std::string rest = text.substr(gap);
   f->correction_ppm = std::strtod(rest.c_str(), &end);
   if (end == rest.c_str() || !(std::fabs(f->correction_ppm) <= 500.0)) return false;
-  return parse_offset(end, &f->since_ns);
+  const std::string since = end;
+  if (since.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  return parse_offset(since, &f->since_ns);
 }
 
 std::string format_clockfile(const clockfile& f) {
