@@ -46,8 +46,9 @@ callresult connectedcall(callstate& cs, service& src, const consumer& use) {
   return convergenceloop(cs, src, use);
 }
 
-// After a good setting of the clock, the host is told that its clock is synchronised, so that it
-// copies it to the hardware clock; a measurement writes nothing and tells nothing.
+// After a good setting of the clock, its rate is learnt from the call and applied, and the host is
+// told that its clock is synchronised, so that it copies it to the hardware clock; a measurement
+// writes nothing and tells nothing.
 void marksynced(callresult r, const callstate& cs) {
   const settings& set = thesettings();
   if (r.how != callend::accuracy || set.i_measureonly) return;

@@ -92,6 +92,22 @@ TEST(RateRecord, CorrectionChangedBySomeoneElseRestartsTheFit) {
   }
 }
 
+// While an NTP daemon runs it owns the frequency: the rate is learnt and said, nothing is set.
+TEST(RateRecord, DaemonOwningTheFrequencyIsLeftAlone) {
+  sim::options o = at(0.002, {{"rate.history", learnthistory(24)}});
+  o.rate_owner = "chronyd";
+  o.pc_correction_ppm = 50.0;
+  o.system_clock = true;
+  const sim::record r = sim::run(o, call);
+  EXPECT_EQ(r.exitcode, 0);
+  EXPECT_EQ(r.rate_sets, 0);
+  EXPECT_DOUBLE_EQ(r.rate_ppm, 50.0);
+  EXPECT_NE(r.console.find(" Clock rate not applied: chronyd runs and owns the clock's frequency"),
+            std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find(" Clock rate: +"), std::string::npos) << r.console;
+}
+
 // Someone else steps the clock by 3 s between two daily calls: the call after sees a jump and
 // starts the fit afresh, the correction in force is kept, and the clock is back within its
 // bound at the call after that.
