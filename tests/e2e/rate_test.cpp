@@ -53,6 +53,7 @@ TEST(E2ERate, ACallLearnsTheRateAndStatusShowsTheErrorAfter) {
   EXPECT_NEAR(after(r.out, " Clock rate: "), 50.0, 0.1);
   EXPECT_NEAR(after(r.out, "correction applied "), 50.0, 0.1);
   EXPECT_NE(r.out.find(" Predicted error: within "), std::string::npos);
+  EXPECT_NEAR(after(r.err, "the PC clock's rate is corrected by "), 50.0, 0.1);  // zavline's
   EXPECT_NEAR(std::atof(state.read("drift").c_str()), 50.0, 0.1) << state.read("drift");
   // the history holds both calls, the new one with the correction applied from it on
   const std::string history = state.read("rate.history");
