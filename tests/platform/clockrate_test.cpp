@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clockbackend_posix.h"
+#include "platform/clockrate_posix.h"
 #include "platform/ntpcheck_posix.h"
 #include "platform/offsetfile_posix.h"
 #include "platform/pcclock_posix.h"
@@ -66,11 +67,14 @@ class ClockRate : public ::testing::Test {
   void SetUp() override {
     g_now = kStart;
     set_host_hooks(fake_now, no_step);
+    dir_.write("proc/1/comm", "init\n");  // no NTP daemon runs
+    set_daemon_dirs(dir_.file("proc").c_str(), dir_.file("run").c_str());
   }
   void TearDown() override {
     unsetenv("ZAVTIME_CLOCK");
     set_host_hooks(nullptr, nullptr);
     set_kernel_hooks(nullptr, nullptr);
+    set_daemon_dirs(nullptr, nullptr);
     reload_clock();
   }
   void use(const std::string& name) {
@@ -125,9 +129,6 @@ int fake_adjtimex(timex* tx) {
 // The system clock's correction is the kernel's frequency, in 2^-16 ppm of the opposite sign,
 // clamped to the kernel's +-500 ppm, and nothing else is asked of the kernel; a refusal is said.
 TEST_F(ClockRate, SystemClockSetsTheKernelsFrequencyAndOnlyThat) {
-  if (const char* daemon = ntp_daemon_running("/proc", nullptr)) {
-    GTEST_SKIP() << daemon << " runs here: it owns the frequency";
-  }
   set_kernel_hooks(fake_adjtimex, dir_.file("synced").c_str());
   use("system");
   const struct {
@@ -154,11 +155,26 @@ TEST_F(ClockRate, SystemClockSetsTheKernelsFrequencyAndOnlyThat) {
   EXPECT_EQ(g_kernel.freq, 0);
 }
 
+// A running NTP daemon owns the system clock's frequency: nothing is asked of the kernel. The
+// file clock is the program's own, whatever runs.
+TEST_F(ClockRate, RunningDaemonKeepsTheSystemClocksFrequency) {
+  set_kernel_hooks(fake_adjtimex, dir_.file("synced").c_str());
+  dir_.write("proc/412/comm", "chronyd\n");
+  g_kernel = FakeKernel{};
+  use("system");
+  const char* who = nullptr;
+  EXPECT_EQ(setclockrate(50.0, &who), 1);
+  EXPECT_STREQ(who, "chronyd");
+  EXPECT_TRUE(g_kernel.calls.empty());
+  use("file:" + dir_.file("pc.offset"));
+  EXPECT_EQ(setclockrate(50.0, &who), 0);
+  EXPECT_DOUBLE_EQ(clockrate(), 50.0);
+}
+
 // The real adjtimex from a user namespace, where the kernel refuses CAP_SYS_TIME for the host's
 // clock: the refusal is said and the call reports it. The child goes on only once inside the
 // namespace, so the host's frequency is never touched.
 TEST_F(ClockRate, RefusedByTheRealKernelInAUserNamespace) {
-  if (ntp_daemon_running("/proc", nullptr) != nullptr) GTEST_SKIP() << "an NTP daemon runs here";
   use("system");
   EXPECT_EXIT(
       {
