@@ -43,6 +43,7 @@ struct callstate {
   int i_delayknown = 0;            // 1 once d_loopdelay is measured
   double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)
   int i_clockset = 0;              // 1 once the initial setting has set the clock
+  double d_firsterror = NAN;       // the first reading's error, before any setting, seconds
 
   // the measuring runs (/Q, /N), which write nothing
   double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:
