@@ -53,7 +53,7 @@ delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s) {
   if (d_low < 0) return f;
   double d_sum = 0.0, d_sumsq = 0.0;
   for (double d : v_rounds) {
-    if (d > d_low + d_band_s) continue;
+    if (d < d_low || d > d_low + d_band_s) continue;
     d_sum += d;
     d_sumsq += d * d;
     ++f.u_counted;
