@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,12 +125,15 @@ TEST(Measure, EveryReceivePathGivesTheLinesFigure) {
     int trigger;
     double timer_ms;
     double within_s;
+    const char* timeout;
   };
   const pathcase paths[] = {
-      {"at once", sim::rxkind::direct, 8, 16, 0.001},
-      {"FIFO, trigger 8", sim::rxkind::fifo, 8, 16, 0.001},
-      {"FIFO, trigger 14", sim::rxkind::fifo, 14, 16, 0.001},
-      {"USB, 16 ms timer", sim::rxkind::usb, 8, 16, 0.002},
+      {"at once", sim::rxkind::direct, 8, 16, 0.001, "/T50"},
+      {"FIFO, trigger 8", sim::rxkind::fifo, 8, 16, 0.001, "/T50"},
+      {"FIFO, trigger 14", sim::rxkind::fifo, 14, 16, 0.001, "/T50"},
+      // a budget too short for the trigger to fill: the runs go on until it has
+      {"FIFO, trigger 14, /T5", sim::rxkind::fifo, 14, 16, 0.0015, "/T5"},
+      {"USB, 16 ms timer", sim::rxkind::usb, 8, 16, 0.002, "/T50"},
   };
   for (const pathcase& p : paths) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
@@ -226,6 +230,41 @@ TEST(Measure, ARealLinesFigure) {
     callstate cs;
     sim::runfn(o, [&] { loopdelayasdriver(cs); }, {"zavtime", "/D"});
     EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 0.0007) << "seed " << seed;
+  }
+}
+
+// A measurement, not a check (run with --gtest_also_run_disabled_tests --gtest_filter=
+// '*LoopDelayErrorPerReceivePath*'): the loop delay's error and its runs over each receive path
+// at 20 +- 2 ms, 100 seeds a path, at a fine and a coarse /E.
+TEST(Measure, DISABLED_LoopDelayErrorPerReceivePath) {
+  struct pathcase {
+    const char* name;
+    sim::rxkind kind;
+    int trigger;
+  };
+  const pathcase paths[] = {{"at once", sim::rxkind::direct, 8},
+                            {"FIFO 8", sim::rxkind::fifo, 8},
+                            {"FIFO 14", sim::rxkind::fifo, 14},
+                            {"USB 16 ms", sim::rxkind::usb, 8}};
+  std::printf("  %-10s %-5s | %7s %7s | %5s\n", "path", "/E", "err50", "|err|95", "runs50");
+  for (const pathcase& p : paths) {
+    for (const char* e : {"/E5", "/E50"}) {
+      std::vector<double> err, abserr, runs;
+      for (uint64_t seed = 1; seed <= 100; ++seed) {
+        sim::rxpathopts rx;
+        rx.kind = p.kind;
+        rx.fifo_trigger = p.trigger;
+        callstate cs;
+        const sim::record r = sim::runfn(wired(20, 2, rx, seed), [&] { loopdelayasdriver(cs); },
+                                         {"zavtime", "/D", e});
+        err.push_back(cs.d_loopdelay - (0.020 + char_s));
+        abserr.push_back(std::fabs(err.back()));
+        runs.push_back(static_cast<double>(support::count(r.sent, "L\r$")));
+      }
+      std::printf("  %-10s %-5s | %7.2f %7.2f | %5.0f\n", p.name, e,
+                  1e3 * support::percentile(err, 0.5), 1e3 * support::percentile(abserr, 0.95),
+                  support::percentile(runs, 0.5));
+    }
   }
 }
 

@@ -77,11 +77,15 @@ struct trainplan {
   int64_t l_budgetns;
 };
 
-// 1 when the train should send another run after those in v, begun at l_start.
+// 1 when the train should send another run after those in v, begun at l_start. Past the
+// budget a figure that stands is taken as it is; one that does not yet stand (a FIFO's trigger
+// not yet filled) gets runs until the longest budget.
 int morerun(const std::vector<echorun>& v, const trainplan& p, int64_t l_start) {
   if (v.size() >= p.u_maxruns) return 0;
-  if (monotonicns() - l_start > p.l_budgetns) return 0;
-  return !knownenough(figureof(trustedrounds(v), chartime()), p.d_want_s);
+  const delayfigure f = figureof(trustedrounds(v), chartime());
+  const int64_t l_spent = monotonicns() - l_start;
+  if (l_spent > p.l_budgetns && (f.i_ok || l_spent > nsof(d_budgetmax_s))) return 0;
+  return !knownenough(f, p.d_want_s);
 }
 
 // Sends a train of runs as plan p allows, then waits for the echoes still due. 0 when every
