@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "clock/delaycheck.h"
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/userexit.h"
@@ -43,7 +44,7 @@ callresult connectedcall(callstate& cs, service& src, const consumer& use) {
   if (d.r.ends()) return d.r;
   if (escwaiting()) return userexit();
   if (callresult r = initialsetting(cs, src, use); r.ends()) return r;
-  return convergenceloop(cs, src, use);
+  return checkdelayafter(cs, src, use, convergenceloop(cs, src, use));
 }
 
 // After a good setting of the clock, its rate is learnt from the call and applied, and the host is

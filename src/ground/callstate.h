@@ -15,6 +15,11 @@ struct callstate {
 
   double d_loopdelay = 0.0;  // one-way loop delay of the line as measured (shown and logged), s
   double d_linedelay = 0.0;  // how late a marker arrives, seconds: the source's figure
+  // what the line's delay did over the call: the first figure, the last one measured again
+  // after the loop (NaN: none), and the largest spread of one run seen (NaN: not known), s
+  double d_firstdelay = NAN;
+  double d_lastdelay = NAN;
+  double d_delayspread = NAN;
 
   // handed from the initial setting to the convergence loop
   uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group

@@ -26,7 +26,7 @@ std::vector<std::string> lines(const std::string& text) {
 bool wholeline(const std::string& line, std::string* end, std::string* port) {
   static const std::regex kLine(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S+ +(\d+\.\d{3}|-) +([+-]\d+\.\d{3}|-) +\d+ +)"
-      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+ +\d+ +unit +(/dev/pts/\d+))");
+      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+ +\d+ +unit +(/dev/pts/\d+) +\S+)");
   std::smatch m;
   if (!std::regex_match(line, m, kLine)) return false;
   *end = m[4];
