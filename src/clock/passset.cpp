@@ -126,10 +126,19 @@ int safelymet(double d_err, double d_unc) {
   return fabs(d_err) + d_unc <= thesettings().d_tolerance / 2;
 }
 
+// How late a write made next lands after l_due, nanoseconds: the clock read now, and once more
+// for what a platform call takes before the write reads the clock itself.
+int64_t writelateness(int64_t l_due) {
+  const int64_t l_first = monotonicns();
+  const int64_t l_now = monotonicns();
+  return l_now + (l_now - l_first) - l_due;
+}
+
 // Takes d_err seconds off the clock with the BIOS tick count (/B), at the instant after a tick
 // boundary that makes the count exact; the pass's error d_shown is shown in between. 1 written
-// (l_latens: how late the write began, which set the clock back by as much more), 0 held up
-// past its instant (l_latens: how late), -1 failed.
+// (l_latens: how late the write began; the platform writes from its reading at the call, so
+// the clock went back by as much more), 0 held up past its instant (l_latens: how late), -1
+// failed.
 int writebios(callstate& cs, double d_err, double d_shown, int64_t& l_latens) {
   const double d_offset = d_err * gd_tickspersec;
   const int32_t l_offseti = static_cast<int32_t>(floor(d_offset));
@@ -144,11 +153,9 @@ int writebios(callstate& cs, double d_err, double d_shown, int64_t& l_latens) {
   sleepuntil(l_write);
   // The count was taken at the boundary: written later, it would step the clock back. The
   // platform writes it from its own reading at the call, so a write that is slow is not late.
-  l_latens = latenessns(l_write);
+  l_latens = writelateness(l_write);
   if (l_latens > l_writeslackns) return 0;
-  if (writeticks(cs, ul_newtp) < 0) return -1;
-  l_latens = (l_latens + latenessns(l_write)) / 2;  // the write lies within its call
-  return 1;
+  return writeticks(cs, ul_newtp) < 0 ? -1 : 1;
 }
 
 // Takes d_err seconds off the clock with the DOS time, written at the instant its hundredth is
@@ -170,10 +177,9 @@ int writedos(callstate& cs, double d_err, double d_shown, int64_t& l_latens) {
   const dostime t{static_cast<uint8_t>(l_secs / 3600), static_cast<uint8_t>(l_secs / 60 % 60),
                   static_cast<uint8_t>(l_secs % 60), static_cast<uint8_t>(l_hundredths % 100)};
   sleepuntil(l_due);
-  l_latens = latenessns(l_due);
+  l_latens = writelateness(l_due);
   if (l_latens > l_writeslackns) return 0;
   if (setdostime(&t) < 0) return -1;
-  l_latens = (l_latens + latenessns(l_due)) / 2;  // the write lies within its call
   if (!i_wrap) return 1;
   stepdosdate(s_day, 1);
   return setdosdate(&s_day) < 0 ? -1 : 1;
