@@ -115,6 +115,9 @@ struct timesource {
   // 1: the service ends a call by itself after a while (it hangs up): after a good pass that is
   // a normal end of the call, not a lost line.
   int i_hangsup = 0;
+  // The seconds from the connection after which the service ends the call by itself (0: none
+  // known): the loop ends in time to report what it reached.
+  int i_calllimit = 0;
 };
 
 // One call's instance of a service: its table and the state that the call's reading builds,
