@@ -158,7 +158,7 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
          1);          // low after a hang-up of an earlier number; the modem is deaf then
   watchnocarrier(0);  // until the connection the modem's NO CARRIER is a dial's result
   for (;;) {
-    flush();
+    drain();  // the rest of the last reply (its LF)
     cs.i_dials++;
     const waitreply w = putoutandwaitresult(ds.c_text, 60);
     l_rate = w.l_rate;

@@ -25,7 +25,7 @@ using support::count;
 
 constexpr double day0 = 1797984000.0;  // 23 December 2026, 00:00:00 (naive local)
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
-constexpr double toinitial_s = 17.4;  // from the start to the initial setting's date request
+constexpr double toinitial_s = 12.5;  // from the start to the initial setting's date request
 
 // A whole call with these options to the number 5551234.
 sim::record callwith(const sim::options& o, const std::vector<std::string>& opts) {
@@ -141,7 +141,7 @@ const qcase qcases[] = {
      {"/Q"},
      [](sim::options& o) {
        o.pc_error_s = -0.3;
-       o.keys = {{toinitial_s + 4.5, 27}};
+       o.keys = {{toinitial_s + 3.3, 27}};  // between the second pass and the third
      },
      0,
      "esc",
@@ -154,10 +154,10 @@ const qcase qcases[] = {
      [](sim::options& o) { o.pc_error_s = 1.25; },
      0,
      "beyond",
-     10,
+     20,  // one a second: each time request catches the next second's message
      1.25,
-     {" Main Loop Timed Out\n", " Median of 10 passes",
-      " 10 of 10 samples reached the NTP daemon \n"}},
+     {" Main Loop Timed Out\n", " Median of 20 passes",
+      " 20 of 20 samples reached the NTP daemon \n"}},
 };
 
 TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
@@ -225,7 +225,7 @@ TEST(Measuring, QueryWaitsOutThePcsMidnight) {
   for (const auto& c : cases) {
     sim::options o;
     o.seed = 7;
-    o.start_epoch = at(23, 58, 30);
+    o.start_epoch = at(23, 58, 34);
     o.pc_error_s = 60.0;  // the PC reads 23:59:47 at the initial setting's first reading
     const sim::record r = callwith(o, c.args);
     SCOPED_TRACE(std::string(c.name) + " (seed " + std::to_string(r.seed) + ")\n" + r.console);
