@@ -44,7 +44,9 @@ struct actsreading : sourcestate {
   actsline stray;         // the latest line of good fields that followed none: a line that
   int64_t l_strayat = 0;  // follows it starts a new run (the one before was the wrong one)
   int i_havestray = 0;
-  int i_refused = 0;  // time lines that failed a check
+  int i_refused = 0;        // time lines that failed a check
+  int i_pending = 0;        // `last` just came and is the next marker: its date is read from it too
+  int64_t l_pendingat = 0;  // its smoothed arrival, monotonic ns
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
   int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
   int i_nbase = 0, i_nextbase = 0;
@@ -222,6 +224,8 @@ delayresult actsdelay(sourcestate& s) {
     if (r == read_none) break;
     if (a.c_mark == '#') {
       if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
+      st.i_pending = 1;  // the first setting takes this line's date and its marker
+      st.l_pendingat = l_at;
       return {};
     }
     if (set.i_verbose) conprintf("*");
@@ -233,8 +237,9 @@ delayresult actsdelay(sourcestate& s) {
   return {};
 }
 
-// The date of the latest checked line, asked "at" its marker: the marker read next lies a
-// second later, so the pairing sees a midnight passed in between.
+// The date of the latest checked line, asked "at" its marker. A line that has just come is the
+// next marker too, so its date and its time are read from one line; otherwise the marker read
+// next lies a second later, and the pairing sees a midnight passed in between.
 dateresult actsdate(sourcestate& s, sourcedate& sd) {
   actsreading& st = static_cast<actsreading&>(s);
   if (!st.i_checked) {
@@ -243,6 +248,8 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
     const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
     if (r == read_gone) return dateresult::gone;
     if (r != read_good || !st.i_checked) return dateresult::none;
+    st.i_pending = 1;
+    st.l_pendingat = l_at;
   }
   sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
@@ -257,11 +264,18 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
   actsline a;
   int64_t l_at = 0;
-  do {
+  int i_have = st.i_pending;  // the line whose date was just read
+  if (i_have) {
+    a = st.last;
+    l_at = st.l_pendingat;
+  }
+  st.i_pending = 0;
+  while (!i_have || a.u_sec == 60) {
+    i_have = 1;
     const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
     if (r == read_gone) return markerresult::gone;
     if (r != read_good) return markerresult::none;
-  } while (a.u_sec == 60);
+  }
   m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
   m.ul_daylength = actsdaylength(a);
