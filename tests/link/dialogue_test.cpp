@@ -272,3 +272,43 @@ TEST(Flush, PausesThenDiscardsUpToANul) {
 }
 
 }  // namespace
+
+// The discard before a request ends once the line is quiet (three character times and 20 ms
+// at 300 baud, 120 ms): the rest of a reply goes, a reply still to come stays; a line that never
+// falls quiet is left after 250 ms; a NUL ends it as flush's does.
+TEST(Drain, DiscardsUntilTheLineIsQuiet) {
+  const double quiet = 3 * 10.0 / 300 + 0.020;
+  const struct {
+    const char* name;
+    support::script bytes;
+    bool paced;
+    int next;  // what asigetc gives after the discard (-1: nothing waits)
+    double done_s;
+  } cases[] = {
+      {"nothing waits", {}, false, -1, quiet},
+      {"the rest of a reply, then a quiet line",
+       {{0.0, "\n"}, {0.05, "\r\n"}},
+       false,
+       -1,
+       0.05 + quiet},
+      {"a reply that comes later stays", {{0.0, "\n"}, {0.5, "G\r"}}, false, -1, quiet},
+      {"a line that never falls quiet", {{0.0, std::string(40, 'x')}}, true, -1, 0.25},
+      {"a NUL", {{0.0, std::string("AB\0CD", 5)}}, false, 'C', 0.0},
+  };
+  for (const auto& c : cases) {
+    sim::options o = scripted(c.bytes, {}, c.paced);
+    int i_next = -2;
+    double d_done = -1;
+    sim::runfn(o,
+               [&] {
+                 openport();
+                 drain();
+                 d_done = sim::now_s();
+                 i_next = asigetc(0);
+               },
+               {"zavtime", "0123"});
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(o.seed));
+    EXPECT_EQ(i_next, c.next);
+    EXPECT_NEAR(d_done, c.done_s, 0.005);
+  }
+}
