@@ -169,10 +169,10 @@ constexpr double report_every_s = 0.5;   // between the reports before a connect
 
 }  // namespace
 
-hayes_modem::hayes_modem(const modemopts& o) : o_(o) {}
+hayes_modem::hayes_modem(const modemopts& o) : o_(o), dtr_setting_(o.dtr_setting) {}
 
 bool hayes_modem::from_pc(usec t, uint8_t c, std::vector<timed_byte>& out) {
-  if (!o_.present || !dtr_) return false;
+  if (!o_.present || (!dtr_ && dtr_setting_ != 0)) return false;
   if (online_ && !escaped_) return data_byte(t, c);
   if (pending_ == pending::dial) {  // any key abandons a dial, as on a real modem
     pending_ = pending::none;
@@ -226,10 +226,13 @@ void hayes_modem::hang_up(usec t) {
 
 void hayes_modem::set_dtr(usec t, bool on) {
   dtr_ = on;
-  if (!on) {
+  if (on || dtr_setting_ == 0) return;
+  if (dtr_setting_ == 1 && online_) {
+    escaped_ = true;  // command mode, the carrier kept
+  } else if (dtr_setting_ != 1) {
     hang_up(t);
-    line_.clear();
   }
+  line_.clear();
 }
 
 // Interprets one command line: E, V, Q take their digit, Z restores the factory settings, H0
@@ -240,7 +243,13 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
   bool dialling = false;
   for (size_t i = 2; i < line_.size() && !dialling; ++i) {
     const char k = line_[i];
-    if (k == '&' || k == '\\' || k == '%') {  // an extended command (&D2, \N0, %C0): accepted
+    if (k == '&' || k == '\\' || k == '%') {  // an extended command (\N0, %C0): accepted
+      if (k == '&' && i + 2 < line_.size() && line_[i + 1] == 'D' && line_[i + 2] >= '0' &&
+          line_[i + 2] <= '2') {
+        dtr_setting_ = line_[i + 2] - '0';  // &Dn: what DTR low does
+        i += 2;
+        continue;
+      }
       ++i;
       continue;
     }
@@ -261,6 +270,7 @@ void hayes_modem::command(usec t, std::vector<timed_byte>& out) {
       case 'Z':
         echo_ = verbal_ = true;
         quiet_ = false;
+        dtr_setting_ = o_.dtr_setting;
         break;
       case 'D':
         dialling = !online_;  // no dial while a call stands

@@ -45,7 +45,8 @@ class hayes_modem {
   // When the modem's last reply so far has been sent whole (its last stop bit at the PC).
   usec reply_end() const { return tx_.free_at(); }
 
-  // DTR from the PC at t: low hangs up a call or a dial in progress, silently.
+  // DTR from the PC at t: as &D says, low hangs up a call or a dial in progress, silently (&D2),
+  // takes a call to command mode (&D1) or does nothing (&D0).
   void set_dtr(usec t, bool on);
   // The call is up (data mode, or command mode after the escape), or a dial is in progress.
   bool offhook() const { return online_ || voice_ || pending_ == pending::dial; }
@@ -89,6 +90,7 @@ class hayes_modem {
   size_t attempts_ = 0;
   usec connected_at_ = -1;
   bool dtr_ = true;
+  int dtr_setting_ = 2;   // &D
   bool escaped_ = false;  // online, but taking commands after the escape
   bool voice_ = false;    // off hook in command mode after VOICE, until ATH or DTR low
   int pluses_ = 0;        // escape characters in a row, each within the guard time

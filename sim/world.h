@@ -45,6 +45,9 @@ struct modemopts {
   // Before a connect, the reports a modem sends when asked to: the V.250 ones (+MCR, +MRR,
   // +ER, +DR) and those of W1 (CARRIER, PROTOCOL, COMPRESSION).
   bool reports = false;
+  // What DTR low does (&D, until a command line sets it): 0 nothing, 1 to command mode with the
+  // call kept, 2 hang up (the profile that a time call needs).
+  int dtr_setting = 2;
 };
 
 // How the time unit lays out its 22-character time message.

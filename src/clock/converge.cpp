@@ -47,7 +47,6 @@ callresult convergenceloop(callstate& cs, service& src, const consumer& use) {
     conprintf(" Press Esc to Terminate \n");
   }
   if (escpressed()) return escend(cs, use);  // typed during the first setting
-  flush();
   const int64_t t_entry = monotonicns();
   for (;;) {
     if (use.timedout(cs, t_entry)) {

@@ -1,12 +1,12 @@
 // Line-level dialogue on the serial channel of the settings' i_port.
 //
 // putoutandwaitfor works in passes: each pass takes at most one reply line out of the kit's
-// receive buffer, reading without pause while a line is coming in, compares it with the expected
-// replies, checks the time-out and the keyboard, then pauses one second. At 300 baud no more than
-// 30 characters arrive in that second and the buffer holds 50, so nothing is lost. A verbal
-// modem reply (CR LF text CR LF) is therefore found on the second pass after it arrived: the
-// first pass sees the empty line before it. A line already complete in the buffer is matched
-// before its pass checks the time-out.
+// receive buffer, sleeping in the kit's wait while a line is coming in, compares it with the
+// expected replies, checks the time-out and the keyboard, then sleeps until the next byte comes
+// or a second has passed. A reply is therefore taken as it arrives (a verbal one, CR LF text
+// CR LF, in the pass after the one that sees its empty line), and the keyboard is looked at at
+// least once a second. A line already complete in the buffer is matched before its pass checks
+// the time-out.
 #include "link/dialogue.h"
 
 #include <cstdarg>
@@ -28,8 +28,23 @@ constexpr int c_cr = 13;
 constexpr int c_firstprintable = 32;
 constexpr unsigned u_tablesize = 16;  // slot 0 (the command) and 15 expected replies
 constexpr unsigned u_flushpausems = 250;
-constexpr unsigned u_passpausems = 1000;
 constexpr int64_t l_nspersec = 1000000000;
+constexpr int64_t l_flushmaxns = 250000000;    // a line that never falls quiet is left after this
+constexpr int64_t l_hostlatencyns = 20000000;  // what a port may hold a received byte back
+
+// The monotonic instant at which a wait of i_timeout seconds from t0 has run out: n + 1 whole
+// seconds after t0 (see wholesecondssince).
+int64_t timeoutdue(int64_t t0, int i_timeout) {
+  return t0 + (static_cast<int64_t>(i_timeout) + 1) * l_nspersec;
+}
+
+// Between two passes: sleeps until a byte waits, a second has passed (the keyboard's next look)
+// or the wait's time-out falls due.
+void untilnextpass(int64_t t0, int i_timeout) {
+  const int64_t l_second = monotonicns() + l_nspersec;
+  const int64_t l_due = timeoutdue(t0, i_timeout);
+  asiwaitc(thesettings().i_port, l_second < l_due ? l_second : l_due);
+}
 
 // Reads one line of a pass into c_ss (zeroed, u_linemax + 1 characters). 1 when the pass has
 // a line (ended by CR, or u_linemax characters long), 2 for an empty or control-only line, 0
@@ -44,6 +59,7 @@ int readline(char* c_ss, int64_t t0, int i_timeout) {
     if (c <= 0) {
       if (i_status == 0 || c == asigone) return 0;
       if (wholesecondssince(t0) > i_timeout) return 0;
+      asiwaitc(thesettings().i_port, timeoutdue(t0, i_timeout));  // the rest of the line
       continue;
     }
     i_status = 1;
@@ -136,7 +152,7 @@ void waitpasses(int i_timeout, Classify classify, waitreply& w) {
       w.i_result = i_escaped;
       return;
     }
-    delay(u_passpausems);
+    untilnextpass(t0, i_timeout);
   }
 }
 
@@ -173,6 +189,28 @@ void flush() {
   for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
     transcript_byte(c);
   transcriptflush();  // before a request: nothing is being timed
+}
+
+void drain() {
+  const int i_port = thesettings().i_port;
+  const int64_t l_quietns = static_cast<int64_t>(3.0 * chartime() * 1e9) + l_hostlatencyns;
+  const int64_t l_end = monotonicns() + l_flushmaxns;
+  for (;;) {
+    int c = asigetc(i_port);
+    for (; c > 0; c = asigetc(i_port)) transcript_byte(c);
+    if (c == 0) break;  // a NUL reads as nothing waiting
+    const int64_t l_now = monotonicns();
+    if (l_now >= l_end) break;
+    const int64_t l_quiet = l_now + l_quietns;
+    if (asiwaitc(i_port, l_quiet < l_end ? l_quiet : l_end) != 1) break;
+  }
+  transcriptflush();  // before a request: nothing is being timed
+}
+
+void discard() {
+  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
+    transcript_byte(c);
+  transcriptflush();
 }
 
 int getstr(char* c_s, int i_size) {

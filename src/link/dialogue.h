@@ -13,6 +13,14 @@ void putout(const char* c_s, int i_cr);
 // Pauses 250 ms, then reads and discards characters until none waits.
 void flush();
 
+// As flush, but ends as soon as the line is quiet: reads and discards characters until none has
+// come for three character times at the port's speed and 20 ms (what a port may hold a byte
+// back), or a NUL comes, or 250 ms have passed. The rest of a reply is gone, and no more.
+void drain();
+
+// Reads and discards the characters that wait now, without waiting for more (up to a NUL).
+void discard();
+
 // Collects at most i_size printable characters into c_s (no terminator written), sleeping in
 // the serial kit's wait between them.
 // 1 at a CR or at the limit, 0 when i_size + 1 seconds (monotonic clock) passed, getstr_gone

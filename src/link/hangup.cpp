@@ -1,8 +1,11 @@
 // The hang-up that always happens. A connected call first gets the source's own words (the
-// unit's "HU", after which the unit drops the line and the modem says NO CARRIER); a modem that
-// gave no NO CARRIER then may still be in data mode and gets the guard-time escape ("+++"
-// between two guard times of silence) and "ATH". Last, in every case, DTR is held low long enough
-// for a modem set to &D2 to hang up; a dial that ended before a connection gets that alone.
+// unit's "HU", after which the unit drops the line and the modem says NO CARRIER). Then DTR is
+// held low long enough for a modem set to &D2 to hang up, which ends the call at once. A modem
+// that gave no NO CARRIER is then asked whether it is on hook: DTR up again and "ATH", whose OK
+// comes only from a modem in command mode (on hook now, or put there by DTR as &D1 does, and
+// hung up by the ATH). No OK means the modem ignored DTR (&D0) and the carrier stays up: the
+// guard-time escape ("+++" between two guard times of silence), "ATH", and DTR low again. A dial
+// that ended before a connection gets DTR low alone.
 #include "link/hangup.h"
 
 #include "ground/clocksvc.h"
@@ -19,6 +22,7 @@ constexpr unsigned u_guardms = 1100;   // above the modems' usual 1 s guard time
 constexpr unsigned u_dtrlowms = 600;   // at least half a second; modems react within tens of ms
 constexpr int i_athtimeout = 3;        // seconds for ATH's OK
 constexpr unsigned u_athpollms = 100;  // between looks for the OK
+constexpr unsigned u_askpollms = 10;   // between looks for the OK of the on-hook question
 
 // Reads what waits into a line at a time, without pause; 1 once a line reads as OK (or 0).
 int okcame(char* c_line, unsigned& u_n, unsigned u_max) {
@@ -47,19 +51,48 @@ void athwait() {
   }
 }
 
+// The milliseconds that n characters take at the port's speed.
+unsigned sendms(unsigned u_n) {
+  const int i_baud = thesettings().i_baud > 0 ? thesettings().i_baud : 300;
+  return u_n * 10u * 1000u / static_cast<unsigned>(i_baud);
+}
+
+// After DTR low: DTR up and "ATH"; 1 when the modem answers OK within the guard time (it is in
+// command mode and on hook); 0 when no OK came, as from a modem still in data mode, whose far
+// end got the "ATH" as data: the guard time of silence before an escape has then passed.
+int onhookafterdtr() {
+  const int i_port = thesettings().i_port;
+  asidtr(i_port, 1);  // where DTR cannot be set, the ATH alone asks
+  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  putout("ATH", 1);
+  char c_line[64];
+  unsigned u_n = 0;
+  int i_ok = 0;
+  for (unsigned u_ms = 0; u_ms < sendms(4) + u_guardms; u_ms += u_askpollms) {
+    i_ok = okcame(c_line, u_n, sizeof c_line);
+    if (i_ok || linegone()) break;
+    delay(u_askpollms);
+  }
+  return i_ok || linegone();
+}
+
+// "+++" after a guard time of silence, the guard time after it (input discarded), then "ATH"
+// and a short wait for its OK.
+void escapeafterguard() {
+  const int i_port = thesettings().i_port;
+  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  putout("+++", 0);
+  delay(sendms(3) + u_guardms);  // the guard time counts from the last '+' on the line
+  // the escape's OK, or what the far end still sent
+  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  athwait();
+}
+
 }  // namespace
 
 void guardescape() {
-  const settings& set = thesettings();
   delay(u_guardms);
-  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
-  putout("+++", 0);
-  const unsigned u_sendms =
-      3u * 10u * 1000u / static_cast<unsigned>(set.i_baud > 0 ? set.i_baud : 300);
-  delay(u_sendms + u_guardms);  // the guard time counts from the last '+' on the line
-  // the escape's OK, or what the far end still sent
-  for (int c = asigetc(set.i_port); c > 0; c = asigetc(set.i_port)) transcript_byte(c);
-  athwait();
+  escapeafterguard();
 }
 
 void dropdtr() {
@@ -74,7 +107,13 @@ void hangupcommandmode() {
 }
 
 void hangupmodem(int i_nocarrier) {
-  if (!i_nocarrier && !linegone()) guardescape();
+  dropdtr();
+  if (i_nocarrier || linegone()) return;
+  if (onhookafterdtr()) {
+    dropdtr();  // on hook already; low as every hang-up leaves it
+    return;
+  }
+  escapeafterguard();  // the carrier stayed up: the modem ignores DTR
   dropdtr();
 }
 

@@ -158,7 +158,7 @@ callresult dial(callstate& cs, int i_minbaud, const dialstring& ds, int32_t& l_r
          1);          // low after a hang-up of an earlier number; the modem is deaf then
   watchnocarrier(0);  // until the connection the modem's NO CARRIER is a dial's result
   for (;;) {
-    flush();
+    drain();  // the rest of the last reply (its LF)
     cs.i_dials++;
     const waitreply w = putoutandwaitresult(ds.c_text, 60);
     l_rate = w.l_rate;
@@ -244,7 +244,8 @@ callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
   int32_t l_rate = 0;
   if (callresult r = dial(cs, i_minbaud, ds, l_rate); r.ends()) {
     // A modem that reported its result is on hook: DTR stops only a dial still going. After
-    // the time-out (perhaps a connect in words not understood) it may be online: all of it.
+    // the time-out (perhaps a connect in words not understood) it may be online: DTR, then the
+    // question whether it is on hook, and the escape when it is not.
     if (r.how == callend::noconnect) hangupmodem(0);
     if (r.how != callend::lowrate && r.how != callend::noconnect && r.how != callend::voice) {
       dropdtr();

@@ -36,8 +36,8 @@ callresult openlink(int& i_opened, const dialstring& ds);
 // cs.i_dialsallowed dials are made (cs.i_dials counts them). goon with the carrier watched and
 // cs.tstart set; or busy, nocarrier, nodialtone, noanswer, noconnect, lowrate, refused (ERROR),
 // barred (DELAYED, BLACKLISTED, BLACKLIST FULL), voice, esc or linegone (code 1), DTR left low
-// (after noconnect and lowrate also the guard-time escape and ATH first: the modem may be online;
-// after voice ATH first: the modem is off hook in command mode).
+// (after noconnect and lowrate by hangupmodem: the modem may be online; after voice ATH first:
+// the modem is off hook in command mode).
 callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds);
 
 // openlink, then dialnumber: opens the port, checks the modem and dials ds (or, with /D, only opens

@@ -142,7 +142,7 @@ const qcase qcases[] = {
      {"/Q"},
      [](sim::options& o) {
        o.pc_error_s = -0.3;
-       o.keys = {{toinitial(o) + 4.5, 27}};
+       o.keys = {{toinitial(o) + 2.6, 27}};  // between the second pass and the third
      },
      0,
      "esc",
@@ -155,10 +155,10 @@ const qcase qcases[] = {
      [](sim::options& o) { o.pc_error_s = 1.25; },
      0,
      "beyond",
-     10,
+     20,  // one a second: each time request catches the next second's message
      1.25,
-     {" Main Loop Timed Out\n", " Median of 10 passes",
-      " 10 of 10 samples reached the NTP daemon \n"}},
+     {" Main Loop Timed Out\n", " Median of 20 passes",
+      " 20 of 20 samples reached the NTP daemon \n"}},
 };
 
 TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
@@ -226,7 +226,7 @@ TEST(Measuring, QueryWaitsOutThePcsMidnight) {
   for (const auto& c : cases) {
     sim::options o;
     o.seed = 7;
-    o.start_epoch = at(23, 58, 30);
+    o.start_epoch = at(23, 58, 34);
     o.pc_error_s = 60.0;  // the PC reads 23:59:47 at the initial setting's first reading
     const sim::record r = callwith(o, c.args);
     SCOPED_TRACE(std::string(c.name) + " (seed " + std::to_string(r.seed) + ")\n" + r.console);

@@ -202,25 +202,25 @@ const scenario scenarios[] = {
      {"/E30"},
      [](sim::options& o) {
        o.pc_error_s = 7;
-       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+       o.pc_drift_ppm = 40000;  // 40 ms a second: the first pass finds it tens of ms fast
      },
      0,
      {"accuracy of 0.030s.", " Time precision (   0.030) reached : "},
      {},
      "(HT)H+",
-     0.15,
+     0.25,  // the drift of the seconds after the last pass (hang-up, final wait)
      nullptr},
     {"/B writes the tick count in the loop",
      {"/B", "/E30"},
      [](sim::options& o) {
        o.pc_error_s = -7;
-       o.pc_drift_ppm = 20000;  // 20 ms a second: the first pass finds it tens of ms fast
+       o.pc_drift_ppm = 40000;  // 40 ms a second: the first pass finds it tens of ms fast
      },
      0,
      {" Time precision (   0.030) reached : "},
      {},
      "(HT)T+",
-     0.15,
+     0.25,  // the drift of the seconds after the last pass (hang-up, final wait)
      nullptr},
     {"short output",
      {"/S"},
@@ -552,7 +552,7 @@ const scenario scenarios[] = {
      {"/E30"},
      [](sim::options& o) {
        o.pc_error_s = -5;
-       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
+       o.pc_drift_ppm = 40000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,
@@ -565,7 +565,7 @@ const scenario scenarios[] = {
      {"/B", "/E30"},
      [](sim::options& o) {
        o.pc_error_s = 5;
-       o.pc_drift_ppm = 20000;  // the first pass finds it tens of ms fast
+       o.pc_drift_ppm = 40000;  // the first pass finds it tens of ms fast
        o.clock_fails_from = 3;
      },
      1,

@@ -101,9 +101,10 @@ TEST(Ending, HandsTheExitCodeThroughAndRightAlignsTheDuration) {
 }
 
 // The hang-up wait of the tidy exit: a line that never reports NO CARRIER is given up after
-// more than 10 s, then the modem gets the guard-time escape and ATH (1.1 s, "+++", 1.2 s, up to
-// 3 s for an OK that does not come); Esc during that wait ends the program at once with code 1
-// and no duration.
+// more than 10 s, then the modem is asked with "ATH" whether DTR put it on hook, and without an
+// OK within the guard time gets the guard-time escape and ATH ("+++", 1.2 s, up to 3 s for an OK
+// that does not come); Esc during that wait ends the program at once with code 1 and no
+// duration.
 TEST(Ending, HangUpWaitEndsByTimeOutOrByEsc) {
   for (bool esc : {false, true}) {
     sim::options o;
@@ -117,14 +118,14 @@ TEST(Ending, HangUpWaitEndsByTimeOutOrByEsc) {
                                },
                                {"zavtime", "0123"});
     SCOPED_TRACE(std::string(esc ? "Esc" : "time-out") + " seed " + std::to_string(o.seed));
-    EXPECT_EQ(r.sent, esc ? "HU\r" : "HU\r+++ATH\r");
+    EXPECT_EQ(r.sent, esc ? "HU\r" : "HU\rATH\r+++ATH\r");
     if (esc) {
       EXPECT_EQ(r.exitcode, 1);
       EXPECT_EQ(r.console, ">>>>>> \nUser Exit ");
       EXPECT_NEAR(r.end_s, 5.0, 0.1);
     } else {
       EXPECT_EQ(r.exitcode, 0);
-      const double d_escape = 1.1 + 1.2 + 3.0;
+      const double d_escape = 4 / 30.0 + 1.1 + 1.2 + 3.0;
       EXPECT_EQ(r.console, ">>>>>>>>>>>>" + expectedline(23));
       EXPECT_NEAR(r.end_s, 11.0 + d_escape + 2.0, 0.1);
     }

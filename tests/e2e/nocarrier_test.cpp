@@ -23,9 +23,10 @@ struct hangcase {
 const hangcase kCases[] = {
     {"AfterGoodPasses", "15", 0, " The time service hung up ", {}},
     {"BeforeAnyPass", "3", 1, " Terminating - ", {}},
-    // a loop that cannot finish (/E0 on a jittery line) and would go on to /T, 60 s
-    {"FortySecondsIntoALoopThatCannotFinish",
-     "40",
+    // a loop that cannot finish (/E0 on a jittery line) and would go on towards ACTS's own 40 s
+    // limit, which the program keeps clear of itself
+    {"ThirtySecondsIntoALoopThatCannotFinish",
+     "30",
      0,
      " The time service hung up ",
      {"--jitter", "2"}},

@@ -15,6 +15,19 @@
 
 namespace {
 
+// A modem that may be online hung up by DTR (&D2) after `after` seconds: DTR low, then up for
+// "ATH", which is answered OK without the guard-time escape, then low again.
+void expecthungupbydtr(const sim::record& r, double after) {
+  EXPECT_EQ(r.sent.find("+++"), std::string::npos) << r.sent;
+  EXPECT_EQ(r.sent.substr(r.sent.size() - 4), "ATH\r") << r.sent;
+  ASSERT_EQ(r.dtr.size(), 3u);
+  EXPECT_FALSE(r.dtr[0].on);
+  EXPECT_TRUE(r.dtr[1].on);
+  EXPECT_FALSE(r.dtr[2].on);
+  EXPECT_GT(r.dtr[0].at_s, after);
+  EXPECT_NEAR(r.onhook_s, r.dtr[0].at_s, 1e-3);  // on hook at the drop
+}
+
 struct connectcase {
   const char* reply;  // the modem's connect words (digits: sent with V0)
   int portbaud;       // /R
@@ -83,16 +96,13 @@ TEST(ConnectResult, RateShownAndCheckedAgainstTheServicesLowest) {
                                std::to_string(c.minbaud) + " baud that the service needs";
       EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
       EXPECT_FALSE(r.offhook);
-      EXPECT_NE(r.sent.find("+++ATH\r"), std::string::npos) << r.sent;
-      ASSERT_EQ(r.dtr.size(), 1u);
-      EXPECT_FALSE(r.dtr[0].on);
-      EXPECT_LT(r.onhook_s, r.dtr[0].at_s);  // ATH hung up, DTR low after it
+      expecthungupbydtr(r, 0.0);
     }
   }
 }
 
 // Words that are no dial result are shown; the wait goes on to its time-out, then the modem,
-// online after all, is hung up: ATH after the escape, then DTR low.
+// online after all, is hung up: DTR low, which hangs it up (&D2), then ATH answered OK.
 TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
   for (const char* reply : {"CONNECT FAST", "CONNECTED", "OK"}) {
     sim::options o;
@@ -110,12 +120,7 @@ TEST(ConnectResult, AnUnknownStringIsShownAndTheDialTimesOut) {
     EXPECT_EQ(got.how, callend::noconnect);
     EXPECT_NE(r.console.find(support::unknown(reply)), std::string::npos) << r.console;
     EXPECT_NE(r.console.find(" Connection Timed Out - Terminating\n"), std::string::npos);
-    ASSERT_EQ(r.dtr.size(), 1u);
-    EXPECT_FALSE(r.dtr[0].on);
-    EXPECT_GT(r.dtr[0].at_s, 2.0 + 60.0);
-    EXPECT_NE(r.sent.find("+++ATH\r"), std::string::npos) << r.sent;
-    EXPECT_GT(r.onhook_s, 2.0 + 60.0);
-    EXPECT_LT(r.onhook_s, r.dtr[0].at_s);
+    expecthungupbydtr(r, 60.0);  // after the dial's 60 s
     EXPECT_FALSE(r.offhook);
   }
 }

@@ -35,31 +35,31 @@ struct waitcase {
 const std::string x100(100, 'X');
 
 const waitcase waitcases[] = {
-    {"verbal reply: the empty line first", {{0.5, "\r\nOK\r\n"}}, {}, 10, 1, ">>>", 2.0},
-    {"numeric reply", {{0.5, "0\r"}}, {}, 10, 2, ">>", 1.0},
-    {"echo passed over", {{0.3, "AT\r"}, {0.6, "\r\nOK\r\n"}}, {}, 10, 1, ">>>>", 3.0},
+    {"verbal reply: the empty line first", {{0.5, "\r\nOK\r\n"}}, {}, 10, 1, ">>>", 0.5},
+    {"numeric reply", {{0.5, "0\r"}}, {}, 10, 2, ">>", 0.5},
+    {"echo passed over", {{0.3, "AT\r"}, {0.6, "\r\nOK\r\n"}}, {}, 10, 1, ">>>>", 0.6},
     {"unknown line reported, wait goes on",
      {{0.5, "CONNECT 1200\r"}, {2.5, "OK\r"}},
      {},
      10,
      1,
      ">>" + unknown("CONNECT 1200") + ">>",
-     3.0},
-    {"control-only line is empty", {{0.5, "\a\x01\n\r"}}, {}, 2, 0, ">>>>", 3.0},
+     2.5},
+    {"control-only line is empty", {{0.5, "\a\x01\n\r"}}, {}, 2, 0, ">>>>>", 3.0},
     {"100 characters make a line, the rest the next",
      {{0.0, x100 + "YZ\r"}, {4.0, "OK\r"}},
      {},
      10,
      1,
      ">>" + unknown(x100) + ">" + unknown("YZ") + ">",
-     5.3333,
+     4.1,
      true},
     {"a line is read on without pause", {{0.9, "O"}, {1.3, "K\r"}}, {}, 10, 1, ">>", 1.3},
-    {"complete line matched after the time-out", {{2.5, "OK\r"}}, {}, 2, 1, ">>>>", 3.0},
+    {"a line in the last second before the time-out", {{2.5, "OK\r"}}, {}, 2, 1, ">>>>", 2.5},
     {"time-out", {{3.5, "OK\r"}}, {}, 2, 0, ">>>>", 3.0},
     {"a line cut off by the time-out", {{0.9, "OK"}}, {}, 1, 0, ">>", 2.0},
     {"Esc", {}, {{1.5, 27}}, 10, -1, ">>> \nUser Exit ", 2.0},
-    {"other keys are discarded", {{3.5, "0\r"}}, {{1.5, 'x'}, {2.5, 0x4800}}, 10, 2, ">>>>>", 4.0},
+    {"other keys are discarded", {{3.5, "0\r"}}, {{1.5, 'x'}, {2.5, 0x4800}}, 10, 2, ">>>>>", 3.5},
 };
 
 TEST(Putoutandwaitfor, OneLinePerPassInBothOutputModes) {
@@ -272,3 +272,43 @@ TEST(Flush, PausesThenDiscardsUpToANul) {
 }
 
 }  // namespace
+
+// The discard before a request ends once the line is quiet (three character times and 20 ms
+// at 300 baud, 120 ms): the rest of a reply goes, a reply still to come stays; a line that never
+// falls quiet is left after 250 ms; a NUL ends it as flush's does.
+TEST(Drain, DiscardsUntilTheLineIsQuiet) {
+  const double quiet = 3 * 10.0 / 300 + 0.020;
+  const struct {
+    const char* name;
+    support::script bytes;
+    bool paced;
+    int next;  // what asigetc gives after the discard (-1: nothing waits)
+    double done_s;
+  } cases[] = {
+      {"nothing waits", {}, false, -1, quiet},
+      {"the rest of a reply, then a quiet line",
+       {{0.0, "\n"}, {0.05, "\r\n"}},
+       false,
+       -1,
+       0.05 + quiet},
+      {"a reply that comes later stays", {{0.0, "\n"}, {0.5, "G\r"}}, false, -1, quiet},
+      {"a line that never falls quiet", {{0.0, std::string(40, 'x')}}, true, -1, 0.25},
+      {"a NUL", {{0.0, std::string("AB\0CD", 5)}}, false, 'C', 0.0},
+  };
+  for (const auto& c : cases) {
+    sim::options o = scripted(c.bytes, {}, c.paced);
+    int i_next = -2;
+    double d_done = -1;
+    sim::runfn(o,
+               [&] {
+                 openport();
+                 drain();
+                 d_done = sim::now_s();
+                 i_next = asigetc(0);
+               },
+               {"zavtime", "0123"});
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(o.seed));
+    EXPECT_EQ(i_next, c.next);
+    EXPECT_NEAR(d_done, c.done_s, 0.005);
+  }
+}

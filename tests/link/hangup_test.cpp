@@ -1,9 +1,11 @@
 // The hang-up that always happens: whole runs in the simulated world that end in each way the
 // call log names after a dial, and by a signal, all leave the modem on hook with DTR dropped.
-// The unit's "HU" comes first; the guard-time escape and ATH only when no NO CARRIER followed.
-// Direct mode does neither.
+// The unit's "HU" comes first; then DTR low, and when no NO CARRIER followed, "ATH" to see that
+// the modem is on hook; the guard-time escape only when no OK comes (the modem ignores DTR, the
+// carrier stays up). Direct mode does none of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ground/callstate.h"
 #include "ground/clocksvc.h"
 #include "ground/settings.h"
+#include "ground/transcript.h"
 #include "link/dialogue.h"
 #include "link/linksetup.h"
 #include "world.h"
@@ -23,56 +26,81 @@ using sim::dial;
 constexpr double day0 = 1797984000.0;
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
 
+// After DTR low: nothing (NO CARRIER came, or no call stood), "ATH" answered by a modem on hook,
+// or no answer and the guard-time escape with its ATH.
+enum class hang { dtr, asked, escaped };
+constexpr hang F = hang::dtr;
+
+// The world's modem with this &D in its profile.
+std::function<void(sim::options&)> dtrset(int i_d, std::function<void(sim::options&)> more) {
+  return [=](sim::options& o) {
+    o.modem.dtr_setting = i_d;
+    more(o);
+  };
+}
+void actsbehind(sim::options& o) { o.svc = sim::service::acts; }
+
 struct hangcase {
   const char* name;
   std::vector<std::string> args;  // after the program's name and before the number
   std::function<void(sim::options&)> world;
   const char* end;  // the call log's end word; null: a signal, no line
-  bool escape;      // "+++" and "ATH" were sent (no NO CARRIER after the source's words)
+  hang how;         // what followed the first DTR drop
 };
 
 // clang-format off
 const std::vector<hangcase> hangcases = {
-    {"accuracy", {}, [](sim::options& o) { o.pc_error_s = 3; }, "accuracy", false},
+    {"accuracy", {}, [](sim::options& o) { o.pc_error_s = 3; }, "accuracy", F},
     {"loop time-out after good passes", {"/E0", "/T20"},
-     [](sim::options& o) { o.pc_error_s = 4; o.unattended = true; }, "timeout", false},
-    {"Esc in the loop", {"/E0"}, [](sim::options& o) { o.keys = {{40, 27}}; }, "esc", false},
-    {"no status", {}, [](sim::options& o) { o.unit.status = "X\r"; }, "nostatus", false},
-    {"no echo", {}, [](sim::options& o) { o.unit.echo = false; }, "nodelay", false},
-    {"no date", {}, [](sim::options& o) { o.unit.date_silent = true; }, "nodate", false},
-    {"no time", {}, [](sim::options& o) { o.unit.time_silent = true; }, "notime", false},
+     [](sim::options& o) { o.pc_error_s = 4; o.unattended = true; }, "timeout", F},
+    {"Esc in the loop", {"/E0"}, [](sim::options& o) { o.keys = {{40, 27}}; }, "esc", F},
+    {"no status", {}, [](sim::options& o) { o.unit.status = "X\r"; }, "nostatus", F},
+    {"no echo", {}, [](sim::options& o) { o.unit.echo = false; }, "nodelay", F},
+    {"no date", {}, [](sim::options& o) { o.unit.date_silent = true; }, "nodate", F},
+    {"no time", {}, [](sim::options& o) { o.unit.time_silent = true; }, "notime", F},
     {"too close before midnight", {"/A"},
-     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - 17.4; }, "midnight", false},
-    {"clock write fails", {}, [](sim::options& o) { o.pc_error_s = 3; o.clock_fails_from = 1; }, "clockfail", false},
+     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - 17.4; }, "midnight", F},
+    {"clock write fails", {}, [](sim::options& o) { o.pc_error_s = 3; o.clock_fails_from = 1; }, "clockfail", F},
     {"the far end drops the line", {"/E0"}, [](sim::options& o) { o.unit.drops_line_at_s = 30; },
-     "linegone", false},
+     "linegone", F},
     {"unattended without a good pass", {"/T10"},
      [](sim::options& o) {
        o.pc_error_s = -5 * 3600;
        o.unattended = true;
        o.unit.time_fault = {sim::faultkind::garbled, 2, true};
-     }, "nopass", false},
-    {"measured", {"/Q"}, [](sim::options& o) { o.pc_error_s = 0.2; }, "measured", false},
-    {"beyond", {"/Q"}, [](sim::options& o) { o.pc_error_s = -3.7; }, "beyond", false},
+     }, "nopass", F},
+    {"measured", {"/Q"}, [](sim::options& o) { o.pc_error_s = 0.2; }, "measured", F},
+    {"beyond", {"/Q"}, [](sim::options& o) { o.pc_error_s = -3.7; }, "beyond", F},
     {"a far end that ignores HU", {}, [](sim::options& o) { o.svc = sim::service::acts; },
-     "nostatus", true},
-    {"busy", {}, [](sim::options& o) { o.modem.outcomes = {dial::busy}; }, "busy", false},
+     "nostatus", hang::asked},
+    {"HU ignored, a modem that ignores DTR (&D0)", {}, dtrset(0, actsbehind), "nostatus",
+     hang::escaped},
+    {"HU ignored, a modem that goes to command mode on DTR (&D1)", {}, dtrset(1, actsbehind),
+     "nostatus", hang::asked},
+    {"HU ignored, &D0 in the profile, &D2 in the prefix", {"/PAT&D2V1E0Q0DT"},
+     dtrset(0, actsbehind), "nostatus", hang::asked},
+    {"HU ignored, &D0 in the prefix", {"/PAT&D0V1E0Q0DT"}, actsbehind, "nostatus",
+     hang::escaped},
+    {"a connect not understood, a modem that ignores DTR (&D0)", {},
+     dtrset(0, [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }), "noconnect",
+     hang::escaped},
+    {"busy", {}, [](sim::options& o) { o.modem.outcomes = {dial::busy}; }, "busy", F},
     {"no carrier", {}, [](sim::options& o) { o.modem.outcomes = {dial::no_carrier}; },
-     "nocarrier", false},
+     "nocarrier", F},
     {"no dial tone", {}, [](sim::options& o) { o.modem.outcomes = {dial::no_dialtone}; },
-     "nodialtone", false},
+     "nodialtone", F},
     {"no answer", {}, [](sim::options& o) { o.modem.outcomes = {dial::no_answer}; }, "noanswer",
-     false},
+     F},
     {"no result: the dial times out", {}, [](sim::options& o) { o.modem.outcomes = {dial::silence}; },
-     "noconnect", true},
+     "noconnect", hang::asked},
     {"a connect not understood: the dial times out", {},
-     [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, "noconnect", true},
+     [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, "noconnect", hang::asked},
     {"Esc while the modem dials", {},
      [](sim::options& o) { o.modem.outcomes = {dial::silence}; o.keys = {{20.5, 27}}; }, "esc",
-     false},
+     F},
     {"a signal while the modem dials", {},
-     [](sim::options& o) { o.modem.outcomes = {dial::silence}; o.signal_s = 6; }, nullptr, false},
-    {"a signal in the call", {"/E0"}, [](sim::options& o) { o.signal_s = 30; }, nullptr, false},
+     [](sim::options& o) { o.modem.outcomes = {dial::silence}; o.signal_s = 6; }, nullptr, F},
+    {"a signal in the call", {"/E0"}, [](sim::options& o) { o.signal_s = 30; }, nullptr, F},
 };
 // clang-format on
 
@@ -96,9 +124,29 @@ TEST(HangUp, EveryEndAfterADialLeavesTheModemOnHookWithDtrDropped) {
     EXPECT_FALSE(r.dtr.back().on);
     EXPECT_GE(r.end_s - r.dtr.back().at_s, c.end != nullptr ? 0.5 : 0.0);
     EXPECT_GT(r.dtr.back().at_s, r.connect_s);
-    EXPECT_EQ(r.sent.find("+++ATH\r") != std::string::npos, c.escape) << r.sent;
-    if (c.escape && r.connect_s >= 0) {  // ATH hung up a connected modem before DTR went low
-      EXPECT_GE(r.onhook_s, 0.0);
+    const size_t u_dialed = r.sent.find("5551234\r");
+    const bool b_ath = r.sent.find("ATH\r", u_dialed) != std::string::npos;
+    EXPECT_EQ(r.sent.find("+++ATH\r") != std::string::npos, c.how == hang::escaped) << r.sent;
+    EXPECT_EQ(b_ath, c.how != hang::dtr) << r.sent;
+    if (c.how == hang::dtr || r.connect_s < 0) continue;
+    // DTR went low first, before any word to the modem
+    const auto drop = std::find_if(r.dtr.begin(), r.dtr.end(), [&](const sim::dtrchange& d) {
+      return !d.on && d.at_s > r.connect_s;
+    });
+    ASSERT_NE(drop, r.dtr.end());
+    for (const sim::transcriptentry& e : r.transcript) {
+      if (e.kind == tkind::sent && e.at_s > r.connect_s &&
+          (e.text.find("ATH") != std::string::npos || e.text.find("+++") != std::string::npos)) {
+        EXPECT_GT(e.at_s, drop->at_s) << e.text;
+      }
+    }
+    EXPECT_GE(r.onhook_s, 0.0);
+    const bool b_d2 = std::find(c.args.begin(), c.args.end(), "/PAT&D2V1E0Q0DT") != c.args.end() ||
+                      (c.args.empty() && o.modem.dtr_setting == 2);
+    if (b_d2) {
+      EXPECT_NEAR(r.onhook_s, drop->at_s, 1e-3);  // &D2: on hook at the drop
+    }
+    if (c.how == hang::escaped) {  // ATH hung up a modem that DTR left online, before DTR went low
       EXPECT_LT(r.onhook_s, r.dtr.back().at_s);
     }
   }

@@ -54,35 +54,34 @@ struct linkcase {
 void outcomes(sim::options& o, std::vector<dial> d) { o.modem.outcomes = std::move(d); }
 
 const std::string at_dial = "AT\r" + dialstr + "\r";
-// After the dial's time-out the modem may be online: the guard-time escape and ATH (about 5 s
-// without an OK, 2.3 s with one), then DTR low for 0.6 s.
-const std::string at_escape = at_dial + "+++ATH\r";
+// After the dial's time-out the modem may be online: DTR low for 0.6 s hangs it up (&D2), then
+// "ATH" is answered OK (no escape), then DTR low for 0.6 s again.
+const std::string at_hangup = at_dial + "ATH\r";
 
-// Dialling begins about 2.25 s into the run (the OK to "AT" is read on the third pass, then the
-// 250 ms flush); the modem reports 8 s after the dial string; a verbal report is read on the
-// second pass after it arrived.
+// Dialling begins about 0.45 s into the run (the OK to "AT" is read as it arrives, then the
+// line falls quiet); the modem reports 8 s after the dial string, read as it arrives.
 // clang-format off
 const std::vector<linkcase> linkcases = {
     {"connect", {"0123"}, [](sim::options&) {}, anycode,
      opened + modem + " >" + connected, "", true, at_dial, 0, 0},
     {"no carrier", {"0123"}, [](sim::options& o) { outcomes(o, {dial::no_carrier}); }, 1,
-     opened + modem + " > NO CARRIER - TERMINATING \n", "", false, at_dial, 10.25, 14.5},
+     opened + modem + " > NO CARRIER - TERMINATING \n", "", false, at_dial, 8.45, 14.5},
     {"no dial tone", {"0123"}, [](sim::options& o) { outcomes(o, {dial::no_dialtone}); }, 1,
-     opened + modem + " > NO DIAL TONE - TERMINATING \n", "", false, at_dial, 10.25, 14.5},
+     opened + modem + " > NO DIAL TONE - TERMINATING \n", "", false, at_dial, 8.45, 14.5},
     {"no answer", {"0123"}, [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
-     opened + modem + " > NO ANSWER - TERMINATING \n", "", false, at_dial, 10.25, 14.5},
+     opened + modem + " > NO ANSWER - TERMINATING \n", "", false, at_dial, 8.45, 14.5},
     {"silence: dialling times out", {"0123"}, [](sim::options& o) { outcomes(o, {dial::silence}); }, 1,
-     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_escape, 68.5, 70.5},
+     opened + modem + " > Connection Timed Out - Terminating\n", "", false, at_hangup, 61.5, 64.5},
     {"CONNECT 1200 connects and says its rate", {"0123"},
      [](sim::options& o) { outcomes(o, {dial::connect1200}); }, anycode,
      opened + modem + " > CONNECTED at 1200 baud                \n\n", "", true, at_dial, 0, 0},
     {"an unknown connect string is shown, then the time-out", {"0123"},
      [](sim::options& o) { o.modem.connect_reply = "CONNECT FAST"; }, 1,
      opened + modem + " >" + unknown("CONNECT FAST") + "> Connection Timed Out - Terminating\n",
-     unknown("CONNECT FAST"), false, at_escape, 66.5, 70.5},
+     unknown("CONNECT FAST"), false, at_hangup, 61.5, 64.5},
     {"busy three times", {"0123"}, [](sim::options& o) { outcomes(o, {dial::busy}); }, 1,
      opened + modem + " >" + press_esc + ">" + press_esc + "> BUSY : TERMINATING AFTER 3 TRIES \n",
-     "", false, "AT\r" + dialstr + "\r" + dialstr + "\r" + dialstr + "\r", 2 + 60 + 3 * 8.25, 2 + 60 + 3 * 11.5},
+     "", false, "AT\r" + dialstr + "\r" + dialstr + "\r" + dialstr + "\r", 0.45 + 60 + 3 * 8.0, 2 + 60 + 3 * 11.5},
     {"busy twice, then connect", {"0123"},
      [](sim::options& o) { outcomes(o, {dial::busy, dial::busy, dial::connect}); }, anycode,
      opened + modem + " >" + press_esc + ">" + press_esc + ">" + connected, "", true,
@@ -103,23 +102,23 @@ const std::vector<linkcase> linkcases = {
     {"numeric codes: 3 is no carrier", {"/PATV0E0Q0DT", "0123"},
      [](sim::options& o) { outcomes(o, {dial::no_carrier}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E0Q0DT0123]\n > NO CARRIER - TERMINATING \n",
-     "", false, "AT\rATV0E0Q0DT0123\r", 10.25, 14.5},
+     "", false, "AT\rATV0E0Q0DT0123\r", 8.45, 14.5},
     {"numeric codes: 7 is busy", {"/PATV0E0Q0DT", "0123"},
      [](sim::options& o) { outcomes(o, {dial::busy, dial::no_answer}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E0Q0DT0123]\n >" + press_esc +
          "> NO ANSWER - TERMINATING \n",
-     "", false, "AT\rATV0E0Q0DT0123\rATV0E0Q0DT0123\r", 2 + 30 + 2 * 8.25, 2 + 30 + 2 * 11.5},
+     "", false, "AT\rATV0E0Q0DT0123\rATV0E0Q0DT0123\r", 0.45 + 30 + 2 * 8.0, 2 + 30 + 2 * 11.5},
     {"numeric codes: 6 is no dial tone", {"/PATV0E0Q0DT", "0123"},
      [](sim::options& o) { outcomes(o, {dial::no_dialtone}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E0Q0DT0123]\n > NO DIAL TONE - TERMINATING \n",
-     "", false, "AT\rATV0E0Q0DT0123\r", 10.25, 14.5},
+     "", false, "AT\rATV0E0Q0DT0123\r", 8.45, 14.5},
     {"echoing modem, verbal codes", {"/PATV1E1Q0DT", "0123"}, [](sim::options&) {}, anycode,
      opened + " Connecting to modem ... > Modem is There [ATV1E1Q0DT0123]\n >" + connected, "",
      true, "AT\rATV1E1Q0DT0123\r", 0, 0},
     {"echoing modem, numeric codes", {"/PATV0E1Q0DT", "0123"},
      [](sim::options& o) { outcomes(o, {dial::no_answer}); }, 1,
      opened + " Connecting to modem ... > Modem is There [ATV0E1Q0DT0123]\n > NO ANSWER - TERMINATING \n",
-     "", false, "AT\rATV0E1Q0DT0123\r", 10.25, 14.5},
+     "", false, "AT\rATV0E1Q0DT0123\r", 8.45, 14.5},
     {"a prefix with the modem's settings", {"/PAT&D2\\N0%C0V1E0Q0DT", "0123"}, [](sim::options&) {},
      anycode, opened + " Connecting to modem ... > Modem is There [AT&D2\\N0%C0V1E0Q0DT0123]\n >" +
          connected, "", true, "AT\rAT&D2\\N0%C0V1E0Q0DT0123\r", 0, 0},

@@ -69,7 +69,7 @@ const actscase kCases[] = {
      0.0},
     {"GarbledLinesAreCountedAndPassedOver",
      {"/E5", "/B"},
-     garbling(3),
+     garbling(2),
      20.0,
      0,
      {" ACTS line refused (layout): 1 so far ", " ACTS line refused (layout): 2 so far ",

@@ -74,8 +74,9 @@ TEST(ActsSource, MarkersStampedOnTheirSecondAndRefusedLinesCounted) {
                                            " ACTS line refused (not digits): 2 so far "}));
   EXPECT_EQ(r.sent, std::string(14, '#'));  // every marker went back, nothing else
 
-  // line 1 is the handshake's, line 2 the delay's '#'; 6 named a wrong second, 10 is garbled
-  const std::vector<int> want = {3, 4, 5, 7, 8, 9, 11, 12, 13, 14};
+  // line 1 is the handshake's; line 2, the delay's '#', is the next marker too; 6 named a wrong
+  // second, 10 is garbled
+  const std::vector<int> want = {2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14};
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     const double d_true = std::fmod(d_epoch + want[i], ul_secsperday);

@@ -88,13 +88,13 @@ const rowcase rows[] = {
      0.003},
     {"an inserted leap second, no guard (/W0): the loop takes the second back",
      [](sim::options& o) {
-       o.start_epoch = new_year - 12.0;
+       o.start_epoch = new_year - 11.0;
        o.euro.leap = 1;
      },
      {"/W0", "/E0", "/T25", "/B"},
      0,
      {" Leap second announced: one inserted at the end of month 12", " PC time set to [23:59:5",
-      " PC is fast by   0.999", " Main Loop Timed Out"},
+      " PC is fast by   1.000", " Main Loop Timed Out"},
      0.003},
     {"no setting from 23:59:59 or 23:59:60 before an inserted leap second (/W0)",
      [](sim::options& o) {
@@ -133,11 +133,12 @@ const rowcase rows[] = {
      {" Time code line not used (not_digit), 1 so far",
       " Time code line not used (not_digit), 2 so far", " Main Loop Timed Out"},
      0.003},
-    {"the centre hangs up after its first line",
-     [](sim::options& o) { o.euro.hangup_after_s = 1.5; },
+    // (its first line alone is enough for the first setting)
+    {"the centre hangs up before its first line",
+     [](sim::options& o) { o.euro.hangup_after_s = 0.2; },
      {},
      1,
-     {" Zone MESZ", " Timed out getting information"},
+     {" No good line of the European time code"},
      0},
     {"the centre hangs up in the loop",
      [](sim::options& o) { o.euro.hangup_after_s = 6.0; },
@@ -238,15 +239,15 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
                service euro(eurosource);
                ASSERT_FALSE(euro.handshake().ends());
                sample m;
-               while (got.size() < 5 && euro.nextmarker(m) == markerresult::good) {
+               while (got.size() < 6 && euro.nextmarker(m) == markerresult::good) {
                  got.push_back(m);
                  ticks.push_back(ticksatmono(m.l_arrivalns));
                }
              },
              {"zavtime", "/Ueuro", "/D"});
-  ASSERT_EQ(got.size(), 5u);  // the first line has nothing before it
+  ASSERT_EQ(got.size(), 6u);  // the first line too: the handshake keeps it
   for (size_t i = 0; i < got.size(); ++i) {
-    const int n = static_cast<int>(i) + 2;
+    const int n = static_cast<int>(i) + 1;
     SCOPED_TRACE("line " + std::to_string(n));
     EXPECT_EQ(got[i].ul_second, 36000u + n);
     const double late = n == 6 ? 1.5e-3 : 0.0;

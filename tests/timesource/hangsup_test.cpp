@@ -22,7 +22,8 @@ struct hangcase {
 const hangcase cases[] = {
     {"ACTS after good passes", sim::service::acts, "/Uacts", 25.0, 0, "hungup"},
     {"a European centre after good passes", sim::service::euro, "/Ueuro", 25.0, 0, "hungup"},
-    {"ACTS before any pass", sim::service::acts, "/Uacts", 1.0, 1, "nostatus"},
+    // the NO CARRIER comes before any time code: the line is gone
+    {"ACTS before any pass", sim::service::acts, "/Uacts", 1.0, 1, "linegone"},
 };
 
 TEST(HangsUp, AServiceThatHangsUpAfterAGoodPassEndsTheCallNormally) {

@@ -104,8 +104,9 @@ TEST(StatusCheck, SilenceTwiceTakesTwoLimitsAndOnePause) {
     EXPECT_EQ(r.exitcode, 1);
     EXPECT_EQ(r.sent, "S\rS\r");
     const double d_check = r.end_s - d_start - 2.0;
-    EXPECT_GT(d_check, 0.25 + 2.0 + 5.0 + 2.0);
-    EXPECT_LT(d_check, 0.25 + 3.0 + 5.0 + 3.0 + 0.1);
+    const double d_discard = 3 * 10.0 / 300 + 0.020;  // until the line was quiet that long
+    EXPECT_GT(d_check, d_discard + 2.0 + 5.0 + 2.0);
+    EXPECT_LT(d_check, d_discard + 3.0 + 5.0 + 3.0 + 0.1);
   }
 }
 

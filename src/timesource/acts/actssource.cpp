@@ -53,7 +53,10 @@ struct actsreading : sourcestate {
   actsline stray;         // the latest line of good fields that followed none: a line that
   int64_t l_strayat = 0;  // follows it starts a new run (the one before was the wrong one)
   int i_havestray = 0;
-  int i_refused = 0;  // time lines that failed a check
+  int i_refused = 0;        // time lines that failed a check
+  int i_pending = 0;        // `last` just came and is the next marker: its date is read from it too
+  int64_t l_pendingat = 0;  // its smoothed arrival, monotonic ns
+  int i_pendingcounts = 0;  // and whether its marker counts
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
   // The run of lines that agree: their count, the mean of arrival less named second (ns, from
   // the run's first) and of the advance (ms); i_counts: its markers count.
@@ -258,6 +261,9 @@ delayresult actsdelay(sourcestate& s) {
     if (r == read_none) break;
     if (a.c_mark == '#') {
       if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
+      st.i_pending = 1;  // the first setting takes this line's date and its marker
+      st.l_pendingat = l_at;
+      st.i_pendingcounts = i_counts;
       return {};
     }
     if (set.i_verbose) conprintf("*");
@@ -269,8 +275,9 @@ delayresult actsdelay(sourcestate& s) {
   return {};
 }
 
-// The date of the latest checked line, asked "at" its marker: the marker read next lies a
-// second later, so the pairing sees a midnight passed in between.
+// The date of the latest checked line, asked "at" its marker. A line that has just come is the
+// next marker too, so its date and its time are read from one line; otherwise the marker read
+// next lies a second later, and the pairing sees a midnight passed in between.
 dateresult actsdate(sourcestate& s, sourcedate& sd) {
   actsreading& st = static_cast<actsreading&>(s);
   if (!st.i_checked) {
@@ -280,6 +287,9 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
     const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at, i_counts);
     if (r == read_gone) return dateresult::gone;
     if (r != read_good || !st.i_checked) return dateresult::none;
+    st.i_pending = 1;
+    st.l_pendingat = l_at;
+    st.i_pendingcounts = i_counts;
   }
   sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
@@ -296,14 +306,22 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsline a;
   int64_t l_at = 0;
   int i_counts = 0;
+  int i_have = st.i_pending;  // the line whose date was just read
+  if (i_have) {
+    a = st.last;
+    l_at = st.l_pendingat;
+    i_counts = st.i_pendingcounts;
+  }
+  st.i_pending = 0;
   const int64_t l_settled = monotonicns() + l_settlens;
-  do {
+  while (!i_have || a.u_sec == 60 || !i_counts) {
+    i_have = 1;
     const int64_t l_now = monotonicns();
     if (l_now > l_settled) return markerresult::none;
     const actsread r = readgood(st, std::min(l_now + l_nextlinens, l_settled), a, l_at, i_counts);
     if (r == read_gone) return markerresult::gone;
     if (r != read_good) return markerresult::none;
-  } while (a.u_sec == 60 || !i_counts);
+  }
   st.i_taken = 1;
   m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;

@@ -84,9 +84,11 @@ void refuse(eurostate& st, const char* c_why) {
     conprintf(" Time code line not used (%s), %d so far \n", c_why, st.i_refused);
 }
 
-enum got { got_usable, got_notused, got_none, got_gone };
+// got_first: a good line that follows none (the first of the call, or the first after a fault).
+enum got { got_usable, got_first, got_notused, got_none, got_gone };
 
-// Reads one line and checks it; got_usable with l and its second's start in l_start (ns).
+// Reads one line and checks it; got_usable (or got_first) with l and its second's start in
+// l_start (ns).
 got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start) {
   stampedline ln;
   const lineresult r = readstampedline(ln, l_deadline);
@@ -111,10 +113,9 @@ got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start)
   st.i_prevgood = 1;
   st.i_seengood = 1;
   showzone(st, now);
-  if (!i_follows) return got_notused;
   l = now;
   l_start = secondstart(ln, text.size());
-  return got_usable;
+  return i_follows ? got_usable : got_first;
 }
 
 // 1 when the PC can be set from this line's second: not 23:59:60, nor the second before a leap
@@ -150,7 +151,8 @@ markerresult nextline(eurostate& st, euro::line& l, int64_t& l_start) {
 
 std::unique_ptr<sourcestate> eurostatemade() { return std::make_unique<eurostate>(); }
 
-// The centre is there once one good line came.
+// The centre is there once one good line came; that line is kept for the first setting, which
+// then needs no second line.
 callresult eurohandshake(sourcestate& s) {
   eurostate& st = static_cast<eurostate&>(s);
   const int64_t l_deadline = monotonicns() + l_handshakens;
@@ -160,6 +162,11 @@ callresult eurohandshake(sourcestate& s) {
     const got g = readline(st, l_deadline, l, l_start);
     if (g == got_gone) return {callend::linegone, 1};
     if (g == got_none) break;
+    if ((g == got_first || g == got_usable) && settable(l)) {
+      st.pending = l;
+      st.l_pendingstart = l_start;
+      st.i_pending = 1;
+    }
     if (st.i_seengood) return goon;
   }
   conprintf(" No good line of the European time code \n");

@@ -36,7 +36,7 @@ callresult statuscheck() {
   const settings& set = thesettings();
   char c_st[2] = " ";  // not reset between tries: a bare CR leaves the blank
 
-  flush();  // input is discarded once, before the first try only
+  drain();  // input is discarded once, before the first try only (the connect's own rest)
   if (set.i_verbose) conprintf(" Checking Status ");
   const askresult r = askstatus(c_st);
   if (r == askresult::good) {

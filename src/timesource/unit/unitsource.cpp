@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr unsigned u_passpausems = 500;  // between the loop's time requests
-
 // The date request; the rest of its reply is discarded before the time request that follows.
 // The unit gives two digits of the year: fullyear's window gives the rest.
 dateresult unitdate(sourcestate&, sourcedate& sd) {
@@ -24,6 +22,7 @@ dateresult unitdate(sourcestate&, sourcedate& sd) {
 markerresult unittime(sourcestate&, sample& s) {
   s.how = arrivalestimate::fit;
   for (int i = 0;; ++i) {
+    discard();  // what waits is no part of the message asked for; the unit sends nothing unasked
     putout("T", 1);
     const int i_r = gettim(s.l_arrivalns, s.ul_second);
     if (i_r != gettim_stale) return static_cast<markerresult>(i_r);
@@ -38,10 +37,8 @@ delayresult unitdelay(sourcestate&) { return loopdelay(); }
 
 delayresult unitredelay(sourcestate&) { return measuredelay(0, 1); }
 
-void unitafterpass(sourcestate&) {
-  flush();
-  delay(u_passpausems);
-}
+// The next request goes out at once: its message can then still come on the next second.
+void unitafterpass(sourcestate&) { discard(); }
 
 // "HU" asks the unit to drop the line; the modem then reports the lost carrier.
 int unithangup() {
