@@ -13,10 +13,10 @@ enum class timescale {
 
 // How the service estimated the marker's arrival from its line's stamps.
 enum class arrivalestimate {
-  own,     // the marker's own stamp
-  fit,     // all the line's characters fitted at their known spacing (the time unit)
-  mean,    // the mean over the latest lines of the same run (ACTS)
-  median,  // the median of what the line's characters tell (the European code)
+  own,       // the marker's own stamp
+  envelope,  // the lower envelope of the line's stamps at their spacing (the unit, the European
+             // code)
+  lines,     // that of the latest lines of the same run, combined the same way (ACTS)
 };
 
 struct sample {

@@ -7,15 +7,20 @@
 // stray line that itself followed none, which starts a new run); a line that fails is counted
 // and skipped.
 //
-// One arrival carries the line's jitter. The service sends its lines on its own clock, so each
-// marker's arrival, less its named second and plus the advance that its line gives (msADV), is
-// the same instant but for that jitter: the marker is stamped with its own arrival less its
-// difference from the mean of that figure over the last lines (a new run of lines starts when
-// one differs by more than a few milliseconds: the line or the service changed).
+// A marker's arrival is the lower envelope of its line's stamps (arrival.h), so a burst of the
+// port or a late read does not make it late. The service sends its lines on its own clock, so
+// each marker's arrival, less its named second and plus the advance that its line gives
+// (msADV), is the same instant but for the line's jitter: the marker is stamped with that
+// instant as the lower envelope of the latest lines tells it (a new run of lines starts when
+// one differs by more than a few milliseconds: the line or the service changed). A marker sent
+// back late (read late, in a burst) makes the service's round trip long by that much and its
+// advance long by half of it: the marker is taken later by half the lateness of the returns
+// that the service averaged.
 //
 // What the call has read lives in the call's instance (actsreading), made afresh for each call.
 #include "timesource/acts/actssource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,6 +30,7 @@
 #include "ground/settings.h"
 #include "link/lineread.h"
 #include "timesource/acts/actsline.h"
+#include "timesource/arrival.h"
 
 namespace {
 
@@ -33,7 +39,8 @@ constexpr int64_t l_firstlinens = 10 * l_nspersec;  // from the connection to a 
 constexpr int64_t l_calibratens = 10 * l_nspersec;  // the wait for '#' before going on with '*'
 constexpr int64_t l_nextlinens = 2500000000;        // for the next good line: one may be lost
 constexpr uint16_t u_notshown = 0xffff;
-constexpr int i_window = 8;                // lines whose arrivals are averaged
+constexpr int i_window = 8;        // lines whose arrivals are combined
+constexpr int i_servicetrips = 3;  // returned markers whose round trips the service averages
 constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
 
 struct actsreading : sourcestate {
@@ -48,6 +55,8 @@ struct actsreading : sourcestate {
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
   int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
   int i_nbase = 0, i_nextbase = 0;
+  int64_t l_returnlate[i_servicetrips + 1] = {};  // how late the latest markers went back, ns
+  int i_nreturned = 0, i_nextreturned = 0;
 };
 
 enum actsread { read_good, read_none, read_gone };
@@ -92,22 +101,43 @@ int64_t secondcount(const actsline& a) {
   return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
 }
 
-int64_t basemean(const actsreading& st) {
-  int64_t l_sum = 0;
-  for (int i = 0; i < st.i_nbase; ++i) l_sum += st.l_base[i] - st.l_base[0];
-  return st.l_base[0] + l_sum / st.i_nbase;
+int64_t baseenvelope(const actsreading& st) {
+  return lowerenvelope(st.l_base, static_cast<size_t>(st.i_nbase), l_envelopewidthns);
 }
 
-// The marker of good line a, which arrived at l_at: its arrival with the jitter of the latest
-// lines averaged out, monotonic ns.
+// The marker of time line ln (at index k): its arrival from the line's stamps, and how late it
+// went back (its read's moment, when returnmarker sent it, less that arrival) for the returns.
+int64_t linemarker(actsreading& st, const stampedline& ln, size_t k) {
+  int i_whole = 1;
+  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, k, chartime(), &i_whole).l_at;
+  st.l_returnlate[st.i_nextreturned] = ln.l_at[k] - l_at;
+  st.i_nextreturned = (st.i_nextreturned + 1) % (i_servicetrips + 1);
+  if (st.i_nreturned <= i_servicetrips) ++st.i_nreturned;
+  return l_at;
+}
+
+// Half the mean lateness of the returns before the latest one, which the service's advance for
+// the latest line holds (ns); 0 for an uncalibrated marker, whose advance is the service's own.
+int64_t returnedlate(const actsreading& st, const actsline& a) {
+  if (a.c_mark != '#' || st.i_nreturned < 2) return 0;
+  int64_t l_sum = 0;
+  for (int i = 1; i < st.i_nreturned; ++i) {
+    const int i_at = (st.i_nextreturned - 1 - i + 2 * (i_servicetrips + 1)) % (i_servicetrips + 1);
+    l_sum += st.l_returnlate[i_at];
+  }
+  return l_sum / (st.i_nreturned - 1) / 2;
+}
+
+// The marker of good line a, which arrived at l_at: its arrival as the lower envelope of the
+// latest lines tells it, monotonic ns.
 int64_t smoothedarrival(actsreading& st, const actsline& a, int64_t l_at) {
   const int64_t l_base = l_at - secondcount(a) * l_nspersec + std::llround(a.d_advms * 1e6);
-  if (st.i_nbase > 0 && std::abs(l_base - basemean(st)) > l_samerunns) st.i_nbase = 0;
+  if (st.i_nbase > 0 && std::abs(l_base - baseenvelope(st)) > l_samerunns) st.i_nbase = 0;
   if (st.i_nbase == 0) st.i_nextbase = 0;
   st.l_base[st.i_nextbase] = l_base;
   st.i_nextbase = (st.i_nextbase + 1) % i_window;
   if (st.i_nbase < i_window) ++st.i_nbase;
-  return l_at - (l_base - basemean(st));
+  return l_at - (l_base - baseenvelope(st));
 }
 
 // 1 when cur (its marker at l_cur) names the second that follows prev (at l_prev) as the
@@ -156,7 +186,7 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
       if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse(st, "no marker");
       continue;
     }
-    l_at = ln.l_at[lastcharat(ln)];
+    l_at = linemarker(st, ln, lastcharat(ln));
     actsline cur;
     if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
       refuse(st, refusal(cur.result));
@@ -180,7 +210,7 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
     st.i_havestray = 0;
     if (!i_first) shownotices(st, cur);
     a = cur;
-    l_at = smoothedarrival(st, cur, l_at);
+    l_at = smoothedarrival(st, cur, l_at) + returnedlate(st, cur);
     return read_good;
   }
 }
@@ -252,7 +282,8 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
 }
 
 // The next good line's marker; the added second 23:59:60, which the PC's day lacks, is passed.
-// Its arrival is the mean over the latest lines of the run; the service advanced it by msADV.
+// Its arrival is the lower envelope of the latest lines of the run; the service advanced it by
+// msADV.
 markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
   actsline a;
@@ -267,7 +298,7 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   m.ul_daylength = actsdaylength(a);
   m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
   m.d_advance = a.d_advms * 1e-3;
-  m.how = arrivalestimate::mean;
+  m.how = arrivalestimate::lines;
   return markerresult::good;
 }
 
