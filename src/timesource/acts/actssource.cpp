@@ -20,7 +20,6 @@
 // What the call has read lives in the call's instance (actsreading), made afresh for each call.
 #include "timesource/acts/actssource.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,7 +40,7 @@ constexpr int64_t l_nextlinens = 2500000000;        // for the next good line: o
 constexpr uint16_t u_notshown = 0xffff;
 constexpr int i_window = 8;        // lines whose arrivals are combined
 constexpr int i_servicetrips = 3;  // returned markers whose round trips the service averages
-constexpr int64_t l_samerunns = 10000000;  // a line further than this from the mean starts anew
+constexpr int64_t l_samerunns = 10000000;  // a line further than this from the others starts anew
 
 struct actsreading : sourcestate {
   actsline last;         // the latest line taken, the one the next must follow
