@@ -249,6 +249,7 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
     const int n = static_cast<int>(i) + 2;
     SCOPED_TRACE("line " + std::to_string(n));
     EXPECT_EQ(got[i].ul_second, 36000u + n);
+    EXPECT_EQ(got[i].how, arrivalestimate::envelope);  // every line came back to back
     const double late = n == 6 ? 1.5e-3 : 0.0;
     EXPECT_NEAR(ticks[i] / gd_tickspersec, 36000.0 + n + late, 20e-6);
   }

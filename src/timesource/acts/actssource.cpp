@@ -56,6 +56,7 @@ struct actsreading : sourcestate {
   int i_nbase = 0, i_nextbase = 0;
   int64_t l_returnlate[i_servicetrips + 1] = {};  // how late the latest markers went back, ns
   int i_nreturned = 0, i_nextreturned = 0;
+  int i_lastwhole = 1;  // the latest marker came from its whole line (else from itself on)
 };
 
 enum actsread { read_good, read_none, read_gone };
@@ -107,8 +108,7 @@ int64_t baseenvelope(const actsreading& st) {
 // The marker of time line ln (at index k): its arrival from the line's stamps, and how late it
 // went back (its read's moment, when returnmarker sent it, less that arrival) for the returns.
 int64_t linemarker(actsreading& st, const stampedline& ln, size_t k) {
-  int i_whole = 1;
-  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, k, chartime(), &i_whole).l_at;
+  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, k, chartime(), &st.i_lastwhole).l_at;
   st.l_returnlate[st.i_nextreturned] = ln.l_at[k] - l_at;
   st.i_nextreturned = (st.i_nextreturned + 1) % (i_servicetrips + 1);
   if (st.i_nreturned <= i_servicetrips) ++st.i_nreturned;
@@ -297,7 +297,7 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   m.ul_daylength = actsdaylength(a);
   m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
   m.d_advance = a.d_advms * 1e-3;
-  m.how = arrivalestimate::lines;
+  m.how = st.i_lastwhole ? arrivalestimate::lines : arrivalestimate::own;
   return markerresult::good;
 }
 

@@ -38,6 +38,7 @@ struct eurostate : sourcestate {
   euro::line pending{};                        // a usable line that date() read for the next marker
   int64_t l_pendingstart = 0;
   int i_pending = 0;
+  int i_startwhole = 1;     // the last line's second's start came from all of it (else its LF)
   std::string c_shownzone;  // what the verbose output last said of the zone and notices
   char c_shownleap = 0;
 };
@@ -47,11 +48,10 @@ struct eurostate : sourcestate {
 // back, so each of the line's last u_len characters tells that instant too: their lower envelope
 // (a burst of the port or a late read only makes stamps late), or the LF's own stamp when the
 // line was not back to back (noise before it).
-int64_t secondstart(const stampedline& ln, size_t u_len) {
+int64_t secondstart(const stampedline& ln, size_t u_len, int* i_whole) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
-  int i_whole = 1;
   const size_t u_first = ln.u_len - u_len;
-  return arrivalofmarker(ln.l_at + u_first, u_len, u_len - 1, chartime(), &i_whole).l_at - l_char;
+  return arrivalofmarker(ln.l_at + u_first, u_len, u_len - 1, chartime(), i_whole).l_at - l_char;
 }
 
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
@@ -110,7 +110,7 @@ got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start)
   showzone(st, now);
   if (!i_follows) return got_notused;
   l = now;
-  l_start = secondstart(ln, text.size());
+  l_start = secondstart(ln, text.size(), &st.i_startwhole);
   return got_usable;
 }
 
@@ -187,9 +187,10 @@ dateresult eurodate(sourcestate& s, sourcedate& sd) {
 markerresult euromarker(sourcestate& s, sample& m) {
   euro::line l;
   int64_t l_start = 0;
-  const markerresult r = nextline(static_cast<eurostate&>(s), l, l_start);
+  eurostate& st = static_cast<eurostate&>(s);
+  const markerresult r = nextline(st, l, l_start);
   m.l_arrivalns = l_start;
-  m.how = arrivalestimate::envelope;
+  m.how = st.i_startwhole ? arrivalestimate::envelope : arrivalestimate::own;
   if (r != markerresult::good) return r;
   m.ul_second = l.utc_sec;
   m.i_leap = l.leap == '+' ? 1 : l.leap == '-' ? -1 : 0;
