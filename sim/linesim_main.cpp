@@ -24,6 +24,7 @@
 #include "linesim_report.h"
 #include "linesim_serve.h"
 #include "platform/monoclock_posix.h"
+#include "platform/offsetfile_posix.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
   s.ended_at = server.now();
   say("---- the simulated line's record of the call ----");
   say(linesim::duration_line(s));
+  if (const std::string l = linesim::after_drop_line(s); !l.empty()) say(l);
   say(linesim::service_line(o.line));
   if (o.rx.tunable) {
     std::string now = "?";
@@ -259,6 +261,14 @@ void print_end(const linesim::options& o, const linesim::line_server& server,
       o.pc_error_s - linesim::service_offset_s(o.line) - static_cast<double>(advance);
   say(linesim::error_line(offset, server.far_offset_now(), advance) + "; at the start " +
       linesim::signed_secs(start));
+  // a correction of the rate that the command left beside the offset
+  pcclock::clockfile f;
+  if (pcclock::read_clockfile(clock, &f, &err) && f.correction_ppm != 0.0) {
+    char c_rate[96];
+    std::snprintf(c_rate, sizeof c_rate, "the PC clock's rate is corrected by %+.4f ppm (slowed)",
+                  f.correction_ppm);
+    say(c_rate);
+  }
   if (usage.known) say(linesim::cpu_line(usage.cpu_s, usage.wall_s));
 }
 

@@ -88,6 +88,12 @@ std::string duration_line(const call_summary& s) {
          " s (CONNECT to line drop)";
 }
 
+std::string after_drop_line(const call_summary& s) {
+  if (s.direct || s.dropped_at < 0) return "";
+  return "the command ended " + secs(sim::us_secs(s.ended_at - s.dropped_at), 2) +
+         " s after the line drop";
+}
+
 std::string cpu_line(double cpu_s, double wall_s) {
   const double share = wall_s > 0 ? 100.0 * cpu_s / wall_s : 0.0;
   return "the command used " + secs(cpu_s, 3) + " s of processor time in " + secs(wall_s, 1) +

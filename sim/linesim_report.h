@@ -28,6 +28,10 @@ struct call_summary {
 // "call lasted 41.2 s (CONNECT to line drop)" or why there is no such figure.
 std::string duration_line(const call_summary& s);
 
+// "the command ended 0.42 s after the line drop": how long the command took to see that the far
+// end went and to end; "" when the line was never dropped.
+std::string after_drop_line(const call_summary& s);
+
 // "PC's true error at the end: +0.013 s (PC fast)" from the end offset, the unit's offset and
 // the time-zone advance asked of the command (all seconds).
 std::string error_line(double end_offset_s, double unit_offset_s, long advance_s);

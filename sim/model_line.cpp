@@ -203,7 +203,7 @@ void line_model::advance(usec t, std::vector<timed_byte>& to_pc) {
 
 usec line_model::connected_at() const { return modem_.connected_at(); }
 
-bool line_model::carrier() const { return c_.far == farend::modem && modem_.online(); }
+bool line_model::carrier() const { return c_.far == farend::modem && modem_.dcd(); }
 
 double line_model::far_offset_at(usec t) const {
   int64_t secs;

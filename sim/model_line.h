@@ -67,7 +67,7 @@ class line_model {
   usec onhook_at() const { return modem_.onhook_at(); }  // the PC's side hung up; -1 never
 
   usec connected_at() const;  // -1: never (direct: -1)
-  bool carrier() const;       // the modem is online (direct and script: no carrier)
+  bool carrier() const;       // DCD: the modem is online and its carrier up (direct, script: none)
   usec dropped_at() const { return svc_->dropped_at(); }  // the far end dropped it; -1 never
   const far_service& service() const { return *svc_; }
   // The far end's clock minus true time at t, seconds: its offset, a second less once a leap

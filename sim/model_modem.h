@@ -33,7 +33,8 @@ class hayes_modem {
   // Runs the timer due at t: the dial result (going online on a connect) or NO CARRIER.
   void on_timer(usec t, std::vector<timed_byte>& out);
 
-  // The far end's carrier went away; noticed at t, reported as NO CARRIER shortly after.
+  // The far end's carrier went away; noticed at t (DCD drops), reported as NO CARRIER shortly
+  // after.
   void carrier_lost(usec t);
   // Data passed through to the PC up to t; later replies of the modem follow it.
   void passed_through(usec t);
@@ -57,6 +58,8 @@ class hayes_modem {
   usec onhook_at() const { return onhook_at_; }  // the last such hang-up, -1: never
 
   bool online() const { return online_; }
+  // DCD: on while online, off from the moment the far end's carrier is lost (NO CARRIER follows).
+  bool dcd() const { return online_ && pending_ != pending::nocarrier; }
   usec connected_at() const { return connected_at_; }  // -1: never
 
   static constexpr double ok_after_s = 0.02;        // command CR to its result code

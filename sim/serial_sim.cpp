@@ -159,6 +159,7 @@ int asiwaitc(int, int64_t l_deadline_ns) {
     if (w.line_gone != 0) return asigone;
     if (w.now >= deadline) break;
     sim::pass(std::min({w.next_due, deadline, w.device_gone}) - w.now);
+    sim::check_carrier(w);  // a carrier that drops ends the wait at once
   }
   sim::check_carrier(w);
   return w.line_gone ? asigone : 0;
@@ -177,6 +178,14 @@ void asiwatchcd(int, int on) {
   sim::world_state& w = world();
   w.watchcd = on != 0;
   w.cd_seen = false;
+}
+
+// The world's port has modem lines: DCD is the modem's being online.
+int asicarrier(int) {
+  sim::call();
+  const sim::world_state& w = world();
+  if (w.open_port < 0) return asi_notopen;
+  return w.far->carrier() ? 1 : 0;
 }
 
 namespace sim {

@@ -172,7 +172,12 @@ struct options {
   double start_epoch = 1798000000.0;  // true time at the start, seconds since 1970 (naive local)
   double pc_error_s = 0.0;            // PC clock minus true time at the start
   double pc_drift_ppm = 0.0;          // positive: the PC runs fast
-  int32_t local_offset_s = 0;         // localoffset(): the host's zone, local time minus UTC
+  // The correction of the PC's rate in force at the start (the kernel's frequency as the last
+  // run left it), ppm: the PC runs at pc_drift_ppm less this. setclockrate changes it.
+  double pc_correction_ppm = 0.0;
+  // An NTP daemon that runs and owns the clock's frequency: setclockrate sets nothing ("": none).
+  std::string rate_owner;
+  int32_t local_offset_s = 0;  // localoffset(): the host's zone, local time minus UTC
   // A change of the host's zone (to or from summer time): once the PC's own clock reads UTC
   // instant zone_change_utc (seconds since 1970), its zone is local_offset_after_s and its
   // local reading jumps by the difference, as the host's local time does. Negative: none.
@@ -329,6 +334,8 @@ struct record {
   bool offhook = false;              // the modem was dialling or connected at the exit
   double onhook_s = -1.0;            // when the PC's side last hung up (ATH or DTR; -1: never)
   std::map<std::string, std::string> state;  // the state folder at the exit
+  double rate_ppm = 0.0;                     // the correction of the PC's rate at the exit
+  int rate_sets = 0;                         // setclockrate calls that set it
 };
 
 // The serial kit of the world, with the real kit's codes (ground/serialkit.h): asiopen returns

@@ -67,7 +67,8 @@ void make_world(world_state& w, const options& o) {
   const double day = std::floor(pc / ul_secsperday);
   w.pc_day = static_cast<int64_t>(day);
   w.pc_sod = pc - day * ul_secsperday;
-  w.pc_rate = 1.0 + o.pc_drift_ppm * 1e-6;
+  w.pc_correction_ppm = o.pc_correction_ppm;
+  w.pc_rate = 1.0 + (o.pc_drift_ppm - o.pc_correction_ppm) * 1e-6;
 }
 
 // PC minus (far end's clock + the settings' l_advancesecs), with whole seconds taken apart for
@@ -90,6 +91,7 @@ double true_error(const world_state& w) {
 
 void finish(world_state& w) {
   w.rec.end_s = us_secs(w.now);
+  w.rec.rate_ppm = w.pc_correction_ppm;
   const usec c = w.far->connected_at(), d = w.far->dropped_at();
   w.rec.connect_s = c < 0 ? -1.0 : us_secs(c);
   w.rec.drop_s = d < 0 ? -1.0 : us_secs(d);

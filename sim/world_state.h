@@ -66,7 +66,8 @@ struct world_state {
   double pc_sod = 0.0;
   usec pc_base_t = 0;
   double pc_rate = 1.0;
-  bool pc_utc = false;  // clockutc(): the PC reads and is written in UTC
+  double pc_correction_ppm = 0.0;  // setclockrate's correction in force, ppm (slows the PC)
+  bool pc_utc = false;             // clockutc(): the PC reads and is written in UTC
 
   // Outside steps of the PC clock: when and by how many seconds, in time order
   std::vector<std::pair<usec, double>> clock_steps;

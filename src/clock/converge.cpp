@@ -41,6 +41,7 @@ callresult looppass(callstate& cs, service& src, const consumer& use) {
 
 callresult convergenceloop(callstate& cs, service& src, const consumer& use) {
   const settings& set = thesettings();
+  cs.i_calllimit = src.table().i_calllimit;
   if (set.i_verbose) {
     conprintf("\n Entering loop to converge to accuracy of %5.3fs. : ", set.d_tolerance);
     conprintf(" Press Esc to Terminate \n");

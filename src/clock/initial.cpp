@@ -145,6 +145,7 @@ callresult initialsetting(callstate& cs, service& src, const consumer& use) {
     getdosdate(&s_dpc);
     // the whole correction, the days by which the PC's date was off included
     cs.d_initialerror = fullerror(s_dpc, s_d, d_retardreqd);
+    cs.d_firsterror = cs.d_initialerror;
     if (callresult r = seedate(use, s_dpc, s_d, i_utc, ul_localtime); r.ends()) return r;
     if (callresult r = use.first(cs, {s_dpc, s_d, ul_localtime, d_retardreqd, i_utc}); r.ends()) {
       return r;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "clock/delaycheck.h"
 #include "clock/measuring.h"
 #include "clock/setting.h"
 #include "clock/userexit.h"
@@ -25,8 +26,12 @@
 #include "ground/settings.h"
 #include "ground/transcript.h"
 #include "link/linksetup.h"
+#include "rate/rate.h"
 
 namespace {
+
+// The period of the timer that starts the program in --when-due mode (systemd/zavtime-due.timer).
+constexpr double d_dueperiod = 3600.0;
 
 // The connected call's phases in order, until one ends it; Esc typed during a phase ends it
 // after that phase.
@@ -39,14 +44,16 @@ callresult connectedcall(callstate& cs, service& src, const consumer& use) {
   if (d.r.ends()) return d.r;
   if (escwaiting()) return userexit();
   if (callresult r = initialsetting(cs, src, use); r.ends()) return r;
-  return convergenceloop(cs, src, use);
+  return checkdelayafter(cs, src, use, convergenceloop(cs, src, use));
 }
 
-// After a good setting of the clock, the host is told that its clock is synchronised, so that it
-// copies it to the hardware clock; a measurement writes nothing and tells nothing.
-void marksynced(callresult r) {
+// After a good setting of the clock, its rate is learnt from the call and applied, and the host is
+// told that its clock is synchronised, so that it copies it to the hardware clock; a measurement
+// writes nothing and tells nothing.
+void marksynced(callresult r, const callstate& cs) {
   const settings& set = thesettings();
   if (r.how != callend::accuracy || set.i_measureonly) return;
+  ratenote(cs);
   if (clocksynced(set.d_tolerance)) {
     conprintf(
         " System clock marked synchronised (within %5.3fs.): the kernel copies it to the "
@@ -130,6 +137,14 @@ void zavmain(int argc, char** args) {
   const parsewhat what = parse(argc, args);
   const settings& set = thesettings();  // installed by the parse, read-only from here on
   if (what == parse_check) checkonly();
+  if (set.i_status) {
+    ratestatus();
+    _asiexit(0);
+  }
+  // When due only: the port is not opened while the clock stays within the target.
+  if (set.d_duetarget > 0 && !set.i_measureonly && !ratedue(set.d_duetarget, d_dueperiod)) {
+    _asiexit(0);
+  }
   dialplan plan;
   if (builddialplan(plan) < 0 || preparemeasuring() < 0) _asiexit(1);
   transcript_start(argc, args);
@@ -164,7 +179,7 @@ void zavmain(int argc, char** args) {
     callresult r = dialnumber(cs, src.i_minbaud, plan[i_try]);
     const int i_connected = !r.ends();
     if (i_connected) r = connectedcall(cs, *made.svc, use);
-    marksynced(r);
+    marksynced(r, cs);
     const int i_next = nexttry(r.how) ? nextdialable(i_try + 1, v, 0) : -1;
     if (i_next < 0) {
       if (i_connected) endcall(cs, src, r);

@@ -88,6 +88,12 @@ const optionrow rows[] = {
     {0, "--check", 0, nullptr, i_flag,
      "    --check -> check the configuration and the device, dial nothing \n", "", act_check,
      nullptr},
+    {0, "--status", 0, nullptr, i_flag,
+     "    --status -> show the clock's predicted error from the past calls, dial nothing \n", "",
+     act_set, setstatus},
+    {0, "--when-due", 0, "when_due", i_value,
+     "    --when-due ms -> call only when the clock's predicted error passes ms within the hour \n",
+     "", act_set, setwhendue},
     // Keys of the configuration file only.
     {0, nullptr, 0, "zone", i_value, nullptr, "", act_set, setzone},
     {0, nullptr, 0, "log", i_value, nullptr, "", act_set, setlog},

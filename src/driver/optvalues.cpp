@@ -245,6 +245,17 @@ std::string setaccuracy(runsettings& s, const char* c_value) {
   return r;
 }
 
+std::string setstatus(runsettings& s, const char* c_value) {
+  return setflag(s.i_status, c_value, 1);
+}
+
+std::string setwhendue(runsettings& s, const char* c_value) {
+  int i_ms = 0;
+  std::string r = readrange(c_value, 1, INT_MAX, i_ms, "a whole number of milliseconds, 1 or more");
+  if (r.empty()) s.d_duetarget = static_cast<double>(i_ms) / 1000.0;
+  return r;
+}
+
 std::string setbeforemidnight(runsettings& s, const char* c_value) {
   int i_secs = 0;
   std::string r = readrange(c_value, 0, l_maxbeforemidnight, i_secs, "0 to 43199 seconds");

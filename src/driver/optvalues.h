@@ -16,6 +16,9 @@ std::string setbios(runsettings& s, const char* c_value);
 std::string setdirect(runsettings& s, const char* c_value);
 std::string setabort(runsettings& s, const char* c_value);
 std::string setmeasure(runsettings& s, const char* c_value);
+std::string setstatus(runsettings& s, const char* c_value);
+// --when-due: the target in milliseconds.
+std::string setwhendue(runsettings& s, const char* c_value);
 
 // Texts and paths.
 std::string setprefix(runsettings& s, const char* c_value);

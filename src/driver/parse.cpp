@@ -24,7 +24,7 @@ int helpword(const char* c_arg) {
 
 // The checks of the whole: "" or the refusal.
 std::string settle(runsettings& s) {
-  if (!s.i_direct && !s.i_numbergiven) {
+  if (!s.i_direct && !s.i_numbergiven && !s.i_status) {
     return "no number has been specified: give a telephone number, or /D for a time unit wired "
            "to the port";
   }

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ground/platformconf.h"
 #include "ground/settings.h"
 
 namespace {
 
-const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s %s\n";
+const char* const c_linefmt = "%-10s %-8s %-20s %8s %9s %6s %9s %-9s %6s %4s %-7s %s %s\n";
 
 // A number of seconds with three decimals, signed when asked; "-" when not known.
 void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) {
@@ -19,12 +20,30 @@ void secs(char* c_buf, size_t u_size, int i_known, double d_secs, int i_signed) 
   }
 }
 
-// The number as one column: blanks and control characters would split it, so they become "_".
-void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
-  std::snprintf(c_buf, u_size, "%s", thesettings().i_direct ? "direct" : c_number);
+// Blanks and control characters would split a column, so they become "_".
+void onecolumn(char* c_buf) {
   for (char* p = c_buf; *p != '\0'; p++) {
     if (static_cast<unsigned char>(*p) <= ' ') *p = '_';
   }
+}
+
+void numbercolumn(char* c_buf, size_t u_size, const char* c_number) {
+  std::snprintf(c_buf, u_size, "%s", thesettings().i_direct ? "direct" : c_number);
+  onecolumn(c_buf);
+}
+
+// What the line's delay did over the call, one column: the first figure, the last one measured
+// again after the loop and the largest spread of one run, seconds ("-" for each not known).
+void delayscolumn(char* c_buf, size_t u_size, const callstate& cs) {
+  if (std::isnan(cs.d_firstdelay)) {
+    std::snprintf(c_buf, u_size, "-");
+    return;
+  }
+  char c_last[16], c_spread[16];
+  secs(c_last, sizeof c_last, !std::isnan(cs.d_lastdelay), cs.d_lastdelay, 0);
+  std::snprintf(c_spread, sizeof c_spread, "%.4f", cs.d_delayspread);
+  if (std::isnan(cs.d_delayspread)) std::snprintf(c_spread, sizeof c_spread, "-");
+  std::snprintf(c_buf, u_size, "%.3f/%s/%s", cs.d_firstdelay, c_last, c_spread);
 }
 
 }  // namespace
@@ -88,12 +107,13 @@ const char* endreason(callend e) {
 }
 
 void logcall(const callstate& cs, callresult r, float f_duration, double d_error, int i_last) {
-  char c_header[128], c_line[256];
+  char c_header[160], c_line[704];
   std::snprintf(c_header, sizeof c_header, c_linefmt, "Date", "Time", "Number", "Delay(s)",
-                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service");
+                "Corr(s)", "Passes", "Error(s)", "End", "Dur(s)", "Exit", "Service", "Port",
+                "Delays(s)");
 
   char c_stamp[32], c_number[40], c_delay[24], c_corr[24], c_passes[16], c_error[24], c_dur[24],
-      c_exit[16];
+      c_exit[16], c_port[256], c_delays[48];
   logstamp(c_stamp, sizeof c_stamp);
   c_stamp[10] = '\0';  // the date, then the time after it
   numbercolumn(c_number, sizeof c_number, numberofcall(cs));
@@ -105,7 +125,11 @@ void logcall(const callstate& cs, callresult r, float f_duration, double d_error
   if (f_duration >= 0) std::snprintf(c_dur, sizeof c_dur, "%.0f", static_cast<double>(f_duration));
   std::snprintf(c_exit, sizeof c_exit, "%d", r.code);
   if (!i_last) std::snprintf(c_exit, sizeof c_exit, "-");
+  portdevicename(thesettings().i_port, c_port, sizeof c_port);
+  onecolumn(c_port);
+  delayscolumn(c_delays, sizeof c_delays, cs);
   std::snprintf(c_line, sizeof c_line, c_linefmt, c_stamp, c_stamp + 11, c_number, c_delay, c_corr,
-                c_passes, c_error, endword(r.how), c_dur, c_exit, thesettings().c_service);
+                c_passes, c_error, endword(r.how), c_dur, c_exit, thesettings().c_service, c_port,
+                c_delays);
   logappend(c_header, c_line);
 }

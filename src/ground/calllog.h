@@ -2,12 +2,13 @@
 // before it for each number given up for the next (/F).
 // Whitespace-separated columns under a header line, so that it reads by eye and plots:
 //  Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       Dur(s)
-//  Exit Service
+//  Exit Service Port
 // the UTC date and time of the end, the number dialled ("direct" with /D), the loop delay,
 // the initial correction (positive: the clock was moved forward), the good passes of the
 // convergence loop, the error measured after the last write of the clock (positive: the PC
 // fast; the median of the passes in a measurement, /Q or /N), how the call ended, the call
-// duration as reported, the exit code ("-" for a number given up) and the time service (/U). A
+// duration as reported, the exit code ("-" for a number given up), the time service (/U) and the
+// path of the port's device (COM1 .. COM4 as the platform names them, or /C's path). A
 // value not known in a call is
 // "-".
 #pragma once

@@ -8,6 +8,22 @@
 #include "ground/clocksvc.h"
 #include "ground/settings.h"
 
+// The clock's error as the convergence loop's markers tell it: each marker's error referred to
+// the clock as it stood before the loop's writes (what they took off added back) and with the
+// line's delay of its time added, so that later writes and a new figure of the delay apply to
+// every marker alike; against the marker's time, for the clock's own rate. Sums of a line fit.
+struct passestimate {
+  int n = 0;           // markers
+  int64_t l_t0ns = 0;  // the first one's arrival, monotonic ns
+  double d_y0 = 0.0;   // its referred error, seconds; the sums hold the others' less it
+  double d_st = 0.0, d_stt = 0.0, d_sy = 0.0, d_sty = 0.0, d_syy = 0.0;  // t in s from l_t0ns
+  double d_tlast = 0.0;  // the latest marker's t, seconds
+  double d_moved = 0.0;  // what the loop's writes took off the clock since the first, seconds
+  // the advance the service gave, over the markers since it last jumped: count and sums, s
+  int n_adv = 0;
+  double d_sa = 0.0, d_saa = 0.0;
+};
+
 struct callstate {
   // call-duration bookkeeping
   int64_t tstart = 0;          // monotonic ns at which the current stretch of call time began
@@ -15,6 +31,11 @@ struct callstate {
 
   double d_loopdelay = 0.0;  // one-way loop delay of the line as measured (shown and logged), s
   double d_linedelay = 0.0;  // how late a marker arrives, seconds: the source's figure
+  // what the line's delay did over the call: the first figure, the last one measured again
+  // after the loop (NaN: none), and the largest spread of one run seen (NaN: not known), s
+  double d_firstdelay = NAN;
+  double d_lastdelay = NAN;
+  double d_delayspread = NAN;
 
   // handed from the initial setting to the convergence loop
   uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group
@@ -28,8 +49,10 @@ struct callstate {
   double d_gainfactor = 0.5;
   int i_loopcount = 0;
   int i_loopcountval = 0;
-  int64_t t0 = 0;      // start of the convergence loop's time-out, monotonic ns
-  int32_t l_zone = 0;  // the host's zone (seconds east of UTC) last seen, from the connection on
+  int64_t t0 = 0;       // start of the convergence loop's time-out, monotonic ns
+  int32_t l_zone = 0;   // the host's zone (seconds east of UTC) last seen, from the connection on
+  passestimate est;     // the loop's estimate of the clock's error from all its markers
+  int i_calllimit = 0;  // the seconds that the service allows a call (0: no limit of its own)
 
   // the dials of the number: made so far, and allowed in all (the busy retries and the redial
   // rule's limits)
@@ -43,6 +66,7 @@ struct callstate {
   int i_delayknown = 0;            // 1 once d_loopdelay is measured
   double d_initialerror = NAN;     // the initial setting's error, seconds (NaN: not measured)
   int i_clockset = 0;              // 1 once the initial setting has set the clock
+  double d_firsterror = NAN;       // the first reading's error, before any setting, seconds
 
   // the measuring runs (/Q, /N), which write nothing
   double d_dayerror = 0.0;           // the PC date's error, whole days in seconds (positive:

@@ -12,6 +12,7 @@ constexpr int asi_badargs = -4;     // asiopen: no such port, or a speed or fram
 constexpr int asi_badport = 2;      // asisetv: no such port
 constexpr int asi_badirq = 3;       // asisetv: an IRQ line that the first controller lacks
 constexpr int asi_notopen = -1;     // the line calls on a port that is not open
+constexpr int asi_nolines = -5;     // asicarrier: the port has no modem lines (a pseudo-terminal)
 
 // Records UART base, vector, interrupt-controller base and IRQ line for the next open of `port`.
 // 0 when accepted, asi_badport or asi_badirq (an IRQ line outside 0..7) when refused.
@@ -44,9 +45,9 @@ int asigetcstamp(int port, int64_t* l_ns);
 
 // Blocks until a character waits (1), the monotonic clock reaches l_deadline_ns (0; the real
 // platform may return up to a thousandth of the wait late, poll's slack), or the line is gone
-// (asigone; -1 when the port is not open). Keys are not watched, and a carrier that drops while
-// watched is found only at the deadline: keep deadlines short. Queued characters go on being
-// sent meanwhile. In the simulated world virtual time jumps to the next arrival or the deadline.
+// (asigone; -1 when the port is not open). Keys are not watched; a carrier that drops while
+// watched ends the wait within 10 ms (asigone). Queued characters go on being sent meanwhile. In
+// the simulated world virtual time jumps to the next arrival or the deadline.
 int asiwaitc(int port, int64_t l_deadline_ns);
 
 // The state of the line on `port`: 0 up; 1 the device went away (hung up, a read or write
@@ -55,9 +56,14 @@ int asiwaitc(int port, int64_t l_deadline_ns);
 int asiline(int port);
 
 // Starts (on != 0) or stops watching the carrier of `port`: while watched, a carrier that was
-// seen on and goes off makes the line gone (asiline 2). A port without modem lines (a
-// pseudo-terminal) has no carrier to watch.
+// seen on and goes off makes the line gone (asiline 2), and CLOCAL is off so that the kernel
+// hangs the line up as well; stopping sets CLOCAL again (the exit puts the termios found back in
+// any case). A port without modem lines (a pseudo-terminal) has no carrier to watch.
 void asiwatchcd(int port, int on);
+
+// The carrier (DCD) of `port` now: 1 on, 0 off, asi_nolines when the port has no modem lines
+// (only the modem's NO CARRIER text tells the line gone there), asi_notopen. Never blocks.
+int asicarrier(int port);
 
 // Raises (on != 0) or drops DTR on `port`; a modem set to &D2 hangs up while it is low. From the
 // first call on, every exit (_asiexit, a signal) first drops a DTR that is on for at least

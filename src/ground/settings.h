@@ -49,6 +49,11 @@ struct settings {
   int i_redialhold = gi_redialholddef;
   int i_redialmaxcalls = gi_redialmaxcallsdef;
   int i_redialwindow = gi_redialwindowdef;
+  // Between calls: --status shows the clock's predicted error and calls nothing; --when-due
+  // calls only when the predicted error would pass this target (seconds) before the next check
+  // of the timer (0: always call).
+  int i_status = 0;
+  double d_duetarget = 0.0;
 };
 
 // The run's settings, read-only: the start-up values until the driver installs the parsed ones.

@@ -253,10 +253,14 @@ callresult dialnumber(callstate& cs, int i_minbaud, const dialstring& ds) {
   }
   if (!set.i_verbose) return goon;
   if (l_rate > 0) {
-    conprintf(" CONNECTED at %ld baud                \n\n", static_cast<long>(l_rate));
+    conprintf(" CONNECTED at %ld baud                \n", static_cast<long>(l_rate));
   } else {
-    conprintf(" CONNECTED                        \n\n");
+    conprintf(" CONNECTED                        \n");
   }
+  if (asicarrier(set.i_port) == asi_nolines) {
+    conprintf(" The port has no carrier line (DCD): only the modem's NO CARRIER ends the call\n");
+  }
+  conprintf("\n");
   return goon;
 }
 

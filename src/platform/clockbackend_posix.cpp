@@ -44,7 +44,7 @@ double monotonic_s() {
 struct Active {
   bool loaded = false;
   ClockConfig cfg;
-  int64_t offset_ns = 0;  // file backend
+  clockfile file;  // file backend
 };
 
 Active g_clock;
@@ -73,11 +73,11 @@ bool offset_fits(int64_t offset_ns) {
   return year >= kFirstYear && year <= kLastYear;
 }
 
-// The offset that the clock file at `path` holds now, one the PC can hold; false with the reason
-// in *err.
-bool current_offset(const std::string& path, int64_t* offset_ns, std::string* err) {
-  if (!read_offset_file(path, offset_ns, err)) return false;
-  if (offset_fits(*offset_ns)) return true;
+// What the clock file at `path` holds now, an offset the PC can hold; false with the reason in
+// *err.
+bool current_file(const std::string& path, clockfile* f, std::string* err) {
+  if (!read_clockfile(path, f, err)) return false;
+  if (offset_fits(offset_at(*f, g_now()))) return true;
   *err = path + ": the offset puts the PC clock outside the years " + std::to_string(kFirstYear) +
          " to " + std::to_string(kLastYear) + " that it can hold";
   return false;
@@ -91,7 +91,7 @@ Active& active() {
   }
   if (g_clock.cfg.backend == Backend::kFile) {
     std::string err;
-    if (!current_offset(g_clock.cfg.path, &g_clock.offset_ns, &err)) fail(err);
+    if (!current_file(g_clock.cfg.path, &g_clock.file, &err)) fail(err);
   }
   g_clock.loaded = true;
   return g_clock;
@@ -134,7 +134,7 @@ long pc_zone_offset() { return active().cfg.backend == Backend::kFile ? 0 : host
 Reading pc_read() {
   Active& a = active();
   int64_t host = g_now();
-  if (a.cfg.backend == Backend::kFile) return {host, host + a.offset_ns};
+  if (a.cfg.backend == Backend::kFile) return {host, host + offset_at(a.file, host)};
   if (g_utc) return {host, host};
   return {host, host + static_cast<int64_t>(host_gmtoff(host)) * kNsPerSec};
 }
@@ -145,17 +145,18 @@ bool pc_write(int64_t target_pc, const Reading& r) {
     // Another program may have rewritten the file since it was read: the clock moves from what
     // the file holds now, as a step of the system clock moves it from its reading at the step.
     std::string err;
-    int64_t offset = 0;
-    if (!current_offset(a.cfg.path, &offset, &err)) {
+    clockfile f;
+    if (!current_file(a.cfg.path, &f, &err)) {
       errline("%s", err.c_str());
       return false;
     }
-    offset += target_pc - r.pc;
-    if (!write_offset_file(a.cfg.path, offset, &err)) {
+    f.offset_ns = offset_at(f, r.host) + target_pc - r.pc;
+    f.since_ns = r.host;
+    if (!write_clockfile(a.cfg.path, f, &err)) {
       errline("%s", err.c_str());
       return false;
     }
-    a.offset_ns = offset;
+    a.file = f;
     return true;
   }
   int64_t delta = host_time_for(r.host, r.pc, target_pc, g_utc ? utc_gmtoff : host_gmtoff) - r.host;
@@ -165,6 +166,36 @@ bool pc_write(int64_t target_pc, const Reading& r) {
   }
   return true;
 }
+
+double pc_rate_correction() {
+  Active& a = active();
+  if (a.cfg.backend == Backend::kFile) return a.file.correction_ppm;
+  return kernel_frequency_ppm();
+}
+
+int pc_set_rate_correction(double ppm) {
+  Active& a = active();
+  if (g_readonly) return EROFS;
+  if (a.cfg.backend != Backend::kFile) return set_kernel_frequency(ppm);
+  std::string err;
+  clockfile f;
+  if (!current_file(a.cfg.path, &f, &err)) {
+    errline("%s", err.c_str());
+    return EIO;
+  }
+  const int64_t host = g_now();
+  f.offset_ns = offset_at(f, host);
+  f.since_ns = host;
+  f.correction_ppm = ppm;
+  if (!write_clockfile(a.cfg.path, f, &err)) {
+    errline("%s", err.c_str());
+    return EIO;
+  }
+  a.file = f;
+  return 0;
+}
+
+bool pc_rate_is_host() { return active().cfg.backend != Backend::kFile; }
 
 void pc_set_readonly() { g_readonly = true; }
 

@@ -68,6 +68,18 @@ bool pc_check_writable();
 // the kernel could not be told (a failed record is said, but the kernel was told: true).
 bool pc_mark_synced(double accuracy_s);
 
+// The correction of the PC clock's rate, ppm (positive: slowed): the kernel's frequency on the
+// system backend (read through the adjtimex hook), the clock file's correction on the file
+// backend.
+double pc_rate_correction();
+
+// Sets that correction (within +-500 ppm). 0, or an errno value; on the file backend a failure
+// is said on stderr (EIO), on the system backend the caller says it.
+int pc_set_rate_correction(double ppm);
+
+// True when the rate is the host's own (the system backend), which an NTP daemon may own.
+bool pc_rate_is_host();
+
 // How far the PC clock reads ahead of the host's own clock, ns: the offset of the file backend;
 // 0 on the system backend, whose PC time is the host's (as local time).
 int64_t pc_ahead_of_host();

@@ -134,6 +134,24 @@ kernelclock read_kernel_clock() {
   return k;
 }
 
+// The kernel's frequency is in 2^-16 ppm, positive making the clock run faster.
+constexpr double kFreqUnitsPerPpm = 65536.0;
+constexpr double kMaxFreqPpm = 500.0;
+
+double kernel_frequency_ppm() {
+  timex tx{};
+  if (g_adjtimex(&tx) < 0) return 0.0;
+  return -static_cast<double>(tx.freq) / kFreqUnitsPerPpm;
+}
+
+int set_kernel_frequency(double ppm) {
+  timex tx{};
+  tx.modes = ADJ_FREQUENCY;
+  const double clamped = std::fmax(-kMaxFreqPpm, std::fmin(kMaxFreqPpm, ppm));
+  tx.freq = std::lround(-clamped * kFreqUnitsPerPpm);
+  return g_adjtimex(&tx) < 0 ? errno : 0;
+}
+
 // ADJ_STATUS replaces every writable status bit, so the others are read first and written back.
 int mark_kernel_synced(long accuracy_us, double mono_now_s, syncmark* mark) {
   timex tx{};

@@ -28,6 +28,14 @@ void set_kernel_hooks(AdjtimexFn adjtimex_fn, const char* markpath);
 // Reads the state now.
 kernelclock read_kernel_clock();
 
+// The kernel's frequency correction, ppm (positive: the clock is slowed, the opposite sign of
+// the kernel's own); 0 when it cannot be read.
+double kernel_frequency_ppm();
+
+// Sets it (ADJ_FREQUENCY, in units of 2^-16 ppm, within +-500 ppm). 0 or the errno value (EPERM
+// without the right to set the clock).
+int set_kernel_frequency(double ppm);
+
 // What this program's mark set: the kernel's maximum and estimated error (microseconds) and
 // the CLOCK_MONOTONIC seconds of the mark. /run is emptied at boot, as the kernel's flag is.
 struct syncmark {

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,13 +138,13 @@ std::string format_offset(int64_t offset_ns) {
   return buf;
 }
 
-bool read_offset_file(const std::string& path, int64_t* offset_ns, std::string* err) {
+bool read_clockfile(const std::string& path, clockfile* f, std::string* err) {
   std::string target;
   if (!clock_file_target(path, &target, err)) return false;
   int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
-      *offset_ns = 0;
+      *f = clockfile{};
       return true;
     }
     *err = reason(path, "cannot read the PC clock file");
@@ -165,7 +167,7 @@ bool read_offset_file(const std::string& path, int64_t* offset_ns, std::string* 
     *err = reason(path, "cannot read the PC clock file");
     return false;
   }
-  if (!parse_offset(text, offset_ns)) {
+  if (!parse_clockfile(text, f)) {
     *err = path + ": not a number of seconds (the PC clock's offset from the host's)";
     return false;
   }
@@ -178,7 +180,7 @@ std::string dir_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* err) {
+bool write_clockfile(const std::string& path, const clockfile& f, std::string* err) {
   std::string target;
   if (!clock_file_target(path, &target, err)) return false;
   SignalsHeld held;
@@ -189,7 +191,7 @@ bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* 
     return false;
   }
   fchmod(fd, 0644);
-  bool ok = write_all(fd, format_offset(offset_ns));
+  bool ok = write_all(fd, format_clockfile(f));
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -201,6 +203,55 @@ bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* 
   errno = saved;
   *err = reason(path, "cannot write the PC clock file");
   return false;
+}
+
+int64_t offset_at(const clockfile& f, int64_t host_ns) {
+  if (f.correction_ppm == 0.0) return f.offset_ns;
+  const double d_since = static_cast<double>(host_ns - f.since_ns);
+  return f.offset_ns - std::llround(d_since * f.correction_ppm * 1e-6);
+}
+
+bool parse_clockfile(const std::string& text, clockfile* f) {
+  *f = clockfile{};
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  const size_t gap = text.find_first_of(" \t", first);
+  if (first == std::string::npos || gap == std::string::npos ||
+      text.find_first_not_of(" \t\r\n", gap) == std::string::npos) {
+    return parse_offset(text, &f->offset_ns);
+  }
+  // three numbers: the offset, the correction and the host time of the offset
+  if (!parse_offset(text.substr(0, gap), &f->offset_ns)) return false;
+  char* end = nullptr;
+  const std::string rest = text.substr(gap);
+  f->correction_ppm = std::strtod(rest.c_str(), &end);
+  if (end == rest.c_str() || !(std::fabs(f->correction_ppm) <= 500.0)) return false;
+  const std::string since = end;
+  if (since.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  return parse_offset(since, &f->since_ns);
+}
+
+std::string format_clockfile(const clockfile& f) {
+  std::string text = format_offset(f.offset_ns);
+  if (f.correction_ppm == 0.0) return text;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, " %.4f ", f.correction_ppm);
+  text.pop_back();
+  return text + buf + format_offset(f.since_ns);
+}
+
+bool read_offset_file(const std::string& path, int64_t* offset_ns, std::string* err) {
+  clockfile f;
+  if (!read_clockfile(path, &f, err)) return false;
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  *offset_ns = offset_at(f, ts.tv_sec * kNsPerSec + ts.tv_nsec);
+  return true;
+}
+
+bool write_offset_file(const std::string& path, int64_t offset_ns, std::string* err) {
+  clockfile f;
+  f.offset_ns = offset_ns;
+  return write_clockfile(path, f, err);
 }
 
 }  // namespace pcclock

@@ -1,6 +1,7 @@
 // Serial kit I/O on an open port: receive through a small buffer stamped at each read, a wait
 // for input in poll, a send queue that never blocks, and putting the port back as found when
 // the program ends.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "ground/serialkit.h"
 #include "platform/console_posix.h"
+#include "platform/modemlines_posix.h"
 #include "platform/monoclock_posix.h"
 #include "platform/serialports_posix.h"
 #include "platform/serialslot_posix.h"
@@ -24,16 +26,32 @@ namespace {
 bool g_lastempty = false;
 constexpr int64_t kSpinWaitNs = mono::kNsPerSec / 1000;
 
+// While the carrier is watched its state is looked at this often during a wait for input.
+constexpr int64_t kCarrierLookNs = mono::kNsPerSec / 100;
+
 bool transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+// The device hung up, or a call on it failed with `err` (0: poll said so). While the carrier of
+// a port with modem lines is watched, CLOCAL is off and the kernel hangs the line up when the
+// carrier drops: that hang-up, and the EIO that every call meets after it, is the carrier lost.
+void line_lost(PortSlot& s, const char* reason, int err = 0) {
+  if (s.watchcd && s.has_lines && (err == 0 || err == EIO)) {
+    mark_gone(s, kCarrierLost, "carrier lost");
+  } else {
+    mark_gone(s, kDeviceGone, reason);
+  }
+}
 
 // A device that poll reports hung up or in error: a read tells the reason where there is one.
 void hungup(PortSlot& s, short revents) {
   unsigned char b;
   const ssize_t n = read(s.fd, &b, 1);
   if (n < 0 && !transient(errno)) {
-    mark_gone(s, kDeviceGone, std::strerror(errno));
+    line_lost(s, std::strerror(errno), errno);
+  } else if (revents & POLLHUP) {
+    line_lost(s, "hung up");
   } else {
-    mark_gone(s, kDeviceGone, (revents & POLLHUP) ? "hung up" : "error on the device");
+    mark_gone(s, kDeviceGone, "error on the device");
   }
 }
 
@@ -45,7 +63,7 @@ void check_hangup(PortSlot& s) {
   pollfd p{s.fd, 0, 0};
   if (poll(&p, 1, 0) <= 0) return;
   if (p.revents & POLLHUP) {
-    mark_gone(s, kDeviceGone, "hung up");
+    line_lost(s, "hung up");
   } else if (p.revents & (POLLERR | POLLNVAL)) {
     mark_gone(s, kDeviceGone, "error on the device");
   }
@@ -84,7 +102,7 @@ constexpr long kDtrDropNs = 550L * 1000000L;
 // Async-signal-safe: ioctl and nanosleep only.
 void drop_dtr_for_exit(PortSlot& s) {
   int lines = 0;
-  if (!s.dtr_armed || !s.has_lines || ioctl(s.fd, TIOCMGET, &lines) != 0) return;
+  if (!s.dtr_armed || !s.has_lines || !get_modem_lines(s.fd, &lines)) return;
   if ((lines & TIOCM_DTR) == 0) return;  // the program's hang-up already left it low
   int dtr = TIOCM_DTR;
   ioctl(s.fd, TIOCMBIC, &dtr);
@@ -93,21 +111,35 @@ void drop_dtr_for_exit(PortSlot& s) {
   }
 }
 
+// Puts the settings found back on `fd`; false when the kernel has hung the line up (a carrier
+// that dropped with CLOCAL off), which takes no settings any more on that descriptor.
+bool put_back(PortSlot& s, int fd) {
+  if (tcsetattr(fd, TCSANOW, &s.found) != 0 && errno == EIO) return false;
+  if (s.has_lines) ioctl(fd, TIOCMSET, &s.found_lines);
+  untune_port(s.tune, fd);
+  return true;
+}
+
 }  // namespace
 
 // Async-signal-safe: only ioctl, tcflush, tcsetattr, open, write, close and unlink. Output still
 // pending is discarded unless `sent` says it all went (on a pseudo-terminal a flush would also take
-// back what the far end has not read yet); close would otherwise wait for it.
+// back what the far end has not read yet); close would otherwise wait for it. A line that the
+// kernel hung up is opened again by its path once closed, so that its next user finds the
+// settings as they were, CLOCAL included.
 void restore(PortSlot& s, bool sent) {
   s.open = 0;
   drop_dtr_for_exit(s);
   tcflush(s.fd, sent ? TCIFLUSH : TCIOFLUSH);
   ioctl(s.fd, TIOCNXCL);
-  tcsetattr(s.fd, TCSANOW, &s.found);
-  if (s.has_lines) ioctl(s.fd, TIOCMSET, &s.found_lines);
-  untune_port(s.tune, s.fd);
+  const bool taken = put_back(s, s.fd);
   close(s.fd);  // with HUPCL (the usual setting) the last close drops DTR
   s.fd = -1;
+  if (!taken) {
+    const int fd = open(s.realpath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || !put_back(s, fd)) untune_port(s.tune, fd);  // the sysfs settings at least
+    if (fd >= 0) close(fd);
+  }
   if (s.locked) {
     s.locked = 0;
     unlink(s.lockpath);
@@ -134,7 +166,7 @@ void flush_tx(PortSlot& s) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n < 0) {
-      mark_gone(s, kDeviceGone, std::strerror(errno));
+      line_lost(s, std::strerror(errno), errno);
       return;
     }
     if (n == 0) {
@@ -151,8 +183,8 @@ void pause_taken() { g_lastempty = false; }
 void check_carrier(PortSlot& s) {
   if (s.gone || !s.watchcd || !s.has_lines) return;
   int lines = 0;
-  if (ioctl(s.fd, TIOCMGET, &lines) != 0) {
-    mark_gone(s, kDeviceGone, std::strerror(errno));
+  if (!get_modem_lines(s.fd, &lines)) {
+    line_lost(s, std::strerror(errno), errno);
   } else if (lines & TIOCM_CD) {
     s.cd_seen = true;
   } else if (s.cd_seen) {
@@ -176,8 +208,8 @@ bool wait_rx(PortSlot& s, int64_t wait_ns) {
   }
   const ssize_t n = read(s.fd, s.rx, sizeof s.rx);
   const int64_t at = mono::now_ns();
-  if (n < 0 && !transient(errno)) mark_gone(s, kDeviceGone, std::strerror(errno));
-  if (n == 0 && (p.revents & POLLHUP)) mark_gone(s, kDeviceGone, "hung up");
+  if (n < 0 && !transient(errno)) line_lost(s, std::strerror(errno), errno);
+  if (n == 0 && (p.revents & POLLHUP)) line_lost(s, "hung up");
   if (n <= 0) return false;
   s.rxhead = 0;
   s.rxlen = static_cast<size_t>(n);
@@ -237,6 +269,23 @@ void asiwatchcd(int port, int on) {
   if (s == nullptr) return;
   s->watchcd = on != 0;
   s->cd_seen = false;
+  if (!s->has_lines || s->gone) return;
+  if (on && !s->clocal_off) {
+    s->clocal_off = serial::set_clocal(s->fd, false);
+  } else if (!on && s->clocal_off) {
+    serial::set_clocal(s->fd, true);  // a hang-up of our own is no loss of the line
+    s->clocal_off = false;
+  }
+  if (on) serial::check_carrier(*s);
+}
+
+int asicarrier(int port) {
+  PortSlot* s = serial::open_slot(port);
+  if (s == nullptr) return asi_notopen;
+  if (!s->has_lines) return asi_nolines;
+  int lines = 0;
+  if (!serial::get_modem_lines(s->fd, &lines)) return 0;  // a device hung up has none on
+  return (lines & TIOCM_CD) != 0 ? 1 : 0;
 }
 
 int asigetcstamp(int port, int64_t* l_ns) {
@@ -258,20 +307,21 @@ int asigetc(int port) {
 }
 
 // Polls again after a signal or a wake-up for room to send, until the deadline; one last poll
-// at the deadline itself, then the carrier is looked at.
+// at the deadline itself. A carrier that is watched is looked at every 10 ms meanwhile, so that
+// its drop ends the wait at once.
 int asiwaitc(int port, int64_t l_deadline_ns) {
   PortSlot* s = serial::open_slot(port);
   if (s == nullptr) return -1;
   serial::pause_taken();
   serial::flush_tx(*s);
+  const bool watching = s->watchcd && s->has_lines;
   for (;;) {
     if (s->rxlen > 0) return 1;
     if (s->gone) return asigone;
     const int64_t left = l_deadline_ns - mono::now_ns();
-    if (serial::wait_rx(*s, left)) return 1;
-    if (left <= 0 && !s->gone) {
-      serial::check_carrier(*s);
-      return s->gone ? asigone : 0;
-    }
+    const int64_t slice = watching && left > serial::kCarrierLookNs ? serial::kCarrierLookNs : left;
+    if (serial::wait_rx(*s, slice)) return 1;
+    serial::check_carrier(*s);
+    if (left <= 0) return s->gone ? asigone : 0;
   }
 }

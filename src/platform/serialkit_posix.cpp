@@ -16,6 +16,7 @@
 #include "platform/clockbackend_posix.h"
 #include "platform/console_posix.h"
 #include "platform/exitguard_posix.h"
+#include "platform/modemlines_posix.h"
 #include "platform/portconfig_posix.h"
 #include "platform/serialports_posix.h"
 #include "platform/serialslot_posix.h"
@@ -23,8 +24,6 @@
 
 namespace serial {
 namespace {
-
-bool modem_lines_absent(int err) { return err == ENOTTY || err == EINVAL; }
 
 void say(const std::string& device, const char* reason, const char* note) {
   errline("%s: %s%s", device.c_str(), reason, note);
@@ -104,13 +103,14 @@ int open_device(PortSlot& s, const std::string& device, const std::string& real)
     close(fd);
     return asi_cannotset;
   }
-  s.has_lines = ioctl(fd, TIOCMGET, &s.found_lines) == 0;
-  if (!s.has_lines && !modem_lines_absent(errno)) {
+  s.has_lines = get_modem_lines(fd, &s.found_lines);
+  if (!s.has_lines && !no_modem_lines(errno)) {
     say(device, std::strerror(errno), " (cannot read the modem lines)");
     close(fd);
     return asi_cannotset;
   }
   s.fd = fd;
+  std::snprintf(s.realpath, sizeof s.realpath, "%s", real.c_str());
   s.dtr_armed = 0;
   s.open = 1;
   ioctl(fd, TIOCEXCL);  // refuses later opens by anyone but root
@@ -120,8 +120,8 @@ int open_device(PortSlot& s, const std::string& device, const std::string& real)
 int set_lines(int fd, int dtr, int rts) {
   int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
   int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
-  if ((on && ioctl(fd, TIOCMBIS, &on) != 0 && !modem_lines_absent(errno)) ||
-      (off && ioctl(fd, TIOCMBIC, &off) != 0 && !modem_lines_absent(errno))) {
+  if ((on && ioctl(fd, TIOCMBIS, &on) != 0 && !no_modem_lines(errno)) ||
+      (off && ioctl(fd, TIOCMBIC, &off) != 0 && !no_modem_lines(errno))) {
     return errno;
   }
   return 0;
@@ -204,7 +204,7 @@ int asiopen(int port, int mode, int, int, int baud, int parity, int stopbits, in
     tcflush(s.fd, TCIOFLUSH);  // start with empty buffers, as after the kit's open
     std::snprintf(s.device, sizeof s.device, "%s", device.c_str());
     s.gone = 0;
-    s.watchcd = s.cd_seen = false;
+    s.watchcd = s.cd_seen = s.clocal_off = false;
     s.baud = baud;
     s.cut7 = (mode & 4) != 0;
     s.rxhead = s.rxlen = s.txhead = s.txlen = 0;

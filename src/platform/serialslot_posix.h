@@ -23,15 +23,19 @@ struct PortSlot {
   volatile sig_atomic_t dtr_armed = 0;
   char lockpath[PATH_MAX] = {};
   int baud = 300;
-  bool cut7 = false;           // characters sent are cut to 7 bits
-  char device[PATH_MAX] = {};  // the path opened, for messages
-  PortTune tune;               // the receive latency set at open, put back with the rest
+  bool cut7 = false;             // characters sent are cut to 7 bits
+  char device[PATH_MAX] = {};    // the path opened, for messages
+  char realpath[PATH_MAX] = {};  // the device's real path, to put back a line the kernel hung up
+  PortTune tune;                 // the receive latency set at open, put back with the rest
 
   // The line's state (asiline): 0 up, kDeviceGone or kCarrierLost. Once gone, nothing more is
   // read from or written to the device.
   int gone = 0;
   bool watchcd = false;  // asiwatchcd: a carrier that was seen on and goes off is a loss
   bool cd_seen = false;  // the carrier was on since the watch began
+  // CLOCAL is off while the carrier is watched, so that the kernel hangs the line up as well when
+  // it drops; it is set again when the watch ends, and the exit puts the termios found back.
+  bool clocal_off = false;
 
   // Received, not yet taken: what one read returned, all of it stamped with the moment that
   // read returned (monotonic ns). The device is read again once all of it is taken.

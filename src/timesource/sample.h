@@ -14,9 +14,7 @@ enum class timescale {
 // How the service estimated the marker's arrival from its line's stamps.
 enum class arrivalestimate {
   own,       // the marker's own stamp and those after it (its line was not back to back)
-  envelope,  // the lower envelope of the line's stamps at their spacing (the unit, the European
-             // code)
-  lines,     // that of the latest lines of the same run, combined the same way (ACTS)
+  envelope,  // the lower envelope of all the line's stamps at their spacing (every service)
 };
 
 struct sample {

@@ -15,6 +15,10 @@ callresult service::handshake() { return t_->handshake != nullptr ? t_->handshak
 
 delayresult service::delay() { return t_->delay != nullptr ? t_->delay(*st_) : delayresult{}; }
 
+delayresult service::redelay() {
+  return t_->redelay != nullptr ? t_->redelay(*st_) : delayresult{};
+}
+
 dateresult service::date(sourcedate& sd) { return t_->date(*st_, sd); }
 
 markerresult service::nextmarker(sample& s) {

@@ -4,6 +4,7 @@
 // the instance for markers and know no request letter, message layout or line bias; the driver
 // makes the instance, calls the handshake and the delay, and the hang-up at the end.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -47,6 +48,7 @@ struct linedelay {
   double d_linedelay = 0.0;  // how late a marker arrives, seconds, with what the service knows
                              // of its own measuring removed
   int i_known = 0;           // 1 when measured
+  double d_spread = 0.0;     // the spread of one run's one-way figure, seconds (0: not known)
 };
 
 // The delay phase: the call goes on with the delay, or ends.
@@ -55,11 +57,15 @@ struct delayresult {
   linedelay d;
 };
 
-// The caller keeps the delay in the call state, where the log and the passes read it.
+// The caller keeps the delay in the call state, where the log and the passes read it; the
+// first figure of the call and the largest spread stay for the log.
 inline void storedelay(callstate& cs, const linedelay& d) {
   cs.d_loopdelay = d.d_loopdelay;
   cs.d_linedelay = d.d_linedelay;
   cs.i_delayknown = d.i_known;
+  if (!d.i_known) return;
+  if (std::isnan(cs.d_firstdelay)) cs.d_firstdelay = d.d_loopdelay;
+  if (!(cs.d_delayspread >= d.d_spread)) cs.d_delayspread = d.d_spread;
 }
 
 // What one call's instance of a service keeps: each service extends it with its own state.
@@ -84,6 +90,10 @@ struct timesource {
   // The line's delay, or the end (nodelay, linegone). Absent: the service measures none.
   delayresult (*delay)(sourcestate& st) = nullptr;
 
+  // The line's delay measured again once the loop has reached the accuracy, quietly: goon with
+  // the delay, or the end (nodelay, linegone). Absent: the delay is not measured again.
+  delayresult (*redelay)(sourcestate& st) = nullptr;
+
   // Asks for the date of the markers that follow: good with the date, none when none came.
   dateresult (*date)(sourcestate& st, sourcedate& sd) = nullptr;
 
@@ -105,6 +115,9 @@ struct timesource {
   // 1: the service ends a call by itself after a while (it hangs up): after a good pass that is
   // a normal end of the call, not a lost line.
   int i_hangsup = 0;
+  // The seconds from the connection after which the service ends the call by itself (0: none
+  // known): the loop ends in time to report what it reached.
+  int i_calllimit = 0;
 };
 
 // One call's instance of a service: its table and the state that the call's reading builds,
@@ -117,6 +130,7 @@ class service {
 
   callresult handshake();
   delayresult delay();
+  delayresult redelay();  // i_known 0 when the table has no redelay
   dateresult date(sourcedate& sd);
   markerresult nextmarker(sample& s);
   void afterpass();

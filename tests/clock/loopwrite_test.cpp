@@ -54,6 +54,40 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
   }
 }
 
+// Without /B the loop writes the DOS time at the instant its hundredth is the true time, as the
+// first setting does: a write cut to the hundredth below would leave the PC up to 10 ms slow.
+// The PC ends the second pass right, whatever the hundredths of its error.
+TEST(LoopWrite, TheDosTimeLandsOnItsHundredth) {
+  for (double d_pcerror : {-0.3, -0.0123, 0.2177, 0.0149}) {
+    sim::options o;
+    o.far = sim::farend::direct;
+    o.line_delay_ms = 20;
+    o.pc_error_s = d_pcerror;
+    o.call_cost_us = 10;
+    const sim::record r = sim::runfn(o,
+                                     [] {
+                                       callstate cs;
+                                       cs.d_loopdelay = 0.020 + 10.0 / 300;
+                                       cs.d_linedelay = cs.d_loopdelay;
+                                       cs.ul_localtime = 16000;
+                                       cs.s_d = {2026, 12, 23};
+                                       cs.t0 = monotonicns();
+                                       cs.tstart = cs.t0;
+                                       service unit(unitsource);
+                                       support::asdriver(cs, convergenceloop(cs, unit, setter));
+                                     },
+                                     {"zavtime", "/D", "/E1", "/T20"});
+    SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
+    const std::vector<double> v = passes(r.console);
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_NEAR(v[0], d_pcerror, 1e-4);
+    EXPECT_LT(std::fabs(v[1]), 1e-4);
+    EXPECT_LT(std::fabs(r.true_error_s), 2e-4);
+    EXPECT_EQ(r.exitcode, 0);
+    for (const sim::clockwrite& w : r.writes) EXPECT_NE(w.kind, sim::clockwrite::ticks);
+  }
+}
+
 // The loop run directly on a wired unit, from a first setting that left the PC d_pcerror off.
 sim::record loop(sim::options o, double d_pcerror) {
   o.far = sim::farend::direct;

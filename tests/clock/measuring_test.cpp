@@ -17,6 +17,7 @@
 
 #include "ground/clocksvc.h"
 #include "support/testutil.h"
+#include "support/toinitial.h"
 #include "world.h"
 
 namespace {
@@ -25,7 +26,7 @@ using support::count;
 
 constexpr double day0 = 1797984000.0;  // 23 December 2026, 00:00:00 (naive local)
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
-constexpr double toinitial_s = 17.4;  // from the start to the initial setting's date request
+using support::toinitial;
 
 // A whole call with these options to the number 5551234.
 sim::record callwith(const sim::options& o, const std::vector<std::string>& opts) {
@@ -141,7 +142,7 @@ const qcase qcases[] = {
      {"/Q"},
      [](sim::options& o) {
        o.pc_error_s = -0.3;
-       o.keys = {{toinitial_s + 4.5, 27}};
+       o.keys = {{toinitial(o) + 4.5, 27}};
      },
      0,
      "esc",
@@ -177,7 +178,7 @@ TEST(Measuring, QueryReportsTheMedianAndSpreadOfItsPassesAndWritesNothing) {
     EXPECT_EQ(count(r.console, " PC time set"), 0u);
     const result res = resultshown(r.console);
     const std::vector<std::string> cols = logcolumns(r.log);
-    ASSERT_EQ(cols.size(), 11u) << r.log;
+    ASSERT_EQ(cols.size(), 13u) << r.log;
     EXPECT_EQ(cols[9], std::to_string(c.exitcode));
     EXPECT_EQ(cols[4], "-");  // no correction
     EXPECT_EQ(cols[5], std::to_string(c.passes));

@@ -156,15 +156,9 @@ std::vector<const pathcase*> all(const pathcase* b, const pathcase* e) {
 
 // ACTS and the European code: every call ends well, within 1 ms of true time on every path at
 // the 95th percentile (a tuned path as a plain one is), and says its error within 1 ms of the
-// true one. The unit's cells are in the measurement: its loop delay's echo is held back by the
-// same bursts, which its own runs must allow for. The European code over a 14-byte FIFO ends on
-// its first setting, from one line whose 80 characters a FIFO hands over with only five stamps
-// on time: its true error and its report are held to 1.5 ms until the loop takes its figure
-// from several lines.
-bool firstlineonly(const cell& c) {
-  return c.svc == sim::service::euro && c.path->kind == sim::rxkind::fifo &&
-         c.path->trigger == 14 && !c.path->tunable;
-}
+// true one. The unit's cells are in the measurement: at 300 baud a FIFO leaves two or three of
+// its message's 22 stamps on time and a USB timer none, and its loop delay's echoes are held
+// back the same way; it ends within 1.1 to 2.4 ms there.
 
 TEST(RxPath, TrueAndReportedErrorPerReceivePath) {
   const std::vector<cell> cells =
@@ -174,8 +168,8 @@ TEST(RxPath, TrueAndReportedErrorPerReceivePath) {
     SCOPED_TRACE(std::string(svcname(cells[i].svc)) + " " + cells[i].path->name +
                  " (seeds 7000 +)");
     EXPECT_EQ(f[i].ok, 1.0);
-    EXPECT_LE(f[i].true95, firstlineonly(cells[i]) ? 1.5 : 1.0);
-    EXPECT_LE(f[i].diff95, firstlineonly(cells[i]) ? 1.5 : 1.0);
+    EXPECT_LE(f[i].true95, 1.0);
+    EXPECT_LE(f[i].diff95, 1.0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "ground/clocksvc.h"
 #include "support/simtest.h"
 #include "support/testutil.h"
+#include "support/toinitial.h"
 #include "world.h"
 
 namespace {
@@ -27,8 +28,7 @@ constexpr double day0 = 1797984000.0;
 constexpr double day_s = ul_secsperday;
 double at(int h, int m, double s) { return day0 + h * 3600.0 + m * 60.0 + s; }
 
-// The initial setting's date request goes out about this long after the start of a run.
-constexpr double toinitial_s = 17.4;
+using support::toinitial;
 
 struct scenario {
   const char* name;
@@ -260,7 +260,7 @@ const scenario scenarios[] = {
     {"/+1 with the source at 23:00: local midnight, the new day's count written",
      {"/+1", "/W0"},
      [](sim::options& o) {
-       o.start_epoch = at(22, 59, 59.6) - toinitial_s;
+       o.start_epoch = at(22, 59, 59.6) - toinitial(o);
        o.pc_error_s = 3;
      },
      0,
@@ -272,7 +272,7 @@ const scenario scenarios[] = {
     {"source at 23:59:50 waits for midnight",
      {},
      [](sim::options& o) {
-       o.start_epoch = at(23, 59, 50) - toinitial_s;
+       o.start_epoch = at(23, 59, 50) - toinitial(o);
        o.pc_error_s = 3.25;
      },
      0,
@@ -284,7 +284,7 @@ const scenario scenarios[] = {
      [](const sim::record& r) { EXPECT_GE(count(r.sent, "D\r"), 5u); }},
     {"source at 23:59:50 with /A",
      {"/A"},
-     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - toinitial_s; },
+     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - toinitial(o); },
      1,
      {" Too close before midnight on time source  Time Source is [23:59:5", "] \n",
       "Terminating -  Call duration"},
@@ -294,7 +294,7 @@ const scenario scenarios[] = {
      [](const sim::record& r) { EXPECT_EQ(r.sent.substr(r.sent.size() - 3), "HU\r"); }},
     {"local time at 23:59:50 with /A",
      {"/A", "/+1"},
-     [](sim::options& o) { o.start_epoch = at(22, 59, 50) - toinitial_s; },
+     [](sim::options& o) { o.start_epoch = at(22, 59, 50) - toinitial(o); },
      1,
      {" Too close before midnight on time setting  Time to be Set is [23:59:5"},
      {set},
@@ -304,8 +304,8 @@ const scenario scenarios[] = {
     {"Esc while waiting for midnight",
      {},
      [](sim::options& o) {
-       o.start_epoch = at(23, 59, 50) - toinitial_s;
-       o.keys = {{toinitial_s + 1, 'x'}, {toinitial_s + 4, 27}};
+       o.start_epoch = at(23, 59, 50) - toinitial(o);
+       o.keys = {{toinitial(o) + 1, 'x'}, {toinitial(o) + 4, 27}};
      },
      1,
      {" seconds before midnight \n", " User Terminating Program \n",
@@ -318,7 +318,7 @@ const scenario scenarios[] = {
      {},
      [](sim::options& o) {
        o.start_epoch = at(12, 0, 0);
-       o.pc_error_s = 12 * 3600 - 10 - toinitial_s + 0.3;  // the PC reads 23:59:50 then
+       o.pc_error_s = 12 * 3600 - 10 - toinitial(o) + 0.3;  // the PC reads 23:59:50 then
      },
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("12:00:"), reached},
@@ -329,7 +329,7 @@ const scenario scenarios[] = {
     {"/W0: no guard acts before midnight",
      {"/W0"},
      [](sim::options& o) {
-       o.start_epoch = at(23, 59, 53) - toinitial_s;
+       o.start_epoch = at(23, 59, 53) - toinitial(o);
        o.pc_error_s = -2;
      },
      0,
@@ -341,7 +341,7 @@ const scenario scenarios[] = {
     {"/W0: a setting in the day's last second, the date carried into the next day",
      {"/W0"},
      [](sim::options& o) {
-       o.start_epoch = at(23, 59, 59.5) - toinitial_s - 0.8;
+       o.start_epoch = at(23, 59, 59.5) - toinitial(o) - 0.8;
        o.pc_error_s = 2;
      },
      0,
@@ -357,7 +357,7 @@ const scenario scenarios[] = {
     {"date request before, time message after the source's midnight",
      {"/W0"},
      [](sim::options& o) {
-       o.start_epoch = at(23, 59, 59.5) - toinitial_s;
+       o.start_epoch = at(23, 59, 59.5) - toinitial(o);
        o.pc_error_s = 2;
      },
      0,
@@ -371,7 +371,7 @@ const scenario scenarios[] = {
      }},
     {"the loop steps the date at the source's midnight",
      {"/E0", "/T60"},
-     [](sim::options& o) { o.start_epoch = at(23, 59, 20) - toinitial_s; },
+     [](sim::options& o) { o.start_epoch = at(23, 59, 20) - toinitial(o); },
      0,
      {" PC Date is [23-12-2026] \n", set + std::string("23:59:"), " Main Loop Timed Out\n "},
      {},
@@ -578,7 +578,7 @@ const scenario scenarios[] = {
      {},
      [](sim::options& o) {
        o.start_epoch = at(12, 0, 0);
-       o.pc_error_s = 12 * 3600 - 10 - toinitial_s + 0.3;
+       o.pc_error_s = 12 * 3600 - 10 - toinitial(o) + 0.3;
        o.clock_fails_from = 1;
      },
      1,

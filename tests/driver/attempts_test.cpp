@@ -142,7 +142,7 @@ TEST(Attempts, EveryEndLeavesItsWordAndExitCodeAndItsReasonOnStderr) {
                    std::to_string(r.seed) + "\n" + r.console + r.errors + r.log);
       EXPECT_EQ(r.exitcode, c.exitcode);
       const std::vector<std::string> cols = logcolumns(r.log);
-      ASSERT_EQ(cols.size(), 11u);
+      ASSERT_EQ(cols.size(), 13u);
       EXPECT_EQ(cols[2], "5551234");
       EXPECT_EQ(cols[7], c.end);
       EXPECT_EQ(cols[8] == "-", !c.connected);
@@ -213,7 +213,7 @@ TEST(Attempts, AFailedNumberGivesWayToTheNextAndTheLogHasALineForEach) {
     EXPECT_EQ(between.find("HU\r") != std::string::npos, c.hangup) << r.sent;
     const std::vector<std::vector<std::string>> lines = loglines(r.log);
     ASSERT_EQ(lines.size(), 2u) << r.log;
-    for (const std::vector<std::string>& cols : lines) ASSERT_EQ(cols.size(), 11u) << r.log;
+    for (const std::vector<std::string>& cols : lines) ASSERT_EQ(cols.size(), 13u) << r.log;
     EXPECT_EQ(lines[0][2], "5551234");
     EXPECT_EQ(lines[0][7], c.end);
     EXPECT_EQ(lines[0][8] != "-", c.hangup);  // a connected number has its duration
@@ -263,7 +263,7 @@ TEST(Attempts, EveryNumberFailingLeavesItsLineAndTheLastTheExitCode) {
   ASSERT_EQ(lines.size(), 3u) << r.log;
   const char* const numbers[] = {"5551234", "5559876", "5550000"};
   for (size_t i = 0; i < lines.size(); ++i) {
-    ASSERT_EQ(lines[i].size(), 11u) << r.log;
+    ASSERT_EQ(lines[i].size(), 13u) << r.log;
     EXPECT_EQ(lines[i][2], numbers[i]);
     EXPECT_EQ(lines[i][7], "noanswer");
     EXPECT_EQ(lines[i][9], i + 1 < lines.size() ? "-" : "1");  // the last one's is the exit's

@@ -27,10 +27,11 @@ double arrival(const sim::record& r, char c, double after = 0.0) {
   return -1.0;
 }
 
-double lastarrival(const sim::record& r, char c) {
+// When the last byte c came in before `before` seconds; -1 when none did.
+double lastarrival(const sim::record& r, char c, double before = 1e18) {
   double at = -1.0;
   for (const sim::rxbyte& b : r.received) {
-    if (b.c == c) at = b.at_s;
+    if (b.c == c && b.at_s < before) at = b.at_s;
   }
   return at;
 }
@@ -49,8 +50,11 @@ const phase kPhases[] = {
      false, " esc ", "L\r"},
     {"loop delay", [](const sim::record& r) { return arrival(r, '$', r.connect_s); }, 1, false,
      " esc ", "D\r"},
-    {"date", [](const sim::record& r) { return arrival(r, '\r', lastarrival(r, '$')); }, 1, false,
-     " esc ", nullptr},
+    {"date",
+     [](const sim::record& r) {
+       return arrival(r, '\r', lastarrival(r, '$', r.writes.at(0).at_s));
+     },
+     1, false, " esc ", nullptr},
     {"first setting", [](const sim::record& r) { return r.writes.at(0).at_s - 0.005; }, 0, true,
      " esc ", nullptr},
     {"final hang-up", [](const sim::record& r) { return lastarrival(r, 'N') - 0.3; }, 0, true,

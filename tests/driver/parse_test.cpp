@@ -339,6 +339,8 @@ const std::string help_text =
     "    --feed unit|path -> as /N \n"
     "    --config path -> the configuration file, read first (default /etc/zavtime.conf) \n"
     "    --check -> check the configuration and the device, dial nothing \n"
+    "    --status -> show the clock's predicted error from the past calls, dial nothing \n"
+    "    --when-due ms -> call only when the clock's predicted error passes ms within the hour \n"
     "\n  EXAMPLE :   ZAVTIME /S /PATV0E1Q0DT 01632960123 /C2 /T25 /E30 /+1:30 \n"
     "\n  ENVIRONMENT : ZAVTIME_COM1..ZAVTIME_COM4 (the ports' devices), ZAVTIME_CLOCK (system or "
     "file:PATH), ZAVTIME_LOG (the call log), ZAVTIME_LOCKDIR (the folder of the ports' lock "

@@ -36,7 +36,7 @@ double endof(const sim::record& r, double at) { return at + r.end_s; }
 bool held(const sim::record& r) {
   return r.exitcode == 1 && r.asiopen.empty() && r.sent.empty() &&
          r.console.find(" Number [5551234] held back until ") != std::string::npos &&
-         logcolumns(r.log).size() == 11 && logcolumns(r.log)[7] == "held";
+         logcolumns(r.log).size() == 13 && logcolumns(r.log)[7] == "held";
 }
 
 TEST(Redial, ARestartWithin30SecondsIsHeldBackThenDials) {

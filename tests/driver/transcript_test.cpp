@@ -94,7 +94,8 @@ TEST(Transcript, AFailedNumberAndItsFallbackAreBothInTheTranscript) {
                              "NO CARRIER",
                              "note call ends: accuracy, exit code 0\n"});
     EXPECT_TRUE(inorder(t, want));
-    EXPECT_EQ(count(t, "note loop delay run: "), 12u);
+    // as many runs as the accuracy asks for, each with its own line
+    EXPECT_GE(count(t, "note loop delay run: "), 2u);
     EXPECT_EQ(count(t, "\nerror "), 1u);
     // every entry in time order; a received entry stamped when its bytes came, not later
     for (size_t i = 1; i < r.transcript.size(); ++i) {

@@ -19,11 +19,12 @@ struct callcase {
   std::vector<std::string> line;  // zavline's options
   std::vector<std::string> args;  // zavtime's
   int code;
-  std::vector<std::string> shown;                    // on stdout, in this order
-  std::vector<std::string> notshown;                 // nowhere on stdout
-  std::vector<std::string> zavline;                  // in zavline's closing lines
-  double max_error;                                  // |true error| at the end below this
-  std::vector<std::pair<std::string, size_t>> sent;  // texts the PC sent, and how often
+  std::vector<std::string> shown;     // on stdout, in this order
+  std::vector<std::string> notshown;  // nowhere on stdout
+  std::vector<std::string> zavline;   // in zavline's closing lines
+  double max_error;                   // |true error| at the end below this
+  // texts the PC sent, and how often (a negative count: at least that many)
+  std::vector<std::pair<std::string, int>> sent;
 };
 
 const char* const kNumber = "01632960000";
@@ -41,7 +42,7 @@ const callcase kCases[] = {
      {"BUSY", "Unable"},
      {"(CONNECT to line drop)"},
      0.5,
-     {{"ATV1E0Q0DT01632960000\r", 1}, {"S\r", 1}, {"L\r$", 11}, {"D\rT\r", 1}, {"HU\r", 1}}},
+     {{"ATV1E0Q0DT01632960000\r", 1}, {"S\r", 1}, {"L\r$", -2}, {"D\rT\r", 1}, {"HU\r", 1}}},
     {"StopBitUnitCalibrated",
      {"--direct", "--delay", "5", "--jitter", "1", "--marker", "stop", "--pc-error", "3.25"},
      {"/D", "/M33", "/E10", "/B"},
@@ -73,7 +74,13 @@ TEST_P(E2ECall, Runs) {
     EXPECT_EQ(r.out.find(s), std::string::npos) << "unexpected: [" << s << "]";
   }
   for (const std::string& s : c.zavline) EXPECT_NE(r.err.find(s), std::string::npos) << s;
-  for (const auto& [text, n] : c.sent) EXPECT_EQ(support::count(r.pc_sent, text), n) << text;
+  for (const auto& [text, n] : c.sent) {
+    if (n < 0) {  // at least -n: the loop delay's runs follow the line
+      EXPECT_GE(support::count(r.pc_sent, text), static_cast<size_t>(-n)) << text;
+    } else {
+      EXPECT_EQ(support::count(r.pc_sent, text), static_cast<size_t>(n)) << text;
+    }
+  }
 
   ASSERT_TRUE(r.has_error);
   EXPECT_LT(std::fabs(r.true_error), c.max_error);

@@ -22,14 +22,15 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// A whole line of the log, its end word in `end`.
-bool wholeline(const std::string& line, std::string* end) {
+// A whole line of the log, its end word in `end` and the port's path in `port`.
+bool wholeline(const std::string& line, std::string* end, std::string* port) {
   static const std::regex kLine(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S+ +(\d+\.\d{3}|-) +([+-]\d+\.\d{3}|-) +\d+ +)"
-      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+ +\d+ +unit)");
+      R"(([+-]\d+\.\d{3}|-) +([a-z]+) +\d+ +\d+ +unit +(/dev/pts/\d+) +\S+)");
   std::smatch m;
   if (!std::regex_match(line, m, kLine)) return false;
   *end = m[4];
+  *port = m[5];
   return true;
 }
 
@@ -56,11 +57,13 @@ TEST(E2ECallLog, TwoCallsAtOnceOnTwoLinesWriteWholeLines) {
   const std::vector<std::string> l = lines(dir.read("calls.log"));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0].rfind("Date ", 0), 0u);
+  std::string ports[3];
   for (size_t i = 1; i < l.size(); ++i) {
     std::string end;
-    EXPECT_TRUE(wholeline(l[i], &end)) << l[i];
+    EXPECT_TRUE(wholeline(l[i], &end, &ports[i])) << l[i];
     EXPECT_EQ(end, "accuracy");
   }
+  EXPECT_NE(ports[1], ports[2]);  // each line names its own call's port
   // both calls ran at the same time
   EXPECT_LT(std::max(ra.wall_s, rb.wall_s), 0.8 * (ra.wall_s + rb.wall_s));
 }

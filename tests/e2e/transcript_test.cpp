@@ -78,7 +78,8 @@ TEST(E2ETranscript, AFallbackCallsTranscriptHoldsBothNumbersAndTheWholeCall) {
           " sent [HU\\x0D]\n",
           "NO CARRIER",
           " note call ends: accuracy, exit code 0\n"}));
-  EXPECT_EQ(count(t, " note loop delay run: "), 12u);
+  // as many runs as the accuracy asks for, each with its own line
+  EXPECT_GE(count(t, " note loop delay run: "), 2u);
   // every line stamped, by one process, and marked with one of the four kinds
   const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] \+\d+\.\d{3} )"
                         R"((sent \[.*\]|received \[.*\]|note .+|error .+))");

@@ -15,7 +15,7 @@ namespace {
 
 const std::string header =
     "Date       Time     Number               Delay(s)   Corr(s) Passes  Error(s) End       "
-    "Dur(s) Exit Service\n";
+    "Dur(s) Exit Service Port Delays(s)\n";
 
 // The columns of the log's line after the header.
 std::vector<std::string> columns(const std::string& log) {
@@ -122,7 +122,7 @@ TEST(CallLog, OneLineWhoseColumnsAgreeWithTheConsole) {
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + con + r.log);
     EXPECT_EQ(r.exitcode, c.exitcode);
     const std::vector<std::string> got = columns(r.log);
-    ASSERT_EQ(got.size(), 11u);
+    ASSERT_EQ(got.size(), 13u);
     EXPECT_EQ(r.log.find('\n', header.size()), r.log.size() - 1);  // one line
     // the world's true time when the line was written (before the final 2 s), read as UTC
     const long long end = static_cast<long long>(o.start_epoch + r.end_s - 2.0);
@@ -139,6 +139,35 @@ TEST(CallLog, OneLineWhoseColumnsAgreeWithTheConsole) {
     EXPECT_EQ(got[8], durationshown(con));
     EXPECT_EQ(got[9], std::to_string(c.exitcode));
     EXPECT_EQ(got[10], "unit");
+    EXPECT_EQ(got[11], "COM1");
+    // the delay's first figure as shown, then its last and spread (or "-" without a delay)
+    EXPECT_EQ(got[12].substr(0, got[12].find('/')), c.delay ? delayshown(con) : "-");
+  }
+}
+
+// The twelfth column is the port's device as the platform names it: COM1..COM4, or the path that
+// /C or --device gives, blanks made "_" so that it stays one column.
+TEST(CallLog, TheTwelfthColumnIsThePortsPath) {
+  const struct {
+    std::vector<std::string> args;
+    const char* port;
+  } cases[] = {
+      {{"/C2"}, "COM2"},
+      {{"--device", "/dev/ttyACM0"}, "/dev/ttyACM0"},
+      {{"/C/dev/serial/by-id/usb-Modem 56k-if00"}, "/dev/serial/by-id/usb-Modem_56k-if00"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"zavtime"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("5551234");
+    sim::options o;
+    o.pc_error_s = 3;
+    const sim::record r = sim::run(o, args);
+    SCOPED_TRACE(c.port + std::string("\n") + r.console + r.log);
+    EXPECT_EQ(r.exitcode, 0);
+    const std::vector<std::string> got = columns(r.log);
+    ASSERT_EQ(got.size(), 13u);
+    EXPECT_EQ(got[11], c.port);
   }
 }
 

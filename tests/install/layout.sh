@@ -10,7 +10,7 @@ check() { # root, install prefix as the unit must name it
     [ -x "$root/$f" ] || { echo "not an executable: $root/$f"; fail=1; }
   done
   for f in share/man/man1/zavtime.1 share/man/man1/zavline.1 lib/systemd/system/zavtime.service \
-           lib/systemd/system/zavtime.timer share/doc/zavtime/zavtime.conf share/man/man5/zavtime.conf.5 \
+           lib/systemd/system/zavtime.timer lib/systemd/system/zavtime-due.timer share/doc/zavtime/zavtime.conf share/man/man5/zavtime.conf.5 \
            share/doc/zavtime/zavtime-ntp.conf share/doc/zavtime/zavtime.rules; do
     [ -f "$root/$f" ] || { echo "missing: $root/$f"; fail=1; }
   done

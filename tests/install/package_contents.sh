@@ -58,6 +58,7 @@ zavtime     + ./usr/bin/zavtime
 zavtime     + ./usr/share/man/man1/zavtime.1.gz
 zavtime     + ./usr/lib/systemd/system/zavtime.service
 zavtime     + ./usr/lib/systemd/system/zavtime.timer
+zavtime     + ./usr/lib/systemd/system/zavtime-due.timer
 zavtime     + ./etc/zavtime.conf
 zavtime     + ./etc/logrotate.d/zavtime
 zavtime     + ./usr/share/doc/zavtime/zavtime.rules

@@ -6,13 +6,13 @@
 # device's wait among them. Usage: units.sh PREFIX
 set -euo pipefail
 dir=$1/lib/systemd/system
-service=$dir/zavtime.service timer=$dir/zavtime.timer
+service=$dir/zavtime.service timer=$dir/zavtime.timer due=$dir/zavtime-due.timer
 docs=$1/share/doc/zavtime
 dropin=$docs/zavtime-ntp.conf rules=$docs/zavtime.rules conf=$docs/zavtime.conf
 fail=0
 if command -v systemd-analyze >/dev/null; then
   # verify also opens the pages that Documentation= names: those of this install.
-  if ! out=$(MANPATH="$1/share/man" systemd-analyze verify "$service" "$timer" 2>&1) ||
+  if ! out=$(MANPATH="$1/share/man" systemd-analyze verify "$service" "$timer" "$due" 2>&1) ||
     [ -n "$out" ]; then
     echo "systemd-analyze verify:"; echo "$out"; fail=1
   fi
@@ -80,6 +80,10 @@ for kv in DynamicUser=no User=root AmbientCapabilities= CapabilityBoundingSet= \
 done
 for kv in OnCalendar=daily RandomizedDelaySec=1h Persistent=true WantedBy=timers.target; do
   has "$timer" "$kv"
+done
+# The when-due mode's timer starts the same service every hour, the period the program assumes.
+for kv in Unit=zavtime.service OnCalendar=hourly Persistent=true WantedBy=timers.target; do
+  has "$due" "$kv"
 done
 # The service must not be given a right beyond setting the clock.
 caps=$(grep -E '^(AmbientCapabilities|CapabilityBoundingSet)=' "$service" | cut -d= -f2 | sort -u)

@@ -48,7 +48,7 @@ TEST(BusyPause, ADeviceGoneInThePauseEndsTheCallAtOnce) {
     EXPECT_EQ(support::count(r.sent, "DT5551234\r"), 1u);
     EXPECT_NE(r.console.find(" Press Esc to terminate \n"), std::string::npos);
     EXPECT_LT(r.end_s - o.device_gone_s, 0.05);
-    EXPECT_NE(r.log.find(" linegone       -    1 unit\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(" linegone       -    1 unit    COM1 -\n"), std::string::npos) << r.log;
   }
 }
 

@@ -115,7 +115,7 @@ TEST(LineGone, EndsWithinSecondsWithCode1) {
     } else {
       EXPECT_LT(r.end_s - gone, 1.5);  // at the next pass of the modem wait
       // the port was opened: a line without a duration
-      EXPECT_NE(r.log.find(" linegone       -    1 unit\n"), std::string::npos) << r.log;
+      EXPECT_NE(r.log.find(" linegone       -    1 unit    COM1 -\n"), std::string::npos) << r.log;
     }
   }
 }

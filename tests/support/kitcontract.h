@@ -23,6 +23,7 @@ inline void kit_contract() {
   // The line calls on a port that was never opened.
   EXPECT_EQ(asiline(0), asi_notopen);
   EXPECT_EQ(asidtr(0, 1), asi_notopen);
+  EXPECT_EQ(asicarrier(0), asi_notopen);
 
   // asiopen: no such port and a speed the kit does not offer are bad arguments, nothing opened.
   EXPECT_EQ(open_com_at(4, 300), asi_badargs);
@@ -37,6 +38,15 @@ inline void kit_contract() {
   EXPECT_EQ(asiputc(0, 'A'), 0);
   EXPECT_EQ(asigetc(0), -1);  // nothing waits, and the line is up
   EXPECT_EQ(asiwaitc(0, monotonicns() + 20'000'000), 0);
+
+  // No call stands: the carrier is off, or the port has no modem lines to tell it. Watching a
+  // carrier that was never on loses nothing; the wait still ends at its deadline.
+  const int cd = asicarrier(0);
+  EXPECT_TRUE(cd == 0 || cd == asi_nolines) << cd;
+  asiwatchcd(0, 1);
+  EXPECT_EQ(asiwaitc(0, monotonicns() + 20'000'000), 0);
+  EXPECT_EQ(asiline(0), 0);
+  asiwatchcd(0, 0);
 }
 
 }  // namespace support

@@ -39,7 +39,22 @@ struct linerun {
   double closed_at = -1;    // --vanish: when zavline closed the line (its seconds); -1: never
   double cpu_s = -1;        // the command's processor time, seconds (-1: not reported)
   double cmd_wall_s = -1;   // how long the command ran, by zavline's clock
+
+  // From the far end's line drop to the command's end, by zavline's clock; -1: no drop.
+  double after_drop_s = -1;
+  // When each piece of stdout was read: its end in `out` and the seconds since the start.
+  std::vector<std::pair<size_t, double>> out_at;
 };
+
+// When `text` had been printed whole on stdout, seconds since the start; -1 when it was not.
+inline double shown_at(const linerun& r, const std::string& text) {
+  const size_t at = r.out.find(text);
+  if (at == std::string::npos) return -1;
+  for (const auto& [end, s] : r.out_at) {
+    if (end >= at + text.size()) return s;
+  }
+  return -1;
+}
 
 // What standard input the run gets: nothing, a pipe that stays open and silent, or a terminal
 // (a pseudo-terminal that the run has as its controlling terminal) on which no key is typed.
@@ -164,6 +179,7 @@ inline linerun finish_line(linechild& lc) {
       const ssize_t n = read(p[i].fd, buf, sizeof buf);
       if (n > 0) {
         (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        if (i == 0) r.out_at.emplace_back(r.out.size(), mono_s() - lc.start);
       } else {
         close(p[i].fd);
         p[i].fd = -1;
@@ -184,6 +200,7 @@ inline linerun finish_line(linechild& lc) {
   }
   number_after(r.err, "the command used ", &r.cpu_s);
   number_after(r.err, " s of processor time in ", &r.cmd_wall_s);
+  number_after(r.err, "the command ended ", &r.after_drop_s);
   const std::string trace = lc.dir->read("trace");
   const size_t closed = trace.find(" closed\n");
   if (closed != std::string::npos) {

@@ -93,8 +93,9 @@ const rowcase rows[] = {
      },
      {"/W0", "/E0", "/T25", "/B"},
      0,
+     // the second back: fast by 0.9999 or 1.0000 as the line's jitter falls, then within 3 ms
      {" Leap second announced: one inserted at the end of month 12", " PC time set to [23:59:5",
-      " PC is fast by   0.999", " Main Loop Timed Out"},
+      " PC is fast by   ", " Main Loop Timed Out"},
      0.003},
     {"no setting from 23:59:59 or 23:59:60 before an inserted leap second (/W0)",
      [](sim::options& o) {

@@ -39,7 +39,7 @@ TEST(HangsUp, AServiceThatHangsUpAfterAGoodPassEndsTheCallNormally) {
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + r.console);
     EXPECT_EQ(r.exitcode, c.exitcode);
     const std::vector<std::string> cols = support::logcolumns(r.log);
-    ASSERT_EQ(cols.size(), 11u) << r.log;
+    ASSERT_EQ(cols.size(), 13u) << r.log;
     EXPECT_EQ(cols[7], c.end);
     if (c.exitcode == 0) {
       EXPECT_NE(r.console.find(" The time service hung up \n Residual error is"),

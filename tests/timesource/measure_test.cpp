@@ -1,9 +1,11 @@
 // Loop-delay measurement: one run's figure from the two stamps, noise dropped, the echo's time
-// limit; the runs' average, their agreement (a garbled echo and a late "$" repeated, runs that
-// never agree ending the call), a failed run ending the program, and a real line's figure.
+// limit; the train of runs on a wired unit (its figure over every receive path, how many runs
+// /E asks for), runs that never agree ending the call, a lost echo ending the program, and a
+// real line's figure.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +19,9 @@
 
 namespace {
 
-constexpr double char_s = 10.0 / 300.0;         // one character at 300 baud
-constexpr double pause_s = 2 * char_s + 0.020;  // from the "L" to the "$" of a run
-constexpr double flush_s = 0.25;                // the discard before the first run
+constexpr double char_s = 10.0 / 300.0;    // one character at 300 baud
+constexpr double pause_s = 2.25 * char_s;  // from the "L" to the "$" of a first run
+constexpr double flush_s = 0.25;           // the discard before the first run
 
 // A run's figure for an echo that arrives x seconds after its "$" was queued: the "$" takes one
 // character time to leave, the echo one to arrive; one way is the line and one character.
@@ -69,21 +71,6 @@ TEST(Measure, OneRun) {
   }
 }
 
-// The echoes of runs in a row: run k's echo x_k seconds after its "$" (0: none), times chained
-// from the end of the previous run; with `garbled`, the first run's echo comes as an "x" and a
-// late "$" follows it at that x_0.
-support::script chained(const std::vector<double>& x, bool garbled = false) {
-  support::script script;
-  double d_queued = flush_s + pause_s;
-  for (size_t k = 0; k < x.size(); ++k) {
-    if (x[k] <= 0) break;
-    if (k == 0 && garbled) script.push_back({d_queued + 0.0933, "x"});
-    script.push_back({d_queued + x[k], "$"});
-    d_queued += x[k] + pause_s;
-  }
-  return script;
-}
-
 // loopdelay as the driver runs it: its figure kept in cs, its end taken.
 void loopdelayasdriver(callstate& cs) {
   const delayresult d = loopdelay();
@@ -98,45 +85,108 @@ sim::record runloopdelay(const support::script& script, callstate& cs,
       support::scripted(script), [&] { loopdelayasdriver(cs); }, args);
 }
 
-TEST(Measure, TwelveRunsAverage) {
+// A wired unit on a line of d_ms each way, jitter j_ms, the receive path rx; no jitter: the
+// figure is exact.
+sim::options wired(double d_ms, double j_ms = 0.0, sim::rxpathopts rx = {}, uint64_t seed = 1) {
+  sim::options o;
+  o.seed = seed;
+  o.far = sim::farend::direct;
+  o.line_delay_ms = d_ms;
+  o.line_jitter_ms = j_ms;
+  o.rx = rx;
+  return o;
+}
+
+TEST(Measure, RunsOfAQuietLineAverage) {
   callstate cs;
-  const sim::record r = runloopdelay(chained(std::vector<double>(20, 0.1)), cs);
+  const sim::record r = sim::runfn(wired(20), [&] { loopdelayasdriver(cs); }, {"zavtime", "/D"});
   EXPECT_EQ(r.exitcode, -1) << "seed " << r.seed;
-  EXPECT_NEAR(cs.d_loopdelay, 0.05, 1e-4);    // the chain ignores microseconds of calls
+  EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 1e-4);
   EXPECT_EQ(cs.d_linedelay, cs.d_loopdelay);  // no counting bias to remove
-  EXPECT_EQ(r.console,
-            " Measuring Loop Delay ############ Loopdelay is  0.050 seconds"
-            "                \n");
-  std::string twelve;
-  for (int i = 0; i < 12; ++i) twelve += "L\r$";
-  EXPECT_EQ(r.sent, twelve);
+  const size_t runs = support::count(r.sent, "L\r$");
+  EXPECT_GE(runs, 2u);
+  EXPECT_EQ(r.sent, [&] {
+    std::string all;
+    for (size_t i = 0; i < runs; ++i) all += "L\r$";
+    return all;
+  }());
+  EXPECT_EQ(r.console, " Measuring Loop Delay " + std::string(runs, '#') +
+                           " Loopdelay is  0.053 seconds                \n");
 }
 
-TEST(Measure, ALongLineTakesFewerRunsWithinTheBudget) {
-  callstate cs;
-  const sim::record r = runloopdelay(chained(std::vector<double>(20, 0.6)), cs);
-  EXPECT_EQ(r.exitcode, -1) << "seed " << r.seed;
-  EXPECT_NEAR(cs.d_loopdelay, 0.3, 1e-4);
-  EXPECT_EQ(support::count(r.sent, "L\r$"), 4u);  // the fourth begins within 2.5 s
+// Receive paths that hand bytes over late and in bursts, which the program cannot change: the
+// figure is the line's and a character all the same at 20 +- 2 ms, within a millisecond where
+// a FIFO's trigger stamps an echo on its arrival; an adapter's timer leaves each echo up to
+// 16 ms late, and the envelope of the runs takes most of that off.
+TEST(Measure, EveryReceivePathGivesTheLinesFigure) {
+  struct pathcase {
+    const char* name;
+    sim::rxkind kind;
+    int trigger;
+    double timer_ms;
+    double within_s;
+    const char* timeout;
+  };
+  const pathcase paths[] = {
+      {"at once", sim::rxkind::direct, 8, 16, 0.001, "/T50"},
+      {"FIFO, trigger 8", sim::rxkind::fifo, 8, 16, 0.001, "/T50"},
+      {"FIFO, trigger 14", sim::rxkind::fifo, 14, 16, 0.001, "/T50"},
+      // a budget too short for the trigger to fill: the runs go on until it has
+      {"FIFO, trigger 14, /T5", sim::rxkind::fifo, 14, 16, 0.0015, "/T5"},
+      {"USB, 16 ms timer", sim::rxkind::usb, 8, 16, 0.002, "/T50"},
+  };
+  for (const pathcase& p : paths) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      sim::rxpathopts rx;
+      rx.kind = p.kind;
+      rx.fifo_trigger = p.trigger;
+      rx.usb_timer_ms = p.timer_ms;
+      callstate cs;
+      const sim::record r = sim::runfn(wired(20, 2, rx, seed), [&] { loopdelayasdriver(cs); },
+                                       {"zavtime", "/D", "/E5"});
+      SCOPED_TRACE(std::string(p.name) + " seed " + std::to_string(seed));
+      EXPECT_EQ(r.exitcode, -1) << r.console;
+      EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, p.within_s);
+    }
+  }
 }
 
-// A garbled echo followed by a late "$" on a 40 ms line: that run is 0.2 s one way, the others
-// 73 ms (the line and a character). Averaged in, the clock would end 40 ms fast.
-TEST(Measure, ARunThatDisagreesIsRepeated) {
-  std::vector<double> x(20, 2 * (0.040 + char_s));
-  x[0] = 0.4;
-  callstate cs;
-  const sim::record r = runloopdelay(chained(x, true), cs);
-  EXPECT_EQ(r.exitcode, -1) << "seed " << r.seed;
-  EXPECT_NEAR(cs.d_loopdelay, 0.040 + char_s, 1e-4);
-  EXPECT_EQ(r.console.find("disagree"), std::string::npos);
+// A coarse /E stops as soon as the delay is known well enough for it; a fine one takes more
+// runs, within its share of /T (7.5 s of /T50, about 64 runs); a quiet line needs fewer.
+TEST(Measure, TheAccuracyAskedForDecidesTheRuns) {
+  struct runscase {
+    const char* accuracy;
+    double jitter_ms;
+    size_t least, most;
+  };
+  const runscase cases[] = {
+      {"/E50", 0, 2, 10},
+      {"/E50", 2, 2, 24},
+      {"/E5", 2, 8, 40},
+      {"/E1", 2, 50, 70},
+  };
+  size_t before = 0;
+  for (const runscase& c : cases) {
+    callstate cs;
+    const sim::record r = sim::runfn(wired(20, c.jitter_ms), [&] { loopdelayasdriver(cs); },
+                                     {"zavtime", "/D", c.accuracy});
+    SCOPED_TRACE(std::string(c.accuracy) + " jitter " + std::to_string(c.jitter_ms) + " seed " +
+                 std::to_string(r.seed));
+    const size_t runs = support::count(r.sent, "L\r$");
+    EXPECT_GE(runs, c.least);
+    EXPECT_LE(runs, c.most);
+    EXPECT_GE(runs, before);  // each case asks at least as much as the one before
+    EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 0.001);
+    before = runs;
+  }
 }
 
+// Echoes that come ever later than their runs form no envelope: the runs never agree.
 TEST(Measure, RunsThatNeverAgreeEndTheCall) {
-  std::vector<double> x;
-  for (int k = 0; k < 40; ++k) x.push_back(0.1 + 0.15 * (k % 3));  // 50, 125, 200 ms one way
+  support::script script;
+  for (int k = 0; k < 80; ++k) script.push_back({0.4 + 0.15 * k, "$"});
   callstate cs;
-  const sim::record r = runloopdelay(chained(x), cs);
+  const sim::record r = runloopdelay(script, cs);
   EXPECT_EQ(r.exitcode, 1) << "seed " << r.seed;
   EXPECT_TRUE(
       support::inorder(r.console, {" Measuring Loop Delay #", "\n Loop delay runs disagree \n",
@@ -149,20 +199,21 @@ TEST(Measure, RunsThatNeverAgreeEndTheCall) {
 TEST(Measure, ShortOutputPrintsNothing) {
   callstate cs;
   const sim::record r =
-      runloopdelay(chained(std::vector<double>(20, 0.1)), cs, {"zavtime", "/D", "/S"});
+      sim::runfn(wired(20), [&] { loopdelayasdriver(cs); }, {"zavtime", "/D", "/S"});
   EXPECT_EQ(r.console, "");
 }
 
-TEST(Measure, FailureInTheThirdRunEndsTheProgram) {
+// Two echoes come, then none: the train's last run has no echo.
+TEST(Measure, AnEchoThatNeverComesEndsTheProgram) {
   for (const char* c_mode : {"", "/S"}) {  // "": no option, output stays verbose
     callstate cs;
-    const sim::record r = runloopdelay(chained({0.1, 0.104, 0}), cs, {"zavtime", "/D", c_mode});
+    const sim::record r = runloopdelay({{0.45, "$"}, {0.56, "$"}}, cs, {"zavtime", "/D", c_mode});
     SCOPED_TRACE(std::string(c_mode) + " seed " + std::to_string(r.seed));
     EXPECT_EQ(r.exitcode, 1);
     const std::string lost = "\n Connection lost while measuring loop time \n";
-    const std::string shown =
-        std::string(c_mode).empty() ? " Measuring Loop Delay ###" + lost : lost;
+    const std::string shown = std::string(c_mode).empty() ? " Measuring Loop Delay ###" : lost;
     EXPECT_EQ(r.console.substr(0, shown.size()), shown);
+    EXPECT_NE(r.console.find(lost), std::string::npos);
     EXPECT_NE(r.console.find("Terminating -  Call duration"), std::string::npos);
   }
 }
@@ -179,6 +230,41 @@ TEST(Measure, ARealLinesFigure) {
     callstate cs;
     sim::runfn(o, [&] { loopdelayasdriver(cs); }, {"zavtime", "/D"});
     EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 0.0007) << "seed " << seed;
+  }
+}
+
+// A measurement, not a check (run with --gtest_also_run_disabled_tests --gtest_filter=
+// '*LoopDelayErrorPerReceivePath*'): the loop delay's error and its runs over each receive path
+// at 20 +- 2 ms, 100 seeds a path, at a fine and a coarse /E.
+TEST(Measure, DISABLED_LoopDelayErrorPerReceivePath) {
+  struct pathcase {
+    const char* name;
+    sim::rxkind kind;
+    int trigger;
+  };
+  const pathcase paths[] = {{"at once", sim::rxkind::direct, 8},
+                            {"FIFO 8", sim::rxkind::fifo, 8},
+                            {"FIFO 14", sim::rxkind::fifo, 14},
+                            {"USB 16 ms", sim::rxkind::usb, 8}};
+  std::printf("  %-10s %-5s | %7s %7s | %5s\n", "path", "/E", "err50", "|err|95", "runs50");
+  for (const pathcase& p : paths) {
+    for (const char* e : {"/E5", "/E50"}) {
+      std::vector<double> err, abserr, runs;
+      for (uint64_t seed = 1; seed <= 100; ++seed) {
+        sim::rxpathopts rx;
+        rx.kind = p.kind;
+        rx.fifo_trigger = p.trigger;
+        callstate cs;
+        const sim::record r = sim::runfn(wired(20, 2, rx, seed), [&] { loopdelayasdriver(cs); },
+                                         {"zavtime", "/D", e});
+        err.push_back(cs.d_loopdelay - (0.020 + char_s));
+        abserr.push_back(std::fabs(err.back()));
+        runs.push_back(static_cast<double>(support::count(r.sent, "L\r$")));
+      }
+      std::printf("  %-10s %-5s | %7.2f %7.2f | %5.0f\n", p.name, e,
+                  1e3 * support::percentile(err, 0.5), 1e3 * support::percentile(abserr, 0.95),
+                  support::percentile(runs, 0.5));
+    }
   }
 }
 

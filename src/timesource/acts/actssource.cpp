@@ -7,19 +7,23 @@
 // stray line that itself followed none, which starts a new run); a line that fails is counted
 // and skipped.
 //
-// A marker's arrival is the lower envelope of its line's stamps (arrival.h), so a burst of the
-// port or a late read does not make it late. The service sends its lines on its own clock, so
-// each marker's arrival, less its named second and plus the advance that its line gives
-// (msADV), is the same instant but for the line's jitter: the marker is stamped with that
-// instant as the lower envelope of the latest lines tells it (a new run of lines starts when
-// one differs by more than a few milliseconds: the line or the service changed). A marker sent
-// back late (read late, in a burst) makes the service's round trip long by that much and its
-// advance long by half of it: the marker is taken later by half the lateness of the returns
-// that the service averaged.
+// Each marker is stamped from its line's characters at their spacing, as their lower envelope
+// (arrival.h), so a burst of the port or a late read does not make it late; a marker sent back
+// late (read late, in a burst) makes the service's round trip long by that much and its advance
+// long by half of it, so the marker is taken later by half the lateness of the returns that the
+// service averaged, and the run sees the advance less that. The clock's loop averages the
+// markers, and with them the advance that each line gives (msADV), the service's measure of the
+// line. A marker counts only while its run holds: the run's lines arrive, less their named seconds,
+// within a few milliseconds of their mean, and give an advance within a millisecond and a half of
+// theirs. A line that departs starts a new run (the line's delay moved, or the service followed
+// it), and the markers of a calibrated run count from its third line, once the new advance has
+// held; the runs before the first marker taken, and the one that the first calibrated marker
+// starts, count at once (the service measured the line before it sent it).
 //
 // What the call has read lives in the call's instance (actsreading), made afresh for each call.
 #include "timesource/acts/actssource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,10 +41,14 @@ constexpr int64_t l_nspersec = 1000000000;
 constexpr int64_t l_firstlinens = 10 * l_nspersec;  // from the connection to a good time line
 constexpr int64_t l_calibratens = 10 * l_nspersec;  // the wait for '#' before going on with '*'
 constexpr int64_t l_nextlinens = 2500000000;        // for the next good line: one may be lost
+constexpr int64_t l_settlens = 8 * l_nspersec;      // for a line whose run counts
+constexpr int i_calllimits = 40;                    // the service ends a call after this
 constexpr uint16_t u_notshown = 0xffff;
-constexpr int i_window = 8;        // lines whose arrivals are combined
-constexpr int i_servicetrips = 3;  // returned markers whose round trips the service averages
-constexpr int64_t l_samerunns = 10000000;  // a line further than this from the others starts anew
+constexpr int64_t l_samerunns = 4000000;     // a line further than this from the mean starts anew
+constexpr double d_sameadvms = 1.5;          // an advance further than this from the mean, too
+constexpr int64_t l_wrongrunns = 500000000;  // further still: the run before was a wrong line's
+constexpr int i_heldlines = 3;               // lines of a new calibrated run before it counts
+constexpr int i_servicetrips = 3;            // returned markers whose round trips it averages
 
 struct actsreading : sourcestate {
   actsline last;         // the latest line taken, the one the next must follow
@@ -52,8 +60,14 @@ struct actsreading : sourcestate {
   int i_havestray = 0;
   int i_refused = 0;  // time lines that failed a check
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
-  int64_t l_base[i_window] = {};  // arrival - named second + advance of the latest lines, ns
-  int i_nbase = 0, i_nextbase = 0;
+  // The run of lines that agree: their count, the mean of arrival less named second (ns, from
+  // the run's first) and of the advance (ms); i_counts: its markers count.
+  int i_nrun = 0;
+  int64_t l_runfirst = 0;
+  double d_runoffns = 0.0, d_runadvms = 0.0;
+  int i_counts = 0;
+  int i_calibrated = 0;  // a calibrated ('#') line came before this run
+  int i_taken = 0;       // a marker was taken (a run that starts now must hold first)
   int64_t l_returnlate[i_servicetrips + 1] = {};  // how late the latest markers went back, ns
   int i_nreturned = 0, i_nextreturned = 0;
   int i_lastwhole = 1;  // the latest marker came from its whole line (else from itself on)
@@ -97,19 +111,14 @@ void refuse(actsreading& st, const char* c_why) {
     conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
 }
 
-int64_t secondcount(const actsline& a) {
-  return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
-}
-
-int64_t baseenvelope(const actsreading& st) {
-  return lowerenvelope(st.l_base, static_cast<size_t>(st.i_nbase), l_envelopewidthns);
-}
-
-// The marker of time line ln (at index k): its arrival from the line's stamps, and how late it
-// went back (its read's moment, when returnmarker sent it, less that arrival) for the returns.
-int64_t linemarker(actsreading& st, const stampedline& ln, size_t k) {
-  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, k, chartime(), &st.i_lastwhole).l_at;
-  st.l_returnlate[st.i_nextreturned] = ln.l_at[k] - l_at;
+// The arrival of time line ln's marker: the lower envelope of the line's stamps at their
+// spacing (the service sends it back to back), or of the marker's and those after it when they
+// do not come so; and how late the marker went back (its read's moment, when returnmarker sent
+// it, less that arrival), for the returns.
+int64_t linemarker(actsreading& st, const stampedline& ln) {
+  const size_t u_m = lastcharat(ln);
+  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, u_m, chartime(), &st.i_lastwhole).l_at;
+  st.l_returnlate[st.i_nextreturned] = ln.l_at[u_m] - l_at;
   st.i_nextreturned = (st.i_nextreturned + 1) % (i_servicetrips + 1);
   if (st.i_nreturned <= i_servicetrips) ++st.i_nreturned;
   return l_at;
@@ -127,16 +136,33 @@ int64_t returnedlate(const actsreading& st, const actsline& a) {
   return l_sum / (st.i_nreturned - 1) / 2;
 }
 
-// The marker of good line a, which arrived at l_at: its arrival as the lower envelope of the
-// latest lines tells it, monotonic ns.
-int64_t smoothedarrival(actsreading& st, const actsline& a, int64_t l_at) {
-  const int64_t l_base = l_at - secondcount(a) * l_nspersec + std::llround(a.d_advms * 1e6);
-  if (st.i_nbase > 0 && std::abs(l_base - baseenvelope(st)) > l_samerunns) st.i_nbase = 0;
-  if (st.i_nbase == 0) st.i_nextbase = 0;
-  st.l_base[st.i_nextbase] = l_base;
-  st.i_nextbase = (st.i_nextbase + 1) % i_window;
-  if (st.i_nbase < i_window) ++st.i_nbase;
-  return l_at - (l_base - baseenvelope(st));
+int64_t secondcount(const actsline& a) {
+  return int64_t{a.l_mjd} * ul_secsperday + a.u_hour * 3600 + a.u_min * 60 + a.u_sec;
+}
+
+// Line a, its marker at l_at, joins the run of lines that agree, or starts a new one; 1 when its
+// marker counts.
+int joinrun(actsreading& st, const actsline& a, int64_t l_at) {
+  const int64_t l_off = l_at - secondcount(a) * l_nspersec;
+  const double d_departns = std::fabs(static_cast<double>(l_off - st.l_runfirst) - st.d_runoffns);
+  const int i_new = st.i_nrun == 0 || d_departns > l_samerunns ||
+                    std::fabs(a.d_advms - st.d_runadvms) > d_sameadvms;
+  if (i_new) {
+    // Before any marker was taken there is nothing to hold to; the first calibrated line ends
+    // the default advance (the service measured the line first); and a run seconds away
+    // follows a line that named a wrong second: each counts at once.
+    st.i_counts = !st.i_taken || (a.c_mark == '#' && !st.i_calibrated) || d_departns > l_wrongrunns;
+    st.i_nrun = 0;
+    st.l_runfirst = l_off;
+    st.d_runoffns = 0.0;
+    st.d_runadvms = 0.0;
+  }
+  if (a.c_mark == '#') st.i_calibrated = 1;
+  ++st.i_nrun;
+  st.d_runoffns += (static_cast<double>(l_off - st.l_runfirst) - st.d_runoffns) / st.i_nrun;
+  st.d_runadvms += (a.d_advms - st.d_runadvms) / st.i_nrun;
+  if (st.i_nrun >= i_heldlines) st.i_counts = 1;
+  return st.i_counts;
 }
 
 // 1 when cur (its marker at l_cur) names the second that follows prev (at l_prev) as the
@@ -174,8 +200,10 @@ void shownotices(actsreading& st, const actsline& a) {
 // Reads lines until one passes every check, or until l_deadline_ns: its fields in a and its
 // marker's arrival in l_at. The text before the first time line (greeting, header) is skipped;
 // the very first time line has nothing to follow and is taken on its fields alone. A line that
-// follows neither the latest line taken nor the latest stray one is refused.
-actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& l_at) {
+// follows neither the latest line taken nor the latest stray one is refused. i_counts: 1 when
+// its run counts (joinrun).
+actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& l_at,
+                  int& i_counts) {
   for (;;) {
     stampedline ln;
     const lineresult r = readstampedline(ln, l_deadline_ns, returnmarker);
@@ -185,7 +213,7 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
       if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse(st, "no marker");
       continue;
     }
-    l_at = linemarker(st, ln, lastcharat(ln));
+    l_at = linemarker(st, ln);
     actsline cur;
     if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
       refuse(st, refusal(cur.result));
@@ -209,7 +237,11 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
     st.i_havestray = 0;
     if (!i_first) shownotices(st, cur);
     a = cur;
-    l_at = smoothedarrival(st, cur, l_at) + returnedlate(st, cur);
+    const int64_t l_late = returnedlate(st, cur);
+    l_at += l_late;
+    actsline measured = cur;  // the advance that the line's delay alone gives
+    measured.d_advms -= static_cast<double>(l_late) * 1e-6;
+    i_counts = joinrun(st, measured, l_at);
     return read_good;
   }
 }
@@ -221,7 +253,8 @@ callresult actshandshake(sourcestate& s) {
   if (thesettings().i_verbose) conprintf("\n Waiting for the ACTS time code ");
   actsline a;
   int64_t l_at = 0;
-  const actsread r = readgood(st, monotonicns() + l_firstlinens, a, l_at);
+  int i_counts = 0;
+  const actsread r = readgood(st, monotonicns() + l_firstlinens, a, l_at, i_counts);
   if (r == read_gone) return {callend::linegone, 1};
   if (r == read_none) {
     conprintf(" No ACTS time code came \n");
@@ -246,7 +279,8 @@ delayresult actsdelay(sourcestate& s) {
   for (;;) {
     actsline a;
     int64_t l_at = 0;
-    const actsread r = readgood(st, l_until, a, l_at);
+    int i_counts = 0;
+    const actsread r = readgood(st, l_until, a, l_at, i_counts);
     if (r == read_gone) return {{callend::linegone, 1}, {}};
     if (r == read_none) break;
     if (a.c_mark == '#') {
@@ -269,7 +303,8 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
   if (!st.i_checked) {
     actsline a;
     int64_t l_at = 0;
-    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    int i_counts = 0;
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at, i_counts);
     if (r == read_gone) return dateresult::gone;
     if (r != read_good || !st.i_checked) return dateresult::none;
   }
@@ -280,24 +315,29 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
   return dateresult::good;
 }
 
-// The next good line's marker; the added second 23:59:60, which the PC's day lacks, is passed.
-// Its arrival is the lower envelope of the latest lines of the run; the service advanced it by
-// msADV.
+// The next good line's marker whose run counts (joinrun), until a while after the line's delay
+// moved; the added second 23:59:60, which the PC's day lacks, is passed. Its arrival is the
+// lower envelope of its own line's stamps; the service advanced it by msADV.
 markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
   actsline a;
   int64_t l_at = 0;
+  int i_counts = 0;
+  const int64_t l_settled = monotonicns() + l_settlens;
   do {
-    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at);
+    const int64_t l_now = monotonicns();
+    if (l_now > l_settled) return markerresult::none;
+    const actsread r = readgood(st, std::min(l_now + l_nextlinens, l_settled), a, l_at, i_counts);
     if (r == read_gone) return markerresult::gone;
     if (r != read_good) return markerresult::none;
-  } while (a.u_sec == 60);
+  } while (a.u_sec == 60 || !i_counts);
+  st.i_taken = 1;
   m.l_arrivalns = l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
   m.ul_daylength = actsdaylength(a);
   m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
   m.d_advance = a.d_advms * 1e-3;
-  m.how = st.i_lastwhole ? arrivalestimate::lines : arrivalestimate::own;
+  m.how = st.i_lastwhole ? arrivalestimate::envelope : arrivalestimate::own;
   return markerresult::good;
 }
 
@@ -316,4 +356,5 @@ const timesource actssource = {
     .nextmarker = actsnextmarker,
     .i_utc = 1,
     .i_hangsup = 1,
+    .i_calllimit = i_calllimits,
 };

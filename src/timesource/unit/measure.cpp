@@ -1,9 +1,12 @@
-// Loop-delay measurement: a "$" echoed by the time unit, timed by two stamps on the monotonic
-// clock. The "$" goes out after a pause in which the "L" CR has left and the unit has armed its
-// loop mode, so the transmitter is idle and the "$"'s stop bit leaves one character time after
-// it was queued (the kit has no stamp of a send's completion; an idle transmitter starts at once).
-// The echo is stamped at its stop bit's arrival. Their difference is the line's delay out and
-// back and the echo's own character time.
+// Loop-delay measurement: runs of an "L" CR and a "$" that the time unit echoes, sent back to
+// back as a train, each timed by two stamps on the monotonic clock. A run's "$" goes out after
+// a short pause in which the "L" CR has left and the unit has armed its loop mode; the
+// transmitter is then idle, so the "$"'s stop bit leaves one character time after it was
+// queued (the kit has no stamp of a send's completion). The echoes come back closer together
+// than a FIFO's receive time-out (4 characters), so a FIFO hands them over when its trigger
+// level fills, and the last echo of that read is stamped on its arrival; an adapter's timer
+// meets the echoes at phases that the varied pauses spread. The train goes on until the
+// figure is known well enough for /E (delayfigure.h), within a budget of the loop's /T.
 #include <algorithm>
 #include <vector>
 
@@ -13,17 +16,24 @@
 #include "ground/settings.h"
 #include "ground/transcript.h"
 #include "link/dialogue.h"
+#include "timesource/unit/delayfigure.h"
 #include "timesource/unit/unit.h"
 
 namespace {
 
-constexpr int64_t l_echowaitns = 4'000'000'000LL;  // the longest wait for one echo
-constexpr double d_armpause_s = 0.020;             // after the "L" CR has left, before the "$"
-constexpr size_t u_minruns = 3, u_maxruns = 12;
-constexpr double d_runbudget_s = 2.5;  // runs after the third start only within this
-constexpr int i_maxrepeats = 6;        // runs that disagreed, repeated at most this often
+constexpr int64_t l_echowaitns = 4'000'000'000LL;  // the longest wait for the last echo
+constexpr double d_budgetshare = 0.15;             // of /T, for the runs at most
+constexpr double d_budgetmax_s = 8.0;
 
 int64_t nsof(double d_s) { return static_cast<int64_t>(d_s * 1e9); }
+
+// The pause after run i's "L" CR has left, before its "$": between a quarter and two thirds
+// of a character, varied from run to run (golden-ratio steps) so that a USB adapter's timer
+// meets the echoes at every phase; a run then takes less than a FIFO's 4-character time-out.
+double armpause(size_t i) {
+  const double d_f = static_cast<double>(i) * 0.6180339887;
+  return chartime() * (0.25 + 0.4 * (d_f - static_cast<double>(static_cast<int64_t>(d_f))));
+}
 
 // Drops whatever waits in the receive buffer.
 void dropwaiting() {
@@ -31,93 +41,119 @@ void dropwaiting() {
     transcript_byte(c);
 }
 
-// Waits for a "$" until l_deadline, dropping anything else: 0 with its arrival in l_at, 1 at
-// the deadline, measure_gone when the line is gone.
-int echoarrival(int64_t l_deadline, int64_t& l_at) {
-  for (;;) {
-    const int i_c = asigetcstamp(thesettings().i_port, &l_at);
-    transcript_byte(i_c);
-    if (i_c == '$') return 0;
-    if (i_c == asigone) return measure_gone;
-    if (i_c >= 0) continue;
-    const int i_w = asiwaitc(thesettings().i_port, l_deadline);
-    if (i_w == asigone) return measure_gone;
-    if (i_w <= 0) return 1;
+// A "$" read at l_at is the echo of the earliest run not yet echoed, when that run's "$" was
+// queued before it; otherwise it is no echo of this train and is dropped.
+void takeecho(std::vector<echorun>& v, int64_t l_at) {
+  for (echorun& r : v) {
+    if (r.l_echons != 0) continue;
+    if (l_at >= r.l_sentns - nsof(chartime())) r.l_echons = l_at;
+    return;
   }
 }
 
-// The median of v (not empty).
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+// Reads echoes until monotonic l_until, dropping anything else: 0, or measure_gone.
+int collect(std::vector<echorun>& v, int64_t l_until) {
+  const int i_port = thesettings().i_port;
+  for (;;) {
+    int64_t l_at = 0;
+    const int i_c = asigetcstamp(i_port, &l_at);
+    transcript_byte(i_c);
+    if (i_c == asigone) return measure_gone;
+    if (i_c == '$') takeecho(v, l_at);
+    if (i_c >= 0) continue;
+    if (monotonicns() >= l_until) return 0;
+    if (asiwaitc(i_port, l_until) == asigone) return measure_gone;
+  }
 }
 
-// Removes the runs farther than d_tol from the median; how many were removed.
-int dropdisagreeing(std::vector<double>& v, double d_tol) {
-  const double d_med = median(v);
-  const size_t n = v.size();
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [&](double d) { return d < d_med - d_tol || d > d_med + d_tol; }),
-          v.end());
-  return static_cast<int>(n - v.size());
+// 1 once every run has its echo.
+int allechoed(const std::vector<echorun>& v) { return v.empty() || v.back().l_echons != 0; }
+
+// How long a train may run and when it has done enough.
+struct trainplan {
+  int i_show;  // a "#" as each run starts
+  size_t u_maxruns;
+  double d_want_s;  // the figure's standard error asked for, seconds
+  int64_t l_budgetns;
+};
+
+// 1 when the train should send another run after those in v, begun at l_start. Past the
+// budget a figure that stands is taken as it is; one that does not yet stand (a FIFO's trigger
+// not yet filled) gets runs until the longest budget.
+int morerun(const std::vector<echorun>& v, const trainplan& p, int64_t l_start) {
+  if (v.size() >= p.u_maxruns) return 0;
+  const delayfigure f = figureof(trustedrounds(v), chartime());
+  const int64_t l_spent = monotonicns() - l_start;
+  if (l_spent > p.l_budgetns && (f.i_ok || l_spent > nsof(d_budgetmax_s))) return 0;
+  return !knownenough(f, p.d_want_s);
+}
+
+// Sends a train of runs as plan p allows, then waits for the echoes still due. 0 when every
+// run's echo came, 1 when the last did not within 4 s, measure_gone when the line is gone.
+int echotrain(std::vector<echorun>& v, const trainplan& p) {
+  const double d_char = chartime();
+  dropwaiting();
+  const int64_t l_start = monotonicns();
+  putout("L", 1);
+  int64_t l_next = l_start + nsof(2 * d_char + armpause(0));
+  for (;;) {
+    if (collect(v, l_next) == measure_gone) return measure_gone;
+    if (v.empty()) dropwaiting();  // what came before the first "$" is no echo
+    if (p.i_show) conprintf("#");
+    const int64_t l_queued = monotonicns();
+    putout("$", 0);
+    v.push_back({l_queued + nsof(d_char), 0});
+    if (!morerun(v, p, l_start)) break;
+    putout("L", 1);  // leaves right after the "$": three characters, then the pause
+    l_next = l_queued + nsof(3 * d_char + armpause(v.size()));
+  }
+  const int64_t l_deadline = v.back().l_sentns - nsof(d_char) + l_echowaitns;
+  while (!allechoed(v) && monotonicns() < l_deadline) {
+    if (collect(v, std::min(l_deadline, monotonicns() + nsof(5 * d_char))) == measure_gone)
+      return measure_gone;
+  }
+  return allechoed(v) ? 0 : 1;
+}
+
+// The run budget: a share of /T, at most a few seconds.
+int64_t runbudget() {
+  return nsof(std::min(d_budgetmax_s, d_budgetshare * thesettings().i_timeout));
 }
 
 }  // namespace
 
 int measure(double& d_d) {
-  const double d_char = chartime();
-  dropwaiting();
-  const int64_t l_l = monotonicns();
-  putout("L", 1);
-  sleepuntil(l_l + nsof(2 * d_char + d_armpause_s));
-  dropwaiting();  // what came meanwhile is no echo of this "$"
-  const int64_t l_queued = monotonicns();
-  putout("$", 0);
-  const int64_t l_sent = l_queued + nsof(d_char);  // the "$"'s stop bit has left
-  int64_t l_echo = 0;
-  const int i_r = echoarrival(l_queued + l_echowaitns, l_echo);
-  // Out and back is the line's delay twice and the echo's character time; one way is then the
-  // line's delay and one character time.
-  const double d_round = (i_r == 0 ? static_cast<double>(l_echo - l_sent) : l_echowaitns) * 1e-9;
-  d_d = (d_round + d_char) / 2.0;
+  std::vector<echorun> v;
+  const int i_r = echotrain(v, {0, 1, 0.0, l_echowaitns});
+  const double d_round = i_r == 0 ? (v[0].l_echons - v[0].l_sentns) * 1e-9 : l_echowaitns * 1e-9;
+  d_d = (d_round + chartime()) / 2.0;
   return i_r;
 }
 
-delayresult loopdelay() {
+delayresult measuredelay(int i_show, int i_again) {
   const settings& set = thesettings();
-  const double d_tol = 1.5 * chartime();
-  std::vector<double> v_runs;
-  size_t u_want = u_maxruns;
-  int i_repeats = 0;
-
-  if (set.i_verbose) conprintf(" Measuring Loop Delay ");
+  if (i_show) conprintf(" Measuring Loop Delay ");
   flush();
-  const int64_t l_start = monotonicns();
-  while (v_runs.size() < u_want) {
-    if (set.i_verbose) conprintf("#");
-    double d_run = 0.0;
-    if (const int i_r = measure(d_run); i_r != 0) {
-      if (i_r == measure_gone) return {{callend::linegone, 1}, {}};
-      conprintf("\n Connection lost while measuring loop time \n");
-      return {{callend::nodelay, 1}, {}};
-    }
-    v_runs.push_back(d_run);
-    transcript_note("loop delay run: %.4f s one way", d_run);
-    const double d_spent = (monotonicns() - l_start) * 1e-9;
-    if (v_runs.size() >= u_minruns && d_spent > d_runbudget_s) u_want = v_runs.size();
-    if (v_runs.size() < u_want) continue;
-    i_repeats += dropdisagreeing(v_runs, d_tol);
-    transcript_note("loop delay runs: %zu agree, %d run again so far", v_runs.size(), i_repeats);
-    if (i_repeats > i_maxrepeats) {
-      conprintf("\n Loop delay runs disagree \n");
-      return {{callend::nodelay, 1}, {}};
-    }
+  std::vector<echorun> v;
+  const int i_r = echotrain(
+      v, {i_show, static_cast<size_t>(-1), errorwanted(set.d_tolerance, !i_again), runbudget()});
+  if (i_r == measure_gone) return {{callend::linegone, 1}, {}};
+  if (i_r != 0) {
+    conprintf("\n Connection lost while measuring loop time \n");
+    return {{callend::nodelay, 1}, {}};
   }
-  double d_sum = 0.0;
-  for (double d : v_runs) d_sum += d;
-  const double d_mean = d_sum / static_cast<double>(v_runs.size());
-  transcript_note("loop delay %.4f s, the mean of %zu runs", d_mean, v_runs.size());
-  if (set.i_verbose) conprintf(" Loopdelay is %6.3f seconds                \n", d_mean);
-  return {goon, {d_mean, d_mean, 1}};
+  const std::vector<double> v_rounds = trustedrounds(v);
+  for (double d : v_rounds) transcript_note("loop delay run: %.4f s one way", (d + chartime()) / 2);
+  const delayfigure f = figureof(v_rounds, chartime());
+  transcript_note("loop delay runs: %zu sent, %zu trusted, %zu counted, spread %.4f s", v.size(),
+                  f.u_trusted, f.u_counted, f.d_spread);
+  if (!f.i_ok) {
+    conprintf("\n Loop delay runs disagree \n");
+    return {{callend::nodelay, 1}, {}};
+  }
+  transcript_note("loop delay %.4f s, the envelope of %zu runs", f.d_oneway, f.u_counted);
+  if (i_show) conprintf(" Loopdelay is %6.3f seconds                \n", f.d_oneway);
+  return {goon, {f.d_oneway, f.d_oneway, 1, f.d_spread}};
 }
+
+delayresult loopdelay() { return measuredelay(thesettings().i_verbose, 0); }

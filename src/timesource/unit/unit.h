@@ -29,11 +29,16 @@ constexpr int getthedate_gone = 2;
 int measure(double& d_d);
 constexpr int measure_gone = 2;
 
-// Runs of measure() (at least three, up to twelve within 2.5 s) whose figures agree within
-// one and a half character times of their median, averaged into the loop delay, and the
-// marker's delay the same figure (the echo's stamps carry no counting bias). Runs that
-// disagree are repeated, at most six times. goon with the delay, or the end: nodelay when a
-// run failed or the runs never agreed (or linegone), exit code 1.
+// The loop delay from a train of runs sent back to back (measure.cpp): at least two, as many as
+// /E needs at the spread the runs show, within a share of /T; the figure is the lower envelope
+// of the runs whose echo nothing held back, the marker's delay the same figure (the echo's
+// stamps carry no counting bias). goon with the delay and the runs' spread, or the end: nodelay
+// when the last echo did not come or the runs never agreed (or linegone), exit code 1. With
+// i_show the measurement is shown as it goes; with i_again it checks a figure already in use, and
+// needs only the precision that /E asks for.
+delayresult measuredelay(int i_show, int i_again);
+
+// measuredelay shown as the verbose output asks.
 delayresult loopdelay();
 
 // What gettim gives: the values of markerresult, and one more of its own.

@@ -36,6 +36,8 @@ callresult unithandshake(sourcestate&) { return statuscheck(); }
 
 delayresult unitdelay(sourcestate&) { return loopdelay(); }
 
+delayresult unitredelay(sourcestate&) { return measuredelay(0, 1); }
+
 void unitafterpass(sourcestate&) {
   flush();
   delay(u_passpausems);
@@ -55,6 +57,7 @@ const timesource unitsource = {
     .i_minbaud = 300,
     .handshake = unithandshake,
     .delay = unitdelay,
+    .redelay = unitredelay,
     .date = unitdate,
     .nextmarker = unittime,
     .afterpass = unitafterpass,

@@ -1,0 +1,82 @@
+// The history and the drift file in the state folder, as the redial record keeps its own.
+#include "rate/ratestate.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ground/console.h"
+#include "ground/statefile.h"
+
+namespace {
+
+const char c_history[] = "rate.history";
+const char c_drift[] = "drift";
+
+// Sets a damaged file aside, saying so.
+void setaside(const char* c_file, const char* c_what, const std::string& why) {
+  const std::string path = statepath(c_file);
+  if (statesetaside(c_file) == 0) {
+    conerror("warning: %s %s: %s; set aside as %s.bad, starting afresh", c_what, path.c_str(),
+             why.c_str(), path.c_str());
+  }
+}
+
+// Reads c_file under its lock; a text that parse refuses is set aside. 1 read, 0 none.
+template <typename Parse>
+int loadfile(const char* c_file, const char* c_what, Parse parse) {
+  if (statelock(c_file) < 0) return 0;
+  std::string text, why;
+  int i_read = stateread(c_file, text) > 0;
+  if (i_read && !parse(text, why)) {
+    setaside(c_file, c_what, why);
+    i_read = 0;
+  }
+  stateunlock(c_file);
+  return i_read;
+}
+
+int savefile(const char* c_file, const std::string& text) {
+  if (statelock(c_file) < 0) return -1;
+  const int i_r = statewrite(c_file, text);
+  stateunlock(c_file);
+  return i_r;
+}
+
+}  // namespace
+
+std::vector<ratecall> loadhistory() {
+  std::vector<ratecall> calls;
+  loadfile(c_history, "rate history", [&](const std::string& text, std::string& why) {
+    return parsehistory(text, calls, why);
+  });
+  return calls;
+}
+
+int savehistory(const std::vector<ratecall>& calls) {
+  const size_t u_from = calls.size() > u_historykeep ? calls.size() - u_historykeep : 0;
+  std::vector<ratecall> kept(calls.begin() + static_cast<long>(u_from), calls.end());
+  return savefile(c_history, formathistory(kept));
+}
+
+std::string formatdrift(const driftrecord& d) {
+  char c_line[64];
+  std::snprintf(c_line, sizeof c_line, "%.4f %.4f\n", d.d_ppm, d.d_bound);
+  return c_line;
+}
+
+bool parsedrift(const std::string& text, driftrecord& d) {
+  int i_end = 0;
+  if (std::sscanf(text.c_str(), "%lf %lf\n%n", &d.d_ppm, &d.d_bound, &i_end) != 2) return false;
+  return static_cast<size_t>(i_end) == text.size() && std::isfinite(d.d_ppm) &&
+         std::isfinite(d.d_bound) && d.d_bound >= 0 && std::fabs(d.d_ppm) <= 500.0;
+}
+
+int loaddrift(driftrecord& d) {
+  return loadfile(c_drift, "drift file", [&](const std::string& text, std::string& why) {
+    why = "not a rate and its bound in ppm";
+    return parsedrift(text, d);
+  });
+}
+
+int savedrift(const driftrecord& d) { return savefile(c_drift, formatdrift(d)); }

@@ -1,0 +1,145 @@
+// A line whose delay moves during a call to the wired unit (a VoIP leg that changes its route):
+// the delay is measured again after the loop's last pass, and a call whose delay stepped by
+// 40 ms ends within 2 ms of true time or reports an error that equals the true one within 2 ms.
+// Where the delay held, nothing more is done than the check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/celltable.h"
+#include "support/testutil.h"
+#include "world.h"
+
+namespace {
+
+using support::column;
+using support::percentile;
+
+constexpr int runs_per_cell = 100;
+
+struct stepcell {
+  const char* name;
+  double step_ms;  // the line's delay, both ways, grows by this much
+  double at_s;     // this long after the start (the call connects at once: wired)
+};
+
+// The moments: before the first reading, during the loop's passes, at its last pass, never.
+const stepcell kCells[] = {
+    {"+40 ms at 0.3 s", 40, 0.3}, {"+40 ms at 4 s", 40, 4},  {"+40 ms at 6 s", 40, 6},
+    {"+40 ms at 9 s", 40, 9},     {"-15 ms at 6 s", -15, 6}, {"no step", 0, -1},
+};
+
+struct stepfigures {
+  double exitcode, trueerr, reported, corrected;
+};
+
+stepfigures onerun(const stepcell& c, int k) {
+  std::mt19937_64 rng(9100 + static_cast<uint64_t>(k));
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  sim::options o;
+  o.seed = 9100 + static_cast<uint64_t>(k);
+  o.far = sim::farend::direct;
+  o.line_delay_ms = 20.0;
+  o.line_jitter_ms = 2.0;
+  o.delay_step_ms = c.step_ms;
+  o.delay_step_at_s = c.at_s;
+  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
+  o.pc_error_s = (u(rng) - 0.5) * 120.0;
+  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
+  const sim::record r = sim::run(o, {"zavtime", "/D", "/E5", "/B"});
+  const bool corrected = r.console.find(" Loopdelay moved from ") != std::string::npos;
+  return {static_cast<double>(r.exitcode), r.true_error_s, support::lastpasserror(r.console),
+          corrected ? 1.0 : 0.0};
+}
+
+std::vector<stepfigures> runcell(const stepcell& c) {
+  std::vector<stepfigures> v;
+  for (int k = 0; k < runs_per_cell; ++k) v.push_back(onerun(c, k));
+  return v;
+}
+
+TEST(DelayStep, AStepInsideAUnitCallEndsRightOrSaysSo) {
+  const std::vector<stepcell> cells(std::begin(kCells), std::end(kCells));
+  const auto figures = support::runcells<stepfigures>(cells, runs_per_cell, runcell);
+  std::printf("  %d runs a cell, wired unit, 20 +- 2 ms, /E5 /B; ms, positive: PC fast\n",
+              runs_per_cell);
+  std::printf("  %-16s | %7s %7s | %9s | %9s\n", "delay", "true50", "|t|95", "|t-rep|95",
+              "corrected");
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const stepcell& c = cells[i];
+    const auto& v = figures[i];
+    double n_corrected = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+      const stepfigures& f = v[k];
+      n_corrected += f.corrected;
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(9100 + k));
+      EXPECT_EQ(f.exitcode, 0);
+      const bool right = std::fabs(f.trueerr) <= 0.002;
+      const bool told = std::fabs(f.trueerr - f.reported) <= 0.002;
+      EXPECT_TRUE(right || told) << "true " << f.trueerr << " reported " << f.reported;
+    }
+    const auto t = column(v, [](const stepfigures& f) { return f.trueerr; });
+    const auto at = column(v, [](const stepfigures& f) { return std::fabs(f.trueerr); });
+    const auto d = column(v, [](const stepfigures& f) {
+      return std::isnan(f.reported) ? INFINITY : std::fabs(f.trueerr - f.reported);
+    });
+    std::printf("  %-16s | %7.1f %7.1f | %9.1f | %8.0f%%\n", c.name, 1e3 * percentile(t, 0.5),
+                1e3 * percentile(at, 0.95), 1e3 * percentile(d, 0.95),
+                100.0 * n_corrected / v.size());
+    // a delay that held is only checked, never corrected
+    if (c.step_ms == 0) {
+      EXPECT_EQ(n_corrected, 0);
+    }
+  }
+}
+
+// What the delay did is in the verbose output and in the call log's last column: the first
+// figure, the last one and the largest spread of a run.
+TEST(DelayStep, TheDelaysOfTheCallAreShownAndLogged) {
+  struct showcase {
+    const char* name;
+    double step_ms;
+    std::vector<std::string> shown;
+    const char* logged;  // the start of the log's last column
+  };
+  const showcase cases[] = {
+      {"a step of 40 ms",
+       40,
+       {" Loopdelay is  0.053 seconds",
+        " Loopdelay moved from  0.053 to  0.093 seconds: "
+        "correcting with the new figure \n",
+        " Entering loop to converge", " Time precision (   0.005) reached : ",
+        " Loopdelay at the end  0.093 seconds (at the start  0.053, one run's spread "},
+       "0.053/0.093/0.0"},
+      {"a delay that held",
+       0,
+       {" Loopdelay is  0.053 seconds", " Time precision (   0.005) reached : ",
+        " Loopdelay at the end  0.053 seconds (at the start  0.053, one run's spread "},
+       "0.053/0.053/0.0"},
+  };
+  for (const showcase& c : cases) {
+    sim::options o;
+    o.seed = 5;
+    o.far = sim::farend::direct;
+    o.line_delay_ms = 20.0;
+    o.pc_error_s = 12.5;
+    o.delay_step_ms = c.step_ms;
+    o.delay_step_at_s = 4;
+    const sim::record r = sim::run(o, {"zavtime", "/D", "/E5"});
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + r.console +
+                 r.log);
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_TRUE(support::inorder(r.console, c.shown));
+    EXPECT_EQ(r.console.find("moved") != std::string::npos, c.step_ms != 0);
+    const std::vector<std::string> cols = support::logcolumns(r.log);
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(cols.back().rfind(c.logged, 0), 0u) << cols.back();
+    EXPECT_LT(std::fabs(r.true_error_s), 0.005);
+  }
+}
+
+}  // namespace

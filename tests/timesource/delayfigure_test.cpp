@@ -1,0 +1,115 @@
+// The loop delay's figure from a train of runs: which echoes a receive path held back, the
+// lower envelope of the rest with its band, and how many runs an accuracy needs.
+#include "timesource/unit/delayfigure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double char_s = 10.0 / 300.0;
+constexpr int64_t ms = 1'000'000;  // nanoseconds
+
+// Runs whose "$" left every 120 ms from 1 s on, read at these instants (ms after the first
+// "$"; 0: not yet read).
+std::vector<echorun> train(const std::vector<int64_t>& read_ms) {
+  std::vector<echorun> v;
+  for (size_t i = 0; i < read_ms.size(); ++i) {
+    const int64_t sent = 1000 * ms + static_cast<int64_t>(i) * 120 * ms;
+    v.push_back({sent, read_ms[i] == 0 ? 0 : 1000 * ms + read_ms[i] * ms});
+  }
+  return v;
+}
+
+TEST(DelayFigure, TheEchoesThatNothingHeldBack) {
+  struct trustcase {
+    const char* name;
+    std::vector<int64_t> read_ms;
+    std::vector<double> rounds_ms;
+  };
+  const trustcase cases[] = {
+      {"each echo in a read of its own", {80, 200, 320}, {80, 80, 80}},
+      {"not yet read: only those before", {80, 200, 0}, {80, 80}},
+      // a FIFO of trigger 3: the third echo filled it and is stamped on its arrival; the
+      // train's last read came at the receive time-out and proves nothing
+      {"a trigger's read during the train", {320, 320, 320, 680, 680}, {80}},
+      {"one read at the train's end only", {440, 440, 440}, {}},
+      {"a read of two, then one of its own", {200, 200, 320}, {80}},
+  };
+  for (const trustcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> got = trustedrounds(train(c.read_ms));
+    ASSERT_EQ(got.size(), c.rounds_ms.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.rounds_ms[i] * 1e-3, 1e-9);
+  }
+}
+
+TEST(DelayFigure, TheEnvelopeAndItsBand) {
+  struct figcase {
+    const char* name;
+    std::vector<double> rounds_ms;
+    int ok;
+    double oneway_ms;  // checked when ok
+    size_t counted;
+  };
+  const figcase cases[] = {
+      {"runs within the jitter: their mean", {78, 80, 82, 80}, 1, (80 + char_s * 1e3) / 2, 4},
+      {"a run held back is not averaged in", {80, 80, 80, 213}, 1, (80 + char_s * 1e3) / 2, 3},
+      {"a lone early echo is no envelope", {20, 80, 81, 79}, 1, (80 + char_s * 1e3) / 2, 3},
+      {"one run stands for nothing", {80}, 0, 0, 0},
+      {"runs that never agree", {80, 120, 160, 200, 240, 280}, 0, 0, 0},
+      {"a pair among many strays is chance",
+       {80, 81, 150, 190, 230, 270, 310, 350, 390, 430, 470, 510, 550, 590, 630, 670, 710},
+       0,
+       0,
+       2},
+  };
+  for (const figcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> v;
+    for (double d : c.rounds_ms) v.push_back(d * 1e-3);
+    const delayfigure f = figureof(v, char_s);
+    EXPECT_EQ(f.i_ok, c.ok);
+    EXPECT_EQ(f.u_trusted, v.size());
+    EXPECT_EQ(f.u_counted, c.counted);
+    if (c.ok) {
+      EXPECT_NEAR(f.d_oneway * 1e3, c.oneway_ms, 1e-6);
+    }
+  }
+}
+
+// The runs an accuracy asks for at a spread of a run: coarse few, fine many; and a figure the
+// loop will show is always known to a fraction of a millisecond.
+TEST(DelayFigure, TheRunsAnAccuracyNeeds) {
+  struct needcase {
+    double tolerance_s;
+    int shown;
+    double spread_s;
+    size_t least, most;  // the runs after which the figure is known enough
+  };
+  const needcase cases[] = {
+      {0.500, 0, 0.0, 2, 2},       // a check of a coarse figure: the least runs
+      {0.050, 0, 0.0008, 2, 2},    // /E50 needs 2.5 ms: two runs
+      {0.500, 1, 0.0, 5, 10},      // shown: a fraction of a ms, even at /E500
+      {0.500, 1, 0.0008, 12, 24},  // ... on a line of +-2 ms
+      {0.005, 1, 0.0008, 12, 24}, {0.001, 1, 0.0008, 200, 300},  // /E1: more than a budget holds
+  };
+  for (const needcase& c : cases) {
+    SCOPED_TRACE("/E " + std::to_string(c.tolerance_s) + " spread " + std::to_string(c.spread_s) +
+                 (c.shown ? " shown" : ""));
+    size_t n = 2;
+    for (; n < 1000; ++n) {
+      delayfigure f;
+      f.i_ok = 1;
+      f.u_counted = f.u_trusted = n;
+      f.d_spread = c.spread_s;
+      if (knownenough(f, errorwanted(c.tolerance_s, c.shown))) break;
+    }
+    EXPECT_GE(n, c.least);
+    EXPECT_LE(n, c.most);
+  }
+}
+
+}  // namespace
