@@ -13,10 +13,8 @@ enum class timescale {
 
 // How the service estimated the marker's arrival from its line's stamps.
 enum class arrivalestimate {
-  own,     // the marker's own stamp
-  fit,     // all the line's characters fitted at their known spacing (the time unit)
-  mean,    // the mean over the latest lines of the same run (ACTS)
-  median,  // the median of what the line's characters tell (the European code)
+  own,       // the marker's own stamp and those after it (its line was not back to back)
+  envelope,  // the lower envelope of all the line's stamps at their spacing (every service)
 };
 
 struct sample {

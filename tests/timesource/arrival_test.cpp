@@ -1,84 +1,163 @@
-// The fitted arrival of a line's character from the stamps of all of them: exact at their
-// spacing, the mean of their jitter, and no fit for a gap, a shared stamp or an outlier.
+// The arrival of a line's character from the stamps of all of them: exact at their spacing, the
+// mean of their jitter, and never pulled late by bytes that a burst or a late read held back, nor
+// early by a sender that paused in the line.
 #include "timesource/arrival.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace {
 
-constexpr double char_s = 10.0 / 300.0;
-constexpr int64_t char_ns = 33'333'333;
-constexpr double tol_s = char_s / 4 + 0.002;
+constexpr int64_t ms = 1'000'000;
 
-struct fitcase {
+struct linecase {
   const char* name;
-  std::vector<int64_t> offsets_ns;  // added to character i's place at i * char_ns
-  size_t k;
-  int fits;
-  int64_t want_ns;  // character k's fitted arrival, from the first character's place
+  double char_s;
+  size_t n, k;
+  // The stamp of character i, ns from the line's start (its arrival is i character times).
+  std::function<int64_t(size_t i, int64_t char_ns)> stamp;
+  int backtoback;
+  int64_t tol_ns;  // the estimate of character k within this of its arrival
 };
 
-const int64_t ms = 1'000'000;
+// The last byte's arrival of the burst of `size` bytes (from the line's start) that holds i.
+int64_t burstend(size_t i, size_t size, size_t n, int64_t char_ns, int64_t timeout_chars) {
+  const size_t last = (i / size + 1) * size - 1;
+  if (last < n) return static_cast<int64_t>(last) * char_ns;
+  return static_cast<int64_t>(n - 1 + timeout_chars) * char_ns;  // the receive time-out
+}
 
-const fitcase fitcases[] = {
-    {"back to back: character k at k characters", std::vector<int64_t>(22, 0), 13, 1, 13 * char_ns},
-    {"one late by 2 ms: the mean moves by 2/22 ms",
-     [] {
-       std::vector<int64_t> v(22, 0);
-       v[5] = 2 * ms;
-       return v;
-     }(),
-     13, 1, 13 * char_ns + 2 * ms / 22},
-    {"jitter of both signs averages out",
-     [] {
-       std::vector<int64_t> v(22, 0);
-       for (size_t i = 0; i < v.size(); ++i) v[i] = (i % 2 ? 2 : -2) * ms;
-       return v;
-     }(),
-     0, 1, 0},
-    {"a gap of five characters before the 13th",
-     [] {
-       std::vector<int64_t> v(22, 0);
-       for (size_t i = 13; i < v.size(); ++i) v[i] = 5 * char_ns;
-       return v;
-     }(),
-     13, 0, 0},
-    {"one outlier beyond the tolerance",
-     [] {
-       std::vector<int64_t> v(22, 0);
-       v[21] = 20 * ms;
-       return v;
-     }(),
-     13, 0, 0},
-    {"a single character fits itself", {0}, 0, 1, 0},
-    {"nothing does not fit", {}, 0, 0, 0},
+const linecase linecases[] = {
+    {"back to back: character k at k characters", 10.0 / 300, 22, 13,
+     [](size_t i, int64_t c) { return static_cast<int64_t>(i) * c; }, 1, 100},
+    {"jitter of both signs averages out", 10.0 / 1200, 52, 49,
+     [](size_t i, int64_t c) { return static_cast<int64_t>(i) * c + (i % 2 ? 3 : -3) * ms / 2; }, 1,
+     100},
+    {"a late read of five bytes does not pull it late", 10.0 / 1200, 52, 49,
+     [](size_t i, int64_t c) {
+       return (i >= 20 && i < 25 ? 25 * c + 3 * ms : static_cast<int64_t>(i) * c);
+     },
+     1, 100},
+    {"a FIFO at trigger 8 with its time-out: the bursts' last bytes tell", 10.0 / 300, 22, 13,
+     [](size_t i, int64_t c) { return burstend(i, 8, 22, c, 4); }, 1, 100},
+    {"a FIFO at trigger 14", 10.0 / 1200, 81, 80,
+     [](size_t i, int64_t c) { return burstend(i, 14, 81, c, 4); }, 1, 100},
+    {"a USB timer of 16 ms: between its ticks' bounds", 10.0 / 1200, 52, 49,
+     [](size_t i, int64_t c) {
+       const int64_t period = 16 * ms, phase = 5 * ms;
+       return ((static_cast<int64_t>(i) * c - phase) / period + 1) * period + phase;
+     },
+     1, ms / 2},
+    {"the whole line in one read: its last byte tells", 10.0 / 1200, 52, 49,
+     [](size_t, int64_t c) { return 51 * c; }, 1, 100},
+    {"a pause of five characters before the 13th: not back to back", 10.0 / 300, 22, 13,
+     [](size_t i, int64_t c) { return static_cast<int64_t>(i + (i >= 13 ? 5 : 0)) * c; }, 0, -1},
+    {"a single character is its own arrival", 10.0 / 300, 1, 0, [](size_t, int64_t) { return 0; },
+     1, 0},
 };
 
-TEST(FittedArrival, FittedFromAllCharacters) {
+TEST(LineArrival, FromAllTheLinesStamps) {
   const int64_t base = 5'000'000'000'000LL;
-  for (const fitcase& c : fitcases) {
+  for (const linecase& c : linecases) {
+    const int64_t char_ns = std::llround(c.char_s * 1e9);
     std::vector<int64_t> at;
-    for (size_t i = 0; i < c.offsets_ns.size(); ++i) {
-      at.push_back(base + static_cast<int64_t>(i) * char_ns + c.offsets_ns[i]);
-    }
-    int64_t fit = -7;
-    EXPECT_EQ(fittedarrival(at.data(), at.size(), c.k, char_s, tol_s, fit), c.fits) << c.name;
-    if (c.fits) {
-      EXPECT_NEAR(static_cast<double>(fit - base), static_cast<double>(c.want_ns), 20.0) << c.name;
-    } else {
-      EXPECT_EQ(fit, -7) << c.name;
+    for (size_t i = 0; i < c.n; ++i) at.push_back(base + c.stamp(i, char_ns));
+    const linearrival a = arrivalofline(at.data(), at.size(), c.k, c.char_s);
+    EXPECT_EQ(a.i_backtoback, c.backtoback) << c.name;
+    if (c.tol_ns >= 0) {
+      EXPECT_NEAR(static_cast<double>(a.l_at - base), static_cast<double>(c.k) * c.char_s * 1e9,
+                  static_cast<double>(c.tol_ns))
+          << c.name;
     }
   }
 }
 
-// Stamps that one read shared (a process stopped while its bytes came) span no time at all.
-TEST(FittedArrival, SharedStampsDoNotFit) {
-  const std::vector<int64_t> at(9, 42 * ms);
-  int64_t fit = 0;
-  EXPECT_EQ(fittedarrival(at.data(), at.size(), 0, char_s, tol_s, fit), 0);
+// A marker after a pause is stamped from the characters from it on; a line back to back from
+// all of them.
+TEST(LineArrival, AMarkerAfterAPauseFromTheCharactersFromItOn) {
+  const double char_s = 10.0 / 300;
+  const int64_t char_ns = std::llround(char_s * 1e9);
+  std::vector<int64_t> paused, even;
+  for (int64_t i = 0; i < 22; ++i) {
+    paused.push_back((i + (i >= 13 ? 5 : 0)) * char_ns + (i == 13 ? 0 : ms / 4));
+    even.push_back(i * char_ns + (i % 2 ? ms : -ms));
+  }
+  int whole = -1;
+  const linearrival p = arrivalofmarker(paused.data(), 22, 13, char_s, &whole);
+  EXPECT_EQ(whole, 0);
+  EXPECT_NEAR(static_cast<double>(p.l_at), 18.0 * char_ns, ms / 4.0);
+  const linearrival e = arrivalofmarker(even.data(), 22, 13, char_s, &whole);
+  EXPECT_EQ(whole, 1);
+  EXPECT_NEAR(static_cast<double>(e.l_at), 13.0 * char_ns, 1e3);
+}
+
+// The reads a line came in, and the largest: a burst tells itself from bytes read one by one.
+TEST(LineArrival, CountsTheReads) {
+  const double char_s = 10.0 / 300;
+  const int64_t char_ns = std::llround(char_s * 1e9);
+  std::vector<int64_t> at;
+  for (size_t i = 0; i < 22; ++i) at.push_back(burstend(i, 8, 22, char_ns, 4));
+  const linearrival a = arrivalofline(at.data(), at.size(), 0, char_s);
+  EXPECT_EQ(a.u_reads, 3u);
+  EXPECT_EQ(a.u_largest, 8u);
+}
+
+// Over many lines of +-2 ms jitter a character, each path's estimate is centred within a tenth
+// of a millisecond: the jitter does not pull it early, nor the path's bursts late.
+TEST(LineArrival, UnbiasedOverJitterOnEachPath) {
+  enum path { plain, fifo8, fifo14, usb16 };
+  for (path p : {plain, fifo8, fifo14, usb16}) {
+    std::mt19937_64 rng(11 + p);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    const double char_s = 10.0 / 1200;
+    const double char_ms = char_s * 1e3;
+    double sum = 0;
+    const int lines = 400;
+    for (int l = 0; l < lines; ++l) {
+      std::vector<double> arr(52);
+      for (size_t i = 0; i < arr.size(); ++i) {
+        arr[i] = std::max(i * char_ms + u(rng), i ? arr[i - 1] : -1e9);
+      }
+      const double phase = (u(rng) + 2.0) * 4.0;
+      std::vector<int64_t> at(arr.size());
+      for (size_t i = 0; i < arr.size(); ++i) {
+        double s = arr[i];
+        if (p == fifo8 || p == fifo14) {
+          const size_t size = p == fifo8 ? 8 : 14, last = (i / size + 1) * size - 1;
+          s = last < arr.size() ? arr[last] : arr.back() + 4 * char_ms;
+        } else if (p == usb16) {
+          s = std::floor((arr[i] - phase) / 16.0 + 1) * 16.0 + phase;
+        }
+        at[i] = std::llround(s * 1e6);
+      }
+      sum += static_cast<double>(arrivalofline(at.data(), at.size(), 0, char_s).l_at) / 1e6;
+    }
+    EXPECT_NEAR(sum / lines, 0.0, 0.1) << "path " << p;
+  }
+}
+
+struct envcase {
+  const char* name;
+  std::vector<int64_t> v;
+  int64_t want;
+};
+
+const envcase envcases[] = {
+    {"all within the width: their mean", {0, 2 * ms, -ms, 3 * ms}, ms},
+    {"one late by 20 ms is left out", {0, ms, 20 * ms, -ms}, 0},
+    {"one late by 3 ms among many is left out", {0, 0, 0, 0, 0, 0, 0, 3 * ms}, 0},
+    {"the lowest alone", {5 * ms}, 5 * ms},
+};
+
+TEST(LowerEnvelope, TheMeanNearTheLowest) {
+  for (const envcase& c : envcases) {
+    EXPECT_EQ(lowerenvelope(c.v.data(), c.v.size(), 4 * ms), c.want) << c.name;
+  }
 }
 
 }  // namespace

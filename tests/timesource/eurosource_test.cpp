@@ -93,8 +93,9 @@ const rowcase rows[] = {
      },
      {"/W0", "/E0", "/T25", "/B"},
      0,
+     // the second back: fast by 0.9999 or 1.0000 as the line's jitter falls, then within 3 ms
      {" Leap second announced: one inserted at the end of month 12", " PC time set to [23:59:5",
-      " PC is fast by   1.000", " Main Loop Timed Out"},
+      " PC is fast by   ", " Main Loop Timed Out"},
      0.003},
     {"no setting from 23:59:59 or 23:59:60 before an inserted leap second (/W0)",
      [](sim::options& o) {
@@ -250,6 +251,7 @@ TEST(EuroSource, MarkerIsTheCrLfChangeWhateverTheFirstCharactersStamps) {
     const int n = static_cast<int>(i) + 1;
     SCOPED_TRACE("line " + std::to_string(n));
     EXPECT_EQ(got[i].ul_second, 36000u + n);
+    EXPECT_EQ(got[i].how, arrivalestimate::envelope);  // every line came back to back
     const double late = n == 6 ? 1.5e-3 : 0.0;
     EXPECT_NEAR(ticks[i] / gd_tickspersec, 36000.0 + n + late, 20e-6);
   }

@@ -86,6 +86,7 @@ enum class pacing {
   gap_after,        // the last four came five character times late
   stopped_after,    // the process was stopped from just after the marker for half a second
   stopped_through,  // ... and from just before it
+  fifo_bursts,      // a FIFO handed them over 8 at a time, the last 6 on its time-out
 };
 
 struct stampcase {
@@ -105,6 +106,8 @@ const stampcase stampcases[] = {
      gettim_stale, " Time message stamped late: pass not used \n"},
     {"stopped before the marker came: stale", pacing::stopped_through, gettim_stale,
      " Time message stamped late: pass not used \n"},
+    {"bursts of a FIFO: from the bytes they did not hold back", pacing::fifo_bursts, gettim_good,
+     ""},
 };
 
 TEST(Gettim, MarkerStamp) {
@@ -118,6 +121,8 @@ TEST(Gettim, MarkerStamp) {
       double d_at = d_marker + (i - 13) * char_s;
       if (c.how == pacing::gap_before && i < 13) d_at -= 5 * char_s;
       if (c.how == pacing::gap_after && i >= 18) d_at += 5 * char_s;
+      if (c.how == pacing::fifo_bursts)
+        d_at = d_marker + (i < 16 ? (i / 8 * 8 + 7) - 13 : 12) * char_s;
       o.script.push_back({d_at, std::string(1, msg[i])});
     }
     if (c.how == pacing::stopped_after) o.stops = {{d_marker + 1e-6, 0.5}};

@@ -7,7 +7,11 @@
 // stray line that itself followed none, which starts a new run); a line that fails is counted
 // and skipped.
 //
-// Each marker is stamped from its line's characters at their spacing; the clock's loop averages the
+// Each marker is stamped from its line's characters at their spacing, as their lower envelope
+// (arrival.h), so a burst of the port or a late read does not make it late; a marker sent back
+// late (read late, in a burst) makes the service's round trip long by that much and its advance
+// long by half of it, so the marker is taken later by half the lateness of the returns that the
+// service averaged, and the run sees the advance less that. The clock's loop averages the
 // markers, and with them the advance that each line gives (msADV), the service's measure of the
 // line. A marker counts only while its run holds: the run's lines arrive, less their named seconds,
 // within a few milliseconds of their mean, and give an advance within a millisecond and a half of
@@ -44,6 +48,7 @@ constexpr int64_t l_samerunns = 4000000;     // a line further than this from th
 constexpr double d_sameadvms = 1.5;          // an advance further than this from the mean, too
 constexpr int64_t l_wrongrunns = 500000000;  // further still: the run before was a wrong line's
 constexpr int i_heldlines = 3;               // lines of a new calibrated run before it counts
+constexpr int i_servicetrips = 3;            // returned markers whose round trips it averages
 
 struct actsreading : sourcestate {
   actsline last;         // the latest line taken, the one the next must follow
@@ -66,6 +71,9 @@ struct actsreading : sourcestate {
   int i_counts = 0;
   int i_calibrated = 0;  // a calibrated ('#') line came before this run
   int i_taken = 0;       // a marker was taken (a run that starts now must hold first)
+  int64_t l_returnlate[i_servicetrips + 1] = {};  // how late the latest markers went back, ns
+  int i_nreturned = 0, i_nextreturned = 0;
+  int i_lastwhole = 1;  // the latest marker came from its whole line (else from itself on)
 };
 
 enum actsread { read_good, read_none, read_gone };
@@ -106,14 +114,29 @@ void refuse(actsreading& st, const char* c_why) {
     conprintf(" ACTS line refused (%s): %d so far \n", c_why, st.i_refused);
 }
 
-// The arrival of time line ln's marker: the line's characters fitted at their spacing (the
-// service sends it back to back), or the marker's own stamp when they do not fit.
-int64_t markerat(const stampedline& ln) {
+// The arrival of time line ln's marker: the lower envelope of the line's stamps at their
+// spacing (the service sends it back to back), or of the marker's and those after it when they
+// do not come so; and how late the marker went back (its read's moment, when returnmarker sent
+// it, less that arrival), for the returns.
+int64_t linemarker(actsreading& st, const stampedline& ln) {
   const size_t u_m = lastcharat(ln);
-  const double d_char = chartime();
-  int64_t l_fit = ln.l_at[u_m];
-  fittedarrival(ln.l_at, u_m + 1, u_m, d_char, arrivaltolerance(d_char), l_fit);
-  return l_fit;
+  const int64_t l_at = arrivalofmarker(ln.l_at, ln.u_len, u_m, chartime(), &st.i_lastwhole).l_at;
+  st.l_returnlate[st.i_nextreturned] = ln.l_at[u_m] - l_at;
+  st.i_nextreturned = (st.i_nextreturned + 1) % (i_servicetrips + 1);
+  if (st.i_nreturned <= i_servicetrips) ++st.i_nreturned;
+  return l_at;
+}
+
+// Half the mean lateness of the returns before the latest one, which the service's advance for
+// the latest line holds (ns); 0 for an uncalibrated marker, whose advance is the service's own.
+int64_t returnedlate(const actsreading& st, const actsline& a) {
+  if (a.c_mark != '#' || st.i_nreturned < 2) return 0;
+  int64_t l_sum = 0;
+  for (int i = 1; i < st.i_nreturned; ++i) {
+    const int i_at = (st.i_nextreturned - 1 - i + 2 * (i_servicetrips + 1)) % (i_servicetrips + 1);
+    l_sum += st.l_returnlate[i_at];
+  }
+  return l_sum / (st.i_nreturned - 1) / 2;
 }
 
 int64_t secondcount(const actsline& a) {
@@ -193,7 +216,7 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
       if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse(st, "no marker");
       continue;
     }
-    l_at = markerat(ln);
+    l_at = linemarker(st, ln);
     actsline cur;
     if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
       refuse(st, refusal(cur.result));
@@ -217,7 +240,11 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
     st.i_havestray = 0;
     if (!i_first) shownotices(st, cur);
     a = cur;
-    i_counts = joinrun(st, cur, l_at);
+    const int64_t l_late = returnedlate(st, cur);
+    l_at += l_late;
+    actsline measured = cur;  // the advance that the line's delay alone gives
+    measured.d_advms -= static_cast<double>(l_late) * 1e-6;
+    i_counts = joinrun(st, measured, l_at);
     return read_good;
   }
 }
@@ -299,8 +326,8 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
 }
 
 // The next good line's marker whose run counts (joinrun), until a while after the line's delay
-// moved; the added second 23:59:60, which the PC's day lacks, is passed. Its arrival is its own
-// line's fit; the service advanced it by msADV.
+// moved; the added second 23:59:60, which the PC's day lacks, is passed. Its arrival is the
+// lower envelope of its own line's stamps; the service advanced it by msADV.
 markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
   actsline a;
@@ -328,7 +355,7 @@ markerresult actsnextmarker(sourcestate& s, sample& m) {
   m.ul_daylength = actsdaylength(a);
   m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
   m.d_advance = a.d_advms * 1e-3;
-  m.how = arrivalestimate::fit;
+  m.how = st.i_lastwhole ? arrivalestimate::envelope : arrivalestimate::own;
   return markerresult::good;
 }
 

@@ -2,9 +2,9 @@
 // itself; each is read byte by byte with the arrival of each byte (lineread.h), and it is used
 // when the reader takes it (euroline.h) and it names the second after the line just before it.
 // Its marker is the second's start: the LF's arrival, wholly received, less one character time
-// at the port's speed (the change from the CR to the LF), as the median of what every character
-// of the line tells of that instant. A line that fails is not used and is counted; the good line
-// after it has nothing to follow and waits for the next.
+// at the port's speed (the change from the CR to the LF), as the lower envelope of what every
+// character of the line tells of that instant (arrival.h). A line that fails is not used and is
+// counted; the good line after it has nothing to follow and waits for the next.
 #include "timesource/euro/eurosource.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "ground/console.h"
 #include "ground/settings.h"
 #include "link/lineread.h"
+#include "timesource/arrival.h"
 #include "timesource/euro/eurocal.h"
 #include "timesource/euro/euroline.h"
 
@@ -37,24 +38,20 @@ struct eurostate : sourcestate {
   euro::line pending{};                        // a usable line that date() read for the next marker
   int64_t l_pendingstart = 0;
   int i_pending = 0;
+  int i_startwhole = 1;     // the last line's second's start came from all of it (else its LF)
   std::string c_shownzone;  // what the verbose output last said of the zone and notices
   char c_shownleap = 0;
 };
 
 // The monotonic instant (ns) at which the second of a line began: the change from its CR to
 // its LF, that is the LF's arrival less one character time. The centre sends the line back to
-// back, so each of the line's last u_len characters tells that instant too, by its arrival and
-// the characters after it; the median of them averages the line's jitter and leaves out a
-// character that the kit took late (bytes read together share the read's moment).
-int64_t secondstart(const stampedline& ln, size_t u_len) {
+// back, so each of the line's last u_len characters tells that instant too: their lower envelope
+// (a burst of the port or a late read only makes stamps late), or the LF's own stamp when the
+// line was not back to back (noise before it).
+int64_t secondstart(const stampedline& ln, size_t u_len, int* i_whole) {
   const int64_t l_char = static_cast<int64_t>(std::llround(chartime() * l_nspersec));
-  int64_t l_at[u_maxline];
   const size_t u_first = ln.u_len - u_len;
-  for (size_t k = u_first; k < ln.u_len; ++k) {
-    l_at[k - u_first] = ln.l_at[k] + static_cast<int64_t>(ln.u_len - 1 - k) * l_char - l_char;
-  }
-  std::nth_element(l_at, l_at + u_len / 2, l_at + u_len);
-  return l_at[u_len / 2];
+  return arrivalofmarker(ln.l_at + u_first, u_len, u_len - 1, chartime(), i_whole).l_at - l_char;
 }
 
 // Says what the line tells of the zone, the next change, a leap second and the delay, when it
@@ -114,7 +111,7 @@ got readline(eurostate& st, int64_t l_deadline, euro::line& l, int64_t& l_start)
   st.i_seengood = 1;
   showzone(st, now);
   l = now;
-  l_start = secondstart(ln, text.size());
+  l_start = secondstart(ln, text.size(), &st.i_startwhole);
   return i_follows ? got_usable : got_first;
 }
 
@@ -192,13 +189,15 @@ dateresult eurodate(sourcestate& s, sourcedate& sd) {
   return dateresult::good;
 }
 
-// Its arrival is the median of what the line's characters tell; the centre advanced it by W.
+// Its arrival is the lower envelope of what the line's characters tell; the centre advanced it
+// by W.
 markerresult euromarker(sourcestate& s, sample& m) {
   euro::line l;
   int64_t l_start = 0;
-  const markerresult r = nextline(static_cast<eurostate&>(s), l, l_start);
+  eurostate& st = static_cast<eurostate&>(s);
+  const markerresult r = nextline(st, l, l_start);
   m.l_arrivalns = l_start;
-  m.how = arrivalestimate::median;
+  m.how = st.i_startwhole ? arrivalestimate::envelope : arrivalestimate::own;
   if (r != markerresult::good) return r;
   m.ul_second = l.utc_sec;
   m.i_leap = l.leap == '+' ? 1 : l.leap == '-' ? -1 : 0;

@@ -6,10 +6,11 @@
 // checked only after the 22nd character. The layout (CR-first or digit-first form, decided by the
 // first character), the groups (six digits naming a time of day) and the three consecutive
 // seconds are tested then. The on-time marker (the CR that ends the second group) is stamped from
-// all 22 characters at their known spacing when they came back to back, from its own stamp when
-// they did not; when the characters after it did not arrive at the line's pace, its stamp is
-// stale (the process was stopped, or read late) and the message is not used. A line that is gone
-// ends the capture at once.
+// the lower envelope of all 22 characters at their known spacing (arrival.h: bursts of the port
+// only make stamps late), from the characters after it when the unit paused before it; when the
+// process was stopped or read late (bytes that came one by one taken together), or the
+// characters after it did not arrive at the line's pace, its stamp is stale and the message is
+// not used. A line that is gone ends the capture at once.
 #include <cctype>
 #include <cstring>
 
@@ -45,19 +46,38 @@ int capturemessage(capture& cp) {
   return gettim_good;
 }
 
-// The marker's arrival (monotonic ns) into l_at: 1, or 0 when its stamp is stale: the
-// characters from the marker to the message's end did not arrive one character time apart.
+// 1 when a read took bytes that came one a character time before it: a stopped or late process,
+// since this path hands bytes over one by one (the message's first read held one byte), or a
+// byte after the marker alone in its read later than the line's pace allows (the half of a
+// character and 2 ms of jitter). A burst of the port's FIFO or USB timer is neither.
+int stampedlate(const capture& cp, int m, int64_t l_marker) {
+  const double d_char_ns = chartime() * 1e9;
+  const linearrival a = arrivalofline(cp.l_at, u_max, 0, chartime());
+  const int i_singles = a.u_largest > 1 && cp.l_at[1] != cp.l_at[0];
+  if (i_singles) return 1;
+  for (int i = m; i < u_max; ++i) {
+    const int i_alone = (i == 0 || cp.l_at[i - 1] != cp.l_at[i]) &&
+                        (i + 1 == u_max || cp.l_at[i + 1] != cp.l_at[i]);
+    const double d_late = static_cast<double>(cp.l_at[i] - l_marker) - (i - m) * d_char_ns;
+    if (i_alone && d_late > d_char_ns / 2 + 2e6) return 1;
+  }
+  return 0;
+}
+
+// The marker's arrival (monotonic ns) into l_at: 1, or 0 when its stamp is stale (stampedlate).
+// From all 22 characters at their spacing when they came back to back, else from the characters
+// from the marker on (the unit paused before it).
 int markerarrival(const capture& cp, int m, int64_t& l_at) {
-  const double d_char = chartime(), d_tol = arrivaltolerance(d_char);
-  int64_t l_fit = 0;
-  if (fittedarrival(cp.l_at, u_max, static_cast<size_t>(m), d_char, d_tol, l_at)) return 1;
-  if (!fittedarrival(cp.l_at + m, u_max - static_cast<size_t>(m), 0, d_char, d_tol, l_fit)) {
+  int i_whole = 1;
+  const linearrival a =
+      arrivalofmarker(cp.l_at, u_max, static_cast<size_t>(m), chartime(), &i_whole);
+  if ((!i_whole && !a.i_backtoback) || stampedlate(cp, m, a.l_at)) {
     conprintf(" Time message stamped late: pass not used \n");
     return 0;
   }
-  if (thesettings().i_verbose)
+  if (!i_whole && thesettings().i_verbose)
     conprintf(" Time message not back to back: marker stamped on its own \n");
-  l_at = cp.l_at[m];
+  l_at = a.l_at;
   return 1;
 }
 

@@ -18,9 +18,9 @@ dateresult unitdate(sourcestate&, sourcedate& sd) {
 }
 
 // The time request; a message whose stamp was stale is asked for again, a few times at most.
-// The marker is stamped from the message's characters fitted at their spacing.
+// The marker is stamped from the lower envelope of the message's characters at their spacing.
 markerresult unittime(sourcestate&, sample& s) {
-  s.how = arrivalestimate::fit;
+  s.how = arrivalestimate::envelope;
   for (int i = 0;; ++i) {
     discard();  // what waits is no part of the message asked for; the unit sends nothing unasked
     putout("T", 1);
