@@ -4,6 +4,7 @@
 // plain line, and the knob reads as found when the call is over.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +55,53 @@ TEST_P(E2ERxPath, TheProgramTunesThePortAndPutsItBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2E, E2ERxPath, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Ports whose receive path the program cannot tune (the knob refuses): a FIFO that hands bytes
+// over at 8 or 14, a USB adapter that holds them 16 ms. Each service's call ends within 1.5 ms
+// of true time all the same, since every arrival is taken from the stamps that were not held.
+struct fixedcase {
+  const char* name;
+  std::vector<std::string> path;  // zavline's receive path
+  std::vector<std::string> line;  // the service on it
+  std::vector<std::string> args;  // zavtime's
+};
+
+const std::vector<std::string> kUnit = {};
+const std::vector<std::string> kActs = {"--service", "acts", "--baud", "1200"};
+const std::vector<std::string> kEuro = {"--service", "euro", "--euro-advance", "10"};
+const std::vector<std::string> kUnitArgs = {"/D", "/E5", "/B"};
+const std::vector<std::string> kActsArgs = {"/D", "/Uacts", "/E5", "/B"};
+const std::vector<std::string> kEuroArgs = {"/D", "/Ueuro", "/E5", "/B", "/M-10"};
+const std::vector<std::string> kFifo8 = {"--rx-fifo", "8"};
+const std::vector<std::string> kFifo14 = {"--rx-fifo", "14"};
+const std::vector<std::string> kUsb16 = {"--usb-timer", "16"};
+
+const fixedcase kFixed[] = {
+    {"UnitFifo8", kFifo8, kUnit, kUnitArgs},   {"UnitFifo14", kFifo14, kUnit, kUnitArgs},
+    {"ActsFifo8", kFifo8, kActs, kActsArgs},   {"ActsFifo14", kFifo14, kActs, kActsArgs},
+    {"ActsUsb16", kUsb16, kActs, kActsArgs},   {"EuroFifo8", kFifo8, kEuro, kEuroArgs},
+    {"EuroFifo14", kFifo14, kEuro, kEuroArgs}, {"EuroUsb16", kUsb16, kEuro, kEuroArgs},
+};
+
+void PrintTo(const fixedcase& c, std::ostream* os) { *os << c.name; }
+
+class E2ERxFixed : public ::testing::TestWithParam<fixedcase> {};
+
+TEST_P(E2ERxFixed, ACallEndsOnTimeOnAPathThatCannotBeTuned) {
+  const fixedcase& c = GetParam();
+  std::vector<std::string> line = {"--direct", "--delay", "20", "--jitter", "2", "--seed", "6"};
+  line.insert(line.end(), c.path.begin(), c.path.end());
+  line.insert(line.end(), c.line.begin(), c.line.end());
+  const support::linerun r = support::run_line(line, c.args, 90.0);
+  SCOPED_TRACE("stdout:\n" + r.out + "\nstderr:\n" + r.err);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_TRUE(r.has_error);
+  EXPECT_NEAR(r.true_error, 0.0, 0.0015);
+  std::printf("  %s: true error %+.4f s in %.1f s\n", c.name, r.true_error, r.cmd_wall_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, E2ERxFixed, ::testing::ValuesIn(kFixed),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
