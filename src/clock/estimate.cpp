@@ -2,7 +2,8 @@
 // clock before the loop's writes; its slope is the clock's own rate and is used only where it
 // stands well out of the markers' noise (a clock off by a few parts per million would only add
 // noise), else their mean. Its 95% bound comes from the spread, with Student's factor for few
-// markers.
+// markers. A marker far from the fit is never averaged in: it starts the estimate afresh, the
+// one before kept for one more marker in case it was stray.
 #include "clock/estimate.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr double d_priorsd = 0.005;
 // leaves after a message's characters are averaged, and the delay's own uncertainty.
 constexpr double d_floorsd = 0.00025;
 // A marker this far from the estimate (or 5 spreads, when more) is a change, not a sample;
-// before the markers can show a rate, further.
+// from one marker alone, which cannot show a rate, further.
 constexpr double d_changes = 0.020;
 constexpr double d_changesfew = 0.100;
 constexpr int i_fewest = 3;         // markers before their spread counts
