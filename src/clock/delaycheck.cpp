@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "clock/estimate.h"
 #include "clock/setting.h"
 #include "ground/clocksvc.h"
 #include "ground/console.h"
@@ -21,11 +22,19 @@ void showdelays(const callstate& cs) {
             cs.d_lastdelay, cs.d_firstdelay, 1e3 * cs.d_delayspread);
 }
 
+// 1 when the loop's end r is to be checked: the accuracy reached, or a time-out after the
+// estimate saw a change (the line's delay may have moved under it), where the service leaves
+// the time to measure again.
+int tocheck(const callstate& cs, callresult r) {
+  if (r.how == callend::accuracy) return 1;
+  return r.how == callend::timeout && cs.est.i_changes > 0 && cs.i_calllimit == 0;
+}
+
 }  // namespace
 
 callresult checkdelayafter(callstate& cs, service& src, const consumer& use, callresult r) {
   const double d_tol = thesettings().d_tolerance;
-  for (int i = 0; r.how == callend::accuracy; ++i) {
+  for (int i = 0; tocheck(cs, r); ++i) {
     const delayresult d = src.redelay();
     if (d.r.ends()) {
       conprintf(" The line's delay could not be measured again \n");
@@ -47,6 +56,8 @@ callresult checkdelayafter(callstate& cs, service& src, const consumer& use, cal
     conprintf(" Loopdelay moved from %6.3f to %6.3f seconds: correcting with the new figure \n",
               d_before, d.d.d_loopdelay);
     storedelay(cs, d.d);
+    // the markers so far may straddle the move: the loop starts from markers on the new figure
+    estimateafresh(cs.est);
     cs.d_cumerr = 0.0;      // the integral was built on the old figure
     cs.t0 = monotonicns();  // the correction has the loop's time-out of its own
     r = convergenceloop(cs, src, use);

@@ -2,7 +2,8 @@
 // clock before the loop's writes; its slope is the clock's own rate and is used only where it
 // stands well out of the markers' noise (a clock off by a few parts per million would only add
 // noise), else their mean. Its 95% bound comes from the spread, with Student's factor for few
-// markers.
+// markers. A marker far from the fit is never averaged in: it starts the estimate afresh, the
+// one before kept for one more marker in case it was stray.
 #include "clock/estimate.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr double d_priorsd = 0.005;
 // leaves after a message's characters are averaged, and the delay's own uncertainty.
 constexpr double d_floorsd = 0.00025;
 // A marker this far from the estimate (or 5 spreads, when more) is a change, not a sample;
-// before the markers can show a rate, further.
+// from one marker alone, which cannot show a rate, further.
 constexpr double d_changes = 0.020;
 constexpr double d_changesfew = 0.100;
 constexpr int i_fewest = 3;         // markers before their spread counts
@@ -24,6 +25,9 @@ constexpr int i_fewestrate = 4;     // markers before their rate may count
 constexpr double d_ratesure = 4.0;  // a rate counts beyond this many of its standard errors
 // The markers that share the noise of one echo in a service's advance: it averages this many.
 constexpr double d_advshared = 3.0;
+
+// A change this large is the clock stepped by someone else, never the line's delay that moved.
+constexpr double d_linemoves = 1.0;
 
 // An advance this far from the mean of the latest ones is the service's new measure of the line.
 constexpr double d_advjumps = 0.002;
@@ -98,27 +102,82 @@ void addpoint(passestimate& e, double t, double y, double a) {
   e.d_tlast = t;
 }
 
+// How far a marker's referred error y at t lies from what the markers so far give, and how far
+// it may lie before it is a change: their fit, within its spread (or 5 of them); one marker
+// alone cannot tell a clock's own rate from a step, and two are judged by their line, along
+// which such a rate runs before the markers can show it beyond doubt. Two that differ by a
+// change are a rate or a step between them: a marker that repeats the second rather than
+// following their line shows the step, and is a change.
+struct judged {
+  double d_off, d_limit;
+};
+
+judged judge(const passestimate& e, double t, double y) {
+  if (e.n < 2) return {std::fabs(y), d_changesfew};
+  const fit f = fitof(e);
+  if (e.n >= i_fewest) return {std::fabs(y - fitat(f, t)), std::max(d_changes, 5 * f.d_sd)};
+  if (f.d_sxx <= 0) return {std::fabs(y - f.d_ymean), d_changes};
+  const double d_slope = (e.d_sty - e.n * f.d_tmean * f.d_ymean) / f.d_sxx;
+  const double d_off = std::fabs(y - f.d_ymean - d_slope * (t - f.d_tmean));
+  const double d_second = e.d_sy;  // the first lies at 0
+  const int i_stepped = std::fabs(d_second) > d_changes && std::fabs(y - d_second) < d_off;
+  return {d_off, i_stepped ? 0.0 : d_changes};
+}
+
+double sincefirst(const passestimate& e, int64_t l_atns) {
+  return static_cast<double>(l_atns - e.l_t0ns) * 1e-9;
+}
+
+// The estimate starts afresh from a marker of referred error d_ref, d_off from the estimate
+// before; that one is kept until the next marker, which may show this one stray.
+void restart(passestimate& e, int64_t l_atns, double d_ref, double d_off, double d_advance) {
+  passestimate s;
+  s.d_moved = e.d_moved;
+  s.i_changes = e.i_changes + (e.n > 0 && d_off < d_linemoves ? 1 : 0);
+  s.l_t0ns = l_atns;
+  s.d_y0 = d_ref;
+  if (e.n > 0) {
+    e.v_before.clear();
+    s.v_before.push_back(std::move(e));
+  }
+  addpoint(s, 0.0, 0.0, d_advance);
+  e = std::move(s);
+}
+
+// With an estimate that a change replaced: 1 when the marker lies with it, within its limit and
+// nearer than to the new one; the change was a stray marker, and the estimate before takes it
+// back with this marker.
+int backtobefore(passestimate& e, int64_t l_atns, double d_ref, double d_advance) {
+  if (e.v_before.empty()) return 0;
+  passestimate b = std::move(e.v_before.front());
+  e.v_before.clear();
+  const double tb = sincefirst(b, l_atns);
+  const judged jb = judge(b, tb, d_ref - b.d_y0);
+  const judged jc = judge(e, sincefirst(e, l_atns), d_ref - e.d_y0);
+  if (jb.d_off > jb.d_limit || jb.d_off >= jc.d_off) return 0;
+  b.d_moved = e.d_moved;
+  addpoint(b, tb, d_ref - b.d_y0, d_advance);
+  e = std::move(b);
+  return 1;
+}
+
 }  // namespace
 
 void estimateadd(passestimate& e, int64_t l_atns, double d_error, double d_linedelay,
                  double d_advance) {
   const double d_ref = d_error + d_linedelay + e.d_moved;
+  if (backtobefore(e, l_atns, d_ref, d_advance)) return;
+  double d_off = 0.0;
   if (e.n > 0) {
-    const fit f = fitof(e);
-    const double t = static_cast<double>(l_atns - e.l_t0ns) * 1e-9;
-    const double d_off = std::fabs(d_ref - e.d_y0 - fitat(f, t));
-    const double d_limit = e.n < i_fewest ? d_changesfew : std::max(d_changes, 5 * f.d_sd);
-    if (d_off <= d_limit) {
+    const double t = sincefirst(e, l_atns);
+    const judged j = judge(e, t, d_ref - e.d_y0);
+    if (j.d_off <= j.d_limit) {
       addpoint(e, t, d_ref - e.d_y0, d_advance);
       return;
     }
+    d_off = j.d_off;
   }
-  const double d_moved = e.d_moved;
-  e = passestimate{};
-  e.d_moved = d_moved;
-  e.l_t0ns = l_atns;
-  e.d_y0 = d_ref;
-  addpoint(e, 0.0, 0.0, d_advance);
+  restart(e, l_atns, d_ref, d_off, d_advance);
 }
 
 double estimateerror(const passestimate& e, double d_linedelay) {
@@ -142,3 +201,9 @@ double estimatetonext(const passestimate& e) {
 }
 
 void estimatemoved(passestimate& e, double d_written) { e.d_moved += d_written; }
+
+void estimateafresh(passestimate& e) {
+  passestimate s;
+  s.d_moved = e.d_moved;
+  e = std::move(s);
+}

@@ -10,7 +10,10 @@
 // line's delay d_linedelay, its service having advanced it by d_advance (its own measure of the
 // line, which the estimate averages with the markers). A marker that lies further from the
 // estimate than the markers' spread allows (the clock was stepped by someone else, or the line
-// changed) starts the estimate afresh from itself.
+// changed) starts the estimate afresh from itself, never averaged in; where the next marker
+// lies with the estimate before instead, that one was stray and the estimate before goes on.
+// i_changes counts the changes that held since the estimate began and that the line's delay
+// could have made (under a second).
 void estimateadd(passestimate& e, int64_t l_atns, double d_error, double d_linedelay,
                  double d_advance);
 
@@ -30,3 +33,7 @@ double estimatetonext(const passestimate& e);
 
 // The loop wrote the clock d_written back (the error it took off).
 void estimatemoved(passestimate& e, double d_written);
+
+// The markers so far no longer tell the clock (the line's delay moved under some of them): the
+// next marker starts the estimate afresh, what the loop wrote kept, no change seen yet.
+void estimateafresh(passestimate& e);

@@ -22,6 +22,10 @@ struct passestimate {
   // the advance the service gave, over the markers since it last jumped: count and sums, s
   int n_adv = 0;
   double d_sa = 0.0, d_saa = 0.0;
+  // the estimate that a change replaced, until the next marker tells a change from a stray
+  // marker (none, or one); and the changes that restarted it since it began
+  std::vector<passestimate> v_before;
+  int i_changes = 0;
 };
 
 struct callstate {

@@ -27,10 +27,14 @@ struct stepcell {
   double at_s;     // this long after the start (the call connects at once: wired)
 };
 
-// The moments: before the first reading, during the loop's passes, at its last pass, never.
+// The moments: before the first reading, before the loop's first pass, after its first and its
+// second pass, while the delay is measured again after the loop, never; and steps too small for
+// the loop's estimate to see them as a change.
 const stepcell kCells[] = {
-    {"+40 ms at 0.3 s", 40, 0.3}, {"+40 ms at 4 s", 40, 4},  {"+40 ms at 6 s", 40, 6},
-    {"+40 ms at 9 s", 40, 9},     {"-15 ms at 6 s", -15, 6}, {"no step", 0, -1},
+    {"+40 ms at 0.3 s", 40, 0.3}, {"+40 ms at 4 s", 40, 4}, {"+40 ms at 6 s", 40, 6},
+    {"+40 ms at 7 s", 40, 7},     {"+40 ms at 9 s", 40, 9}, {"-40 ms at 12 s", -40, 12},
+    {"-15 ms at 6 s", -15, 6},    {"+10 ms at 9 s", 10, 9}, {"-15 ms at 12 s", -15, 12},
+    {"+8 ms at 12 s", 8, 12},     {"no step", 0, -1},
 };
 
 struct stepfigures {
@@ -139,6 +143,45 @@ TEST(DelayStep, TheDelaysOfTheCallAreShownAndLogged) {
     ASSERT_FALSE(cols.empty());
     EXPECT_EQ(cols.back().rfind(c.logged, 0), 0u) << cols.back();
     EXPECT_LT(std::fabs(r.true_error_s), 0.005);
+  }
+}
+
+// A loop that times out after its estimate saw a change that the line could have made still
+// measures the delay again, and corrects on the new figure; a time-out without one, or after
+// someone stepped the clock by more than any line's delay, ends as it is.
+TEST(DelayStep, ATimeOutAfterAChangeMeasuresTheDelayAgain) {
+  struct timeoutcase {
+    const char* name;
+    std::vector<std::string> args;
+    double step_ms, clock_step_s;  // at 9 s: the line's delay, and the PC clock by someone
+    bool rechecked;
+  };
+  const timeoutcase cases[] = {
+      {"the delay stepped by 40 ms after two passes", {"/E5", "/T5"}, 40, 0, true},
+      {"no change, a loop that cannot finish", {"/E0", "/T5"}, 0, 0, false},
+      {"the clock stepped by 90 s", {"/E0", "/T5"}, 0, 90, false},
+  };
+  for (const timeoutcase& c : cases) {
+    sim::options o;
+    o.seed = 5;
+    o.far = sim::farend::direct;
+    o.line_delay_ms = 20.0;
+    o.pc_error_s = 12.5;
+    o.delay_step_ms = c.step_ms;
+    o.delay_step_at_s = 9;
+    if (c.clock_step_s != 0) o.clock_steps = {{9, c.clock_step_s}};
+    std::vector<std::string> args = {"zavtime", "/D"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const sim::record r = sim::run(o, args);
+    SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(r.seed) + "\n" + r.console);
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_TRUE(support::inorder(r.console, {" Entering loop", " Main Loop Timed Out"}));
+    EXPECT_EQ(r.console.find(" Loopdelay at the end ") != std::string::npos, c.rechecked);
+    if (c.rechecked) {
+      EXPECT_TRUE(support::inorder(
+          r.console, {" Main Loop Timed Out", " Loopdelay moved from  0.053 to  0.093 seconds: "}));
+      EXPECT_LT(std::fabs(r.true_error_s), 0.002);
+    }
   }
 }
 

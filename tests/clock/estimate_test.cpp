@@ -83,6 +83,51 @@ TEST(Estimate, TheErrorFromAllTheMarkersSoFar) {
        90.0010,
        1,
        0},
+      // the line's delay grew by 40 ms after the second marker: the markers after it start
+      // the estimate, none of them averaged with the two before
+      {"two markers, then a step that holds",
+       {{0, 0.0010, 0.05, 0, 0},
+        {2, 0.0012, 0.05, 0, 0},
+        {4, 0.0412, 0.05, 0, 0},
+        {6, 0.0410, 0.05, 0, 0},
+        {8, 0.0414, 0.05, 0, 0}},
+       0.05,
+       0.0412,
+       3,
+       0},
+      // two markers 40 ms apart are a rate or a step; the third repeats the second: a step
+      {"one marker, then a step that holds",
+       {{0, 0.0010, 0.05, 0, 0},
+        {2, 0.0410, 0.05, 0, 0},
+        {4, 0.0412, 0.05, 0, 0},
+        {6, 0.0410, 0.05, 0, 0}},
+       0.05,
+       0.0411,
+       2,
+       0},
+      // one marker off by 30 ms, the next back with the others: it was stray
+      {"a stray marker is dropped, the estimate before goes on",
+       {{0, 0.0010, 0.05, 0, 0},
+        {1, 0.0012, 0.05, 0, 0},
+        {2, 0.0008, 0.05, 0, 0},
+        {3, 0.0310, 0.05, 0, 0},
+        {4, 0.0010, 0.05, 0, 0}},
+       0.05,
+       0.0010,
+       4,
+       0},
+      // the loop wrote the stray marker's 30 ms off: the next marker sees the clock 30 ms slow,
+      // and the estimate before, referred across that write, says so
+      {"a stray marker that the loop wrote",
+       {{0, 0.0100, 0.05, 0, 0.010},
+        {1, 0.0001, 0.05, 0, 0},
+        {2, -0.0001, 0.05, 0, 0},
+        {3, 0.0300, 0.05, 0, 0.030},
+        {4, -0.0300, 0.05, 0, 0}},
+       0.05,
+       -0.0300,
+       4,
+       0},
   };
   for (const valuecase& c : cases) {
     const passestimate e = estimateof(c.markers);
@@ -111,6 +156,8 @@ TEST(Estimate, AClocksOwnRateOnlyWhereTheMarkersShowIt) {
   };
   const ratecase cases[] = {
       {"20 ms a second", 0.020, 0.0003, 0.001 + 0.020 * 7, 0.020},
+      // two markers 40 ms apart, the third on their line: a rate, not a step
+      {"40 ms a second", 0.040, 0.0003, 0.001 + 0.040 * 7, 0.040},
       {"20 ppm in +-1 ms", 20e-6, 0.001, 0.001 + 20e-6 * 3.5, 0.0},
   };
   for (const ratecase& c : cases) {
@@ -119,6 +166,53 @@ TEST(Estimate, AClocksOwnRateOnlyWhereTheMarkersShowIt) {
     EXPECT_NEAR(estimateerror(e, 0.05), c.want_s, 0.0005) << c.name;
     EXPECT_NEAR(estimatetonext(e), c.want_tonext_s, 0.0005) << c.name;
   }
+}
+
+// The changes that the line's delay could have made are counted (a call that times out after
+// one measures the delay again); a stray marker, a clock stepped by someone else by more than
+// any line's delay, and a clock's own rate are not.
+TEST(Estimate, TheChangesThatTheLineCouldHaveMade) {
+  struct changecase {
+    const char* name;
+    std::vector<marker> markers;
+    int want_changes;
+  };
+  std::vector<marker> stepped = steady(4, 0.001, 0, 0.0002);
+  std::vector<marker> stray = stepped;
+  std::vector<marker> clockstep = stepped;
+  for (int k = 4; k < 7; ++k) {
+    stepped.push_back({1.0 * k, 0.041, 0.05, 0, 0});
+    stray.push_back({1.0 * k, k == 4 ? 0.041 : 0.001, 0.05, 0, 0});
+    clockstep.push_back({1.0 * k, 90.001, 0.05, 0, 0});
+  }
+  const changecase cases[] = {
+      {"a step of 40 ms that holds", stepped, 1},
+      {"a stray marker", stray, 0},
+      {"the clock stepped by 90 s", clockstep, 0},
+      {"a clock's own rate of 40 ms a second", steady(8, 0.001, 0.040, 0.0003), 0},
+      {"steady markers", steady(8, 0.001, 0, 0.0003), 0},
+  };
+  for (const changecase& c : cases) {
+    EXPECT_EQ(estimateof(c.markers).i_changes, c.want_changes) << c.name;
+  }
+}
+
+// The delay moved under the markers (by less than a change shows): the next marker starts the
+// estimate, and the changes before are forgotten.
+TEST(Estimate, AfreshTheNextMarkerStartsIt) {
+  std::vector<marker> v = steady(3, 0.001, 0, 0.0002);
+  v.push_back({3, 0.041, 0.05, 0, 0});
+  v.push_back({4, 0.041, 0.05, 0, 0.040});
+  v.push_back({5, 0.0001, 0.05, 0, 0});
+  passestimate e = estimateof(v);
+  ASSERT_EQ(e.i_changes, 1);
+  estimateafresh(e);
+  EXPECT_EQ(e.n, 0);
+  EXPECT_EQ(e.i_changes, 0);
+  EXPECT_TRUE(std::isnan(estimateerror(e, 0.04)));
+  estimateadd(e, 6'000'000'000, -0.0100, 0.04, 0);
+  EXPECT_EQ(e.n, 1);
+  EXPECT_NEAR(estimateerror(e, 0.04), -0.0100, 1e-9);
 }
 
 TEST(Estimate, TheBoundFromTheSpreadTheFloorAndTheAdvance) {
