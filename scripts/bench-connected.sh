@@ -26,9 +26,14 @@ default_cells() {
 # One call of service $2 with the options that follow: its report in $tmp/$1.out, its clock
 # file $tmp/$1.clock.
 onecall() {
-  local tag=$1 svc=$2
+  local tag=$1 svc=$2 far=()
   shift 2
-  "$dir/zavline" "${line[@]}" --service "$svc" --seed "$((2000 + ${tag##*-}))" \
+  # the European centre states an advance of 50 ms, which /M30 takes less the 20 ms delay
+  [ "$svc" = euro ] && far=(--euro-advance 50)
+  # each call its own state folder: the redial rule would hold back a number dialled so often
+  local state
+  state=$(mktemp -d "$tmp/state.XXXXXX")
+  ZAVTIME_STATEDIR="$state" "$dir/zavline" "${line[@]}" "${far[@]}" --service "$svc" --seed "$((2000 + ${tag##*-}))" \
     --clock-file "$tmp/$tag.clock" -- "$dir/zavtime" "/U$svc" "$@" 01632960000 \
     >"$tmp/$tag.out" 2>&1 || true
 }

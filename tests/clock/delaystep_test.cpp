@@ -157,7 +157,7 @@ TEST(DelayStep, ATimeOutAfterAChangeMeasuresTheDelayAgain) {
     bool rechecked;
   };
   const timeoutcase cases[] = {
-      {"the delay stepped by 40 ms after two passes", {"/E5", "/T5"}, 40, 0, true},
+      {"the delay stepped by 40 ms in a loop that cannot finish", {"/E0", "/T5"}, 40, 0, true},
       {"no change, a loop that cannot finish", {"/E0", "/T5"}, 0, 0, false},
       {"the clock stepped by 90 s", {"/E0", "/T5"}, 0, 90, false},
   };
@@ -167,9 +167,10 @@ TEST(DelayStep, ATimeOutAfterAChangeMeasuresTheDelayAgain) {
     o.far = sim::farend::direct;
     o.line_delay_ms = 20.0;
     o.pc_error_s = 12.5;
+    const double d_at = 9;  // a few passes into the loop
     o.delay_step_ms = c.step_ms;
-    o.delay_step_at_s = 9;
-    if (c.clock_step_s != 0) o.clock_steps = {{9, c.clock_step_s}};
+    o.delay_step_at_s = d_at;
+    if (c.clock_step_s != 0) o.clock_steps = {{d_at, c.clock_step_s}};
     std::vector<std::string> args = {"zavtime", "/D"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const sim::record r = sim::run(o, args);
