@@ -29,7 +29,8 @@ void check_settings(const dialstring& ds) {
           "number ends in its buffer");
   require(std::memchr(set.c_prefix, 0, sizeof set.c_prefix) != nullptr,
           "prefix ends in its buffer");
-  require(set.i_direct || set.c_number[0] != '\0', "a number unless direct");
+  require(set.i_direct || set.i_status || set.c_number[0] != '\0',
+          "a number unless direct or --status");
   const size_t len = std::strlen(ds.c_text);
   require(len < sizeof ds.c_text, "dial string fits");
   require(len == std::strlen(set.c_prefix) + std::strlen(set.c_number) &&
