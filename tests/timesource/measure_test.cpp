@@ -181,6 +181,28 @@ TEST(Measure, TheAccuracyAskedForDecidesTheRuns) {
   }
 }
 
+// At the default /E a call that sets the clock takes the least runs; a measurement that is the
+// product (/Q shows it, /N feeds it) takes as many as a fine /E.
+TEST(Measure, AMeasurementIsWantedFineAtACoarseAccuracy) {
+  const struct {
+    std::vector<std::string> args;
+    size_t least, most;
+  } cases[] = {
+      {{"zavtime", "/D"}, 2, 3},
+      {{"zavtime", "/D", "/Q"}, 8, 40},
+      {{"zavtime", "/D", "/N"}, 8, 40},
+  };
+  for (const auto& c : cases) {
+    callstate cs;
+    const sim::record r = sim::runfn(
+        wired(20, 2), [&] { loopdelayasdriver(cs); }, c.args);
+    SCOPED_TRACE(c.args.back() + " seed " + std::to_string(r.seed));
+    const size_t runs = support::count(r.sent, "L\r$");
+    EXPECT_GE(runs, c.least);
+    EXPECT_LE(runs, c.most);
+  }
+}
+
 // Echoes that come ever later than their runs form no envelope: the runs never agree.
 TEST(Measure, RunsThatNeverAgreeEndTheCall) {
   support::script script;

@@ -113,6 +113,13 @@ int echotrain(std::vector<echorun>& v, const trainplan& p) {
   return allechoed(v) ? 0 : 1;
 }
 
+// The accuracy that the figure serves: /E where it sets the clock; a measurement that is the
+// product itself (/Q shows it, /N feeds it to an NTP daemon) is wanted as fine as a fine /E.
+double servedaccuracy(const settings& set) {
+  constexpr double d_measuredtol_s = 0.005;
+  return set.i_measureonly ? std::min(set.d_tolerance, d_measuredtol_s) : set.d_tolerance;
+}
+
 // The run budget: a share of /T, at most a few seconds.
 int64_t runbudget() {
   return nsof(std::min(d_budgetmax_s, d_budgetshare * thesettings().i_timeout));
@@ -135,8 +142,8 @@ delayresult measuredelay(int i_show, int i_again) {
   // follows a message read to its end.
   if (!i_again) drain();
   std::vector<echorun> v;
-  const int i_r = echotrain(
-      v, {i_show, static_cast<size_t>(-1), errorwanted(set.d_tolerance, !i_again), runbudget()});
+  const int i_r = echotrain(v, {i_show, static_cast<size_t>(-1),
+                                errorwanted(servedaccuracy(set), !i_again), runbudget()});
   if (i_r == measure_gone) return {{callend::linegone, 1}, {}};
   if (i_r != 0) {
     conprintf("\n Connection lost while measuring loop time \n");
