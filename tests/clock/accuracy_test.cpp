@@ -11,6 +11,7 @@
 // processes side by side, each handing its figures back through a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -171,8 +172,10 @@ TEST(Accuracy, TrueAndReportedErrorPerLineUnitAndOptionSet) {
     // The first setting lands within the line's few milliseconds: the first pass finds no more,
     // and no call steps the clock back by more than that.
     for (const runfigures& r : v) EXPECT_LE(std::fabs(r.firstpass), 0.003) << name;
-    // The program's report of the error that remains can be trusted ...
-    EXPECT_LE(percentile(diff, 0.95), 0.001) << name;
+    // The program's report of the error that remains can be trusted: to a millisecond at a fine
+    // accuracy, to a tenth of it at a coarse one (whose loop delay is measured only as well as
+    // that needs, and the report carries the delay's error) ...
+    EXPECT_LE(percentile(diff, 0.95), std::max(0.001, c.set->tolerance_s / 10)) << name;
     // ... and the clock ends within the accuracy asked for.
     EXPECT_LE(percentile(abstrue, 0.95), c.set->tolerance_s + 0.001) << name;
     // On a 20 ms line the tightest option set reaches the floor that the jitter leaves, averaged

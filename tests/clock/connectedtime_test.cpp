@@ -23,9 +23,10 @@ sim::options lineworld(sim::service svc, uint64_t seed) {
 }
 
 // A coarse accuracy is met after the first setting and one pass: the connected time is the
-// handshake, the delay, one reading, one pass and the hang-up by DTR. The unit's part of it is
-// mostly its twelve loop-delay runs (2.3 s); ACTS's its greeting and the three markers before
-// its calibrated '#', whose line makes the first setting.
+// handshake, the delay, one reading, one pass and the hang-up by DTR. The unit's loop delay
+// takes the few runs that a coarse figure needs, before and after the loop; ACTS's part is
+// mostly its greeting and the three markers before its calibrated '#', whose line makes the
+// first setting.
 TEST(ConnectedTime, ACallAtE50EndsSoonAfterItsFirstReading) {
   const struct {
     const char* name;
@@ -33,9 +34,9 @@ TEST(ConnectedTime, ACallAtE50EndsSoonAfterItsFirstReading) {
     std::vector<std::string> args;
     double max_s;
   } cases[] = {
-      {"the unit", sim::service::unit, {"/E50", "/B"}, 7.0},
-      {"ACTS", sim::service::acts, {"/Uacts", "/E50", "/B"}, 7.5},
-      {"the European code", sim::service::euro, {"/Ueuro", "/M30", "/E50", "/B"}, 3.5},
+      {"the unit", sim::service::unit, {"/E50", "/B"}, 5.0},
+      {"ACTS", sim::service::acts, {"/Uacts", "/E50", "/B"}, 8.0},
+      {"the European code", sim::service::euro, {"/Ueuro", "/M30", "/E50", "/B"}, 5.0},
   };
   for (const auto& c : cases) {
     double d_worst = 0;

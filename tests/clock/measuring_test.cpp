@@ -142,7 +142,7 @@ const qcase qcases[] = {
      {"/Q"},
      [](sim::options& o) {
        o.pc_error_s = -0.3;
-       o.keys = {{toinitial(o) + 2.6, 27}};  // between the second pass and the third
+       o.keys = {{toinitial(o, {"/Q"}) + 2.6, 27}};  // between the second pass and the third
      },
      0,
      "esc",

@@ -81,7 +81,8 @@ TEST(DelayFigure, TheEnvelopeAndItsBand) {
 }
 
 // The runs an accuracy asks for at a spread of a run: coarse few, fine many; and a figure the
-// loop will show is always known to a fraction of a millisecond.
+// loop will show is known to a fifth of what its residual is trusted to (a tenth of /E, a
+// millisecond at a fine /E).
 TEST(DelayFigure, TheRunsAnAccuracyNeeds) {
   struct needcase {
     double tolerance_s;
@@ -92,8 +93,11 @@ TEST(DelayFigure, TheRunsAnAccuracyNeeds) {
   const needcase cases[] = {
       {0.500, 0, 0.0, 2, 2},       // a check of a coarse figure: the least runs
       {0.050, 0, 0.0008, 2, 2},    // /E50 needs 2.5 ms: two runs
-      {0.500, 1, 0.0, 5, 10},      // shown: a fraction of a ms, even at /E500
-      {0.500, 1, 0.0008, 12, 24},  // ... on a line of +-2 ms
+      {0.500, 1, 0.0, 2, 2},       // shown at /E500: to 10 ms, the least runs
+      {0.500, 1, 0.0008, 2, 2},    // ... on a line of +-2 ms too
+      {0.050, 1, 0.0008, 2, 2},    // /E50 shown: to 1 ms
+      {0.030, 1, 0.0008, 3, 3},    // /E30 shown: to 0.6 ms
+      {0.010, 1, 0.0008, 12, 24},  // a fine /E shown: to 0.2 ms
       {0.005, 1, 0.0008, 12, 24}, {0.001, 1, 0.0008, 200, 300},  // /E1: more than a budget holds
   };
   for (const needcase& c : cases) {

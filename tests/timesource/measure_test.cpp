@@ -181,6 +181,28 @@ TEST(Measure, TheAccuracyAskedForDecidesTheRuns) {
   }
 }
 
+// At the default /E a call that sets the clock takes the least runs; a measurement that is the
+// product (/Q shows it, /N feeds it) takes as many as a fine /E.
+TEST(Measure, AMeasurementIsWantedFineAtACoarseAccuracy) {
+  const struct {
+    std::vector<std::string> args;
+    size_t least, most;
+  } cases[] = {
+      {{"zavtime", "/D"}, 2, 3},
+      {{"zavtime", "/D", "/Q"}, 8, 40},
+      {{"zavtime", "/D", "/N"}, 8, 40},
+  };
+  for (const auto& c : cases) {
+    callstate cs;
+    const sim::record r = sim::runfn(
+        wired(20, 2), [&] { loopdelayasdriver(cs); }, c.args);
+    SCOPED_TRACE(c.args.back() + " seed " + std::to_string(r.seed));
+    const size_t runs = support::count(r.sent, "L\r$");
+    EXPECT_GE(runs, c.least);
+    EXPECT_LE(runs, c.most);
+  }
+}
+
 // Echoes that come ever later than their runs form no envelope: the runs never agree.
 TEST(Measure, RunsThatNeverAgreeEndTheCall) {
   support::script script;
@@ -219,17 +241,23 @@ TEST(Measure, AnEchoThatNeverComesEndsTheProgram) {
 }
 
 // The wired unit on a 20 ms line with +-2 ms of jitter: the figure is the line and one
-// character, within a fraction of a millisecond.
+// character, within a fraction of a millisecond at a fine /E and within a few at the default.
 TEST(Measure, ARealLinesFigure) {
-  for (uint64_t seed = 1; seed <= 20; ++seed) {
-    sim::options o;
-    o.seed = seed;
-    o.far = sim::farend::direct;
-    o.line_delay_ms = 20;
-    o.line_jitter_ms = 2;
-    callstate cs;
-    sim::runfn(o, [&] { loopdelayasdriver(cs); }, {"zavtime", "/D"});
-    EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, 0.0007) << "seed " << seed;
+  const struct {
+    const char* accuracy;
+    double within_s;
+  } cases[] = {{"/E5", 0.0007}, {"/E500", 0.003}};
+  for (const auto& c : cases) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      sim::options o;
+      o.seed = seed;
+      o.far = sim::farend::direct;
+      o.line_delay_ms = 20;
+      o.line_jitter_ms = 2;
+      callstate cs;
+      sim::runfn(o, [&] { loopdelayasdriver(cs); }, {"zavtime", "/D", c.accuracy});
+      EXPECT_NEAR(cs.d_loopdelay, 0.020 + char_s, c.within_s) << c.accuracy << " seed " << seed;
+    }
   }
 }
 

@@ -12,8 +12,12 @@ constexpr double d_band_s = 0.006;  // a telephone line's round-trip jitter, bot
 constexpr double d_spreadprior_s = 0.001;
 constexpr double d_priorruns = 4.0;
 constexpr double d_errorshare = 1.0 / 20;   // the figure's standard error within this of /E,
-constexpr double d_errorleast_s = 0.00005;  // and never asked below this,
-constexpr double d_errormost_s = 0.0002;    // nor let above this: the residual shown stays true
+constexpr double d_errorleast_s = 0.00005;  // and never asked below this.
+// The residual that the loop shows carries the figure's error: it stays true to a tenth of /E,
+// or to a millisecond at a fine /E, when the figure is known to a fifth of that.
+constexpr double d_shownshare = 1.0 / 10;
+constexpr double d_shownleast_s = 0.001;
+constexpr double d_shownerrorshare = 1.0 / 5;
 constexpr size_t u_leastcounted = 2;
 
 // The lowest round trip with another one within the band above it: a lone early echo (a
@@ -74,7 +78,9 @@ delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s) {
 
 double errorwanted(double d_tolerance_s, int i_shown) {
   const double d_want = std::max(d_errorshare * d_tolerance_s, d_errorleast_s);
-  return i_shown ? std::min(d_want, d_errormost_s) : d_want;
+  if (!i_shown) return d_want;
+  const double d_shown = std::max(d_shownshare * d_tolerance_s, d_shownleast_s);
+  return std::min(d_want, d_shownerrorshare * d_shown);
 }
 
 int knownenough(const delayfigure& f, double d_want_s) {

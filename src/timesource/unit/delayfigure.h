@@ -39,7 +39,8 @@ delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s);
 
 // The standard error (seconds) that a loop delay needs for a required accuracy of d_tolerance_s
 // seconds: a small part of it; with i_shown also small enough that the error the loop shows
-// stays true to a fraction of a millisecond (a check of a figure already shown needs only /E).
+// stays true to a tenth of the accuracy, or to a millisecond at a fine one (a check of a figure
+// already shown needs only /E).
 double errorwanted(double d_tolerance_s, int i_shown);
 
 // 1 when figure f stands and its standard error is within d_want_s seconds.

@@ -51,8 +51,12 @@ void takeecho(std::vector<echorun>& v, int64_t l_at) {
   }
 }
 
-// Reads echoes until monotonic l_until, dropping anything else: 0, or measure_gone.
-int collect(std::vector<echorun>& v, int64_t l_until) {
+// 1 once every run has its echo.
+int allechoed(const std::vector<echorun>& v) { return v.empty() || v.back().l_echons != 0; }
+
+// Reads echoes until monotonic l_until (with i_last, or until the last run's echo), dropping
+// anything else: 0, or measure_gone.
+int collect(std::vector<echorun>& v, int64_t l_until, int i_last) {
   const int i_port = thesettings().i_port;
   for (;;) {
     int64_t l_at = 0;
@@ -61,13 +65,10 @@ int collect(std::vector<echorun>& v, int64_t l_until) {
     if (i_c == asigone) return measure_gone;
     if (i_c == '$') takeecho(v, l_at);
     if (i_c >= 0) continue;
-    if (monotonicns() >= l_until) return 0;
+    if (monotonicns() >= l_until || (i_last && allechoed(v))) return 0;
     if (asiwaitc(i_port, l_until) == asigone) return measure_gone;
   }
 }
-
-// 1 once every run has its echo.
-int allechoed(const std::vector<echorun>& v) { return v.empty() || v.back().l_echons != 0; }
 
 // How long a train may run and when it has done enough.
 struct trainplan {
@@ -97,7 +98,7 @@ int echotrain(std::vector<echorun>& v, const trainplan& p) {
   putout("L", 1);
   int64_t l_next = l_start + nsof(2 * d_char + armpause(0));
   for (;;) {
-    if (collect(v, l_next) == measure_gone) return measure_gone;
+    if (collect(v, l_next, 0) == measure_gone) return measure_gone;
     if (v.empty()) dropwaiting();  // what came before the first "$" is no echo
     if (p.i_show) conprintf("#");
     const int64_t l_queued = monotonicns();
@@ -108,11 +109,15 @@ int echotrain(std::vector<echorun>& v, const trainplan& p) {
     l_next = l_queued + nsof(3 * d_char + armpause(v.size()));
   }
   const int64_t l_deadline = v.back().l_sentns - nsof(d_char) + l_echowaitns;
-  while (!allechoed(v) && monotonicns() < l_deadline) {
-    if (collect(v, std::min(l_deadline, monotonicns() + nsof(5 * d_char))) == measure_gone)
-      return measure_gone;
-  }
+  if (collect(v, l_deadline, 1) == measure_gone) return measure_gone;
   return allechoed(v) ? 0 : 1;
+}
+
+// The accuracy that the figure serves: /E where it sets the clock; a measurement that is the
+// product itself (/Q shows it, /N feeds it to an NTP daemon) is wanted as fine as a fine /E.
+double servedaccuracy(const settings& set) {
+  constexpr double d_measuredtol_s = 0.005;
+  return set.i_measureonly ? std::min(set.d_tolerance, d_measuredtol_s) : set.d_tolerance;
 }
 
 // The run budget: a share of /T, at most a few seconds.
@@ -133,10 +138,12 @@ int measure(double& d_d) {
 delayresult measuredelay(int i_show, int i_again) {
   const settings& set = thesettings();
   if (i_show) conprintf(" Measuring Loop Delay ");
-  flush();
+  // The rest of the last reply goes as soon as the line falls quiet; a check after the loop
+  // follows a message read to its end.
+  if (!i_again) drain();
   std::vector<echorun> v;
-  const int i_r = echotrain(
-      v, {i_show, static_cast<size_t>(-1), errorwanted(set.d_tolerance, !i_again), runbudget()});
+  const int i_r = echotrain(v, {i_show, static_cast<size_t>(-1),
+                                errorwanted(servedaccuracy(set), !i_again), runbudget()});
   if (i_r == measure_gone) return {{callend::linegone, 1}, {}};
   if (i_r != 0) {
     conprintf("\n Connection lost while measuring loop time \n");

@@ -13,7 +13,7 @@ dateresult unitdate(sourcestate&, sourcedate& sd) {
   if (i_r == getthedate_gone) return dateresult::gone;
   if (i_r == 0) return dateresult::none;
   sd.u_year = fullyear(sd.u_year);
-  flush();
+  drain();  // the reply's rest, if any, gone as soon as the line falls quiet
   return dateresult::good;
 }
 
