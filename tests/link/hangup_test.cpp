@@ -16,6 +16,7 @@
 #include "ground/transcript.h"
 #include "link/dialogue.h"
 #include "link/linksetup.h"
+#include "support/toinitial.h"
 #include "world.h"
 
 namespace {
@@ -59,7 +60,7 @@ const std::vector<hangcase> hangcases = {
     {"no date", {}, [](sim::options& o) { o.unit.date_silent = true; }, "nodate", F},
     {"no time", {}, [](sim::options& o) { o.unit.time_silent = true; }, "notime", F},
     {"too close before midnight", {"/A"},
-     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - 17.4; }, "midnight", F},
+     [](sim::options& o) { o.start_epoch = at(23, 59, 50) - support::toinitial(o); }, "midnight", F},
     {"clock write fails", {}, [](sim::options& o) { o.pc_error_s = 3; o.clock_fails_from = 1; }, "clockfail", F},
     {"the far end drops the line", {"/E0"}, [](sim::options& o) { o.unit.drops_line_at_s = 30; },
      "linegone", F},

@@ -36,7 +36,7 @@ int getthedate(int64_t& l_tt, uint16_t& u_yr1, uint16_t& u_mn1, uint16_t& u_dt1)
   char c_datestr[8] = {0};  // seven characters and the NUL that getstr does not write
   uint16_t u_year = 0, u_month = 0, u_date = 0;
 
-  flush();
+  drain();  // an echo still on its way is dropped as soon as the line falls quiet
   putout("D", 1);
   l_tt = monotonicns();  // read before any reply: it dates the request
   const int i_got = getstr(c_datestr, 7);
