@@ -18,7 +18,7 @@ cat <<'EOF'
 
 A call to the time unit on the simulated line: a Hayes modem at 300 baud, 60 ms each way
 between the modems. The PC clock is a file whose offset says how far the PC is off; it starts a
-few seconds to minutes off. The call takes about half a minute.
+few seconds to minutes off. The call takes about a quarter of a minute.
 
 EOF
 exec build/zavline --delay 60 --jitter 3 --dial-time 6 "$@" -- build/zavtime 01632960000
