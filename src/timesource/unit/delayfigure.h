@@ -34,8 +34,13 @@ struct delayfigure {
 std::vector<double> trustedrounds(const std::vector<echorun>& v_runs);
 
 // The figure from the trusted round trips of a line of character time d_char_s: the mean of
-// the rounds within a jitter's band of their lower envelope.
-delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s);
+// the rounds within a jitter's band of their lower envelope. Where the echoes were read on the
+// ticks of an adapter's timer of period d_grid_s (0: none), each round is late by up to a tick,
+// so the figure is the middle of that envelope and the upper one of the rounds less a tick.
+delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s, double d_grid_s = 0.0);
+
+// The period (seconds) of the timer's ticks that the train's echoes were read on, 0 when none.
+double echogrid(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds);
 
 // The standard error (seconds) that a loop delay needs for a required accuracy of d_tolerance_s
 // seconds: a small part of it; with i_shown also small enough that the error the loop shows

@@ -144,7 +144,9 @@ delayresult measuredelay(int i_show, int i_again) {
   }
   const std::vector<double> v_rounds = trustedrounds(v);
   for (double d : v_rounds) transcript_note("loop delay run: %.4f s one way", (d + chartime()) / 2);
-  const delayfigure f = figureof(v_rounds, chartime());
+  const double d_grid = echogrid(v, v_rounds);
+  if (d_grid > 0) transcript_note("loop delay echoes read on a %.1f ms timer", d_grid * 1e3);
+  const delayfigure f = figureof(v_rounds, chartime(), d_grid);
   transcript_note("loop delay runs: %zu sent, %zu trusted, %zu counted, spread %.4f s", v.size(),
                   f.u_trusted, f.u_counted, f.d_spread);
   if (!f.i_ok) {
