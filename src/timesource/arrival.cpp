@@ -108,6 +108,19 @@ static int64_t linegrid(const int64_t* l_at, size_t u_n, const std::vector<int64
   return stampgrid(l_at, u_n, std::min(l_range + l_envelopewidthns, l_range * 4 / 3));
 }
 
+// The envelope of the starts v_start, and with it the line's last byte where a receive time-out
+// handed it over: a burst that a FIFO let go the time-out's 4 characters after its last byte
+// came, so that this byte's start less the time-out agrees with the envelope of the others.
+static int64_t withtimeout(std::vector<int64_t> v_start, const int64_t* l_at, double d_char_ns) {
+  const size_t u_n = v_start.size();
+  const int64_t l_env = lowerenvelope(v_start.data(), u_n, l_envelopewidthns);
+  if (u_n < 2 || l_at[u_n - 2] != l_at[u_n - 1]) return l_env;
+  const int64_t l_out = v_start[u_n - 1] - placens(4, d_char_ns);
+  if (std::llabs(l_out - l_env) > l_envelopewidthns) return l_env;
+  v_start[u_n - 1] = l_out;
+  return lowerenvelope(v_start.data(), u_n, l_envelopewidthns);
+}
+
 // The mean of the figures within l_from_ns below and l_to_ns above l_mid.
 static int64_t meanaround(const int64_t* l_v, size_t u_n, int64_t l_mid, int64_t l_from_ns,
                           int64_t l_to_ns) {
@@ -161,7 +174,7 @@ linearrival arrivalofline(const int64_t* l_at, size_t u_n, size_t u_k, double d_
           ? gridmiddle(v_start.data(), tickbelow(l_at, u_n, l_grid, d_char_ns).data(), u_n, l_width)
       : (l_below != INT64_MIN && l_below > l_above - placens(1, d_char_ns) / 4)
           ? l_above + (l_below - l_above) / 2
-          : lowerenvelope(v_start.data(), u_n, l_width);
+          : withtimeout(v_start, l_at, d_char_ns);
   a.l_at = l_start + placens(u_k, d_char_ns);
   return a;
 }
