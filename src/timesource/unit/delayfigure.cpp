@@ -73,10 +73,24 @@ std::vector<double> trustedrounds(const std::vector<echorun>& v_runs) {
     const int64_t l_at = v_runs[i].l_echons;
     const int i_later = i + 1 < u_echoed;
     if (i_later && v_runs[i + 1].l_echons == l_at) continue;  // held back for a later one
-    if (!i_later && i_shared) continue;  // the train's last read: a time-out may have held it
-    v.push_back((l_at - v_runs[i].l_sentns) * 1e-9);
+    // The train's last read: a time-out may have held it, unless the run was sent for that.
+    if (!i_later && i_shared && v_runs[i].l_heldns == 0) continue;
+    if (v_runs[i].l_heldns < 0) continue;
+    v.push_back((l_at - v_runs[i].l_sentns - v_runs[i].l_heldns) * 1e-9);
   }
   return v;
+}
+
+double timedoutround(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds,
+                     double d_char_s) {
+  size_t u_echoed = 0;
+  while (u_echoed < v_runs.size() && v_runs[u_echoed].l_echons != 0) ++u_echoed;
+  if (u_echoed < 2 || v_runs[u_echoed - 1].l_echons != v_runs[u_echoed - 2].l_echons) return -1.0;
+  const double d_low = envelope(v_rounds);
+  if (d_low < 0) return -1.0;
+  const echorun& r = v_runs[u_echoed - 1];
+  const double d_round = (r.l_echons - r.l_sentns) * 1e-9 - 4 * d_char_s;
+  return d_round >= d_low - d_band_s && d_round <= d_low + d_band_s ? d_round : -1.0;
 }
 
 delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s, double d_grid_s) {
