@@ -28,6 +28,7 @@ int ongrid(const int64_t* l_at, size_t u_n, int64_t* l_p) {
     l_sum += l_gap;
     l_ticks += l_n;
   }
+  if (l_ticks == 0) return 0;
   *l_p = l_sum / l_ticks;
   return 1;
 }
