@@ -4,9 +4,10 @@
 // transmitter is then idle, so the "$"'s stop bit leaves one character time after it was
 // queued (the kit has no stamp of a send's completion). The echoes come back closer together
 // than a FIFO's receive time-out (4 characters), so a FIFO hands them over when its trigger
-// level fills, and the last echo of that read is stamped on its arrival; an adapter's timer
-// meets the echoes at phases that the varied pauses spread. The train goes on until the
-// figure is known well enough for /E (delayfigure.h), within a budget of the loop's /T.
+// level fills, and the last echo of that read is stamped on its arrival; once its bursts show,
+// the runs are spaced beyond the time-out so that each echo comes alone, the time-out late. An
+// adapter's timer meets the echoes at phases that the varied pauses spread. The train goes on until
+// the figure is known well enough for /E (delayfigure.h), within a budget of the loop's /T.
 #include <algorithm>
 #include <vector>
 
