@@ -33,6 +33,18 @@ linearrival arrivalofmarker(const int64_t* l_at, size_t u_n, size_t u_k, double 
 // is at least 1.
 int64_t lowerenvelope(const int64_t* l_v, size_t u_n, int64_t l_width_ns);
 
+// The period (ns) of a grid that the u_n rising read stamps l_at[] sit on, as an adapter's
+// latency timer hands bytes over only on its ticks: the longest period, not above l_most_ns,
+// that every gap between reads is a whole number of; 0 when they sit on none (too few reads, or
+// bytes handed over on their arrival).
+int64_t stampgrid(const int64_t* l_at, size_t u_n, int64_t l_most_ns);
+
+// The middle of an instant that each of l_up[] bounds from above and each of l_down[] from
+// below (a byte came within one tick before the read that took it): the mid of the lower
+// envelope of the one and the upper envelope of the other, so that a lateness spread over a
+// whole tick does not pull it late.
+int64_t gridmiddle(const int64_t* l_up, const int64_t* l_down, size_t u_n, int64_t l_width_ns);
+
 // The width of the lower envelope of a line's stamps, ns: a telephone line's jitter, and less
 // than half a character at 1200 baud, so that a byte that a burst held back never joins there.
 constexpr int64_t l_envelopewidthns = 4'000'000;

@@ -132,7 +132,7 @@ std::vector<cellfigures> runtable(const std::vector<cell>& cells) {
   std::vector<cellfigures> out;
   for (size_t i = 0; i < cells.size(); ++i) {
     const cellfigures f = figuresof(runs[i]);
-    std::printf("  %-5s %-14s | %3.0f%% | %7.1f %7.1f | %9.1f | %5.1f\n", svcname(cells[i].svc),
+    std::printf("  %-5s %-14s | %3.0f%% | %7.2f %7.2f | %9.2f | %5.1f\n", svcname(cells[i].svc),
                 cells[i].path->name, 100.0 * f.ok, f.true50, f.true95, f.diff95, f.end50);
     out.push_back(f);
   }
@@ -154,15 +154,18 @@ std::vector<const pathcase*> all(const pathcase* b, const pathcase* e) {
   return v;
 }
 
-// ACTS and the European code: every call ends well, within 1 ms of true time on every path at
-// the 95th percentile (a tuned path as a plain one is), and says its error within 1 ms of the
-// true one. The unit's cells are in the measurement: at 300 baud a FIFO leaves two or three of
-// its message's 22 stamps on time and a USB timer none, and its loop delay's echoes are held
-// back the same way; it ends within 1.1 to 2.4 ms there.
-
+// Every call ends well, within 1 ms of true time on every path at the 95th percentile (a tuned
+// path as a plain one is), and says its error within 1 ms of the true one. The unit's message at
+// 300 baud behind a FIFO of trigger 14 has two stamps on time (the byte that fills the trigger
+// and the last, that the time-out lets go), so one call's few messages leave it near 1.1 ms:
+// that cell is in the measurement only.
 TEST(RxPath, TrueAndReportedErrorPerReceivePath) {
-  const std::vector<cell> cells =
+  std::vector<cell> cells =
       cellsof({sim::service::acts, sim::service::euro}, all(std::begin(kPaths), std::end(kPaths)));
+  for (const pathcase& p : kPaths) {
+    if (p.kind != sim::rxkind::fifo || p.trigger != 14 || p.tunable)
+      cells.push_back({sim::service::unit, &p});
+  }
   const std::vector<cellfigures> f = runtable(cells);
   for (size_t i = 0; i < cells.size(); ++i) {
     SCOPED_TRACE(std::string(svcname(cells[i].svc)) + " " + cells[i].path->name +

@@ -53,6 +53,14 @@ const linecase linecases[] = {
        return ((static_cast<int64_t>(i) * c - phase) / period + 1) * period + phase;
      },
      1, ms / 2},
+    {"a FIFO at trigger 14 and its time-out: both bursts' last bytes tell", 10.0 / 300, 22, 13,
+     [](size_t i, int64_t c) { return burstend(i, 14, 22, c, 4) + (i < 14 ? ms : -ms); }, 1, 100},
+    {"a USB timer of 16 ms at 300 baud: the middle of the ticks' bounds", 10.0 / 300, 22, 13,
+     [](size_t i, int64_t c) {
+       const int64_t period = 16 * ms, phase = 5 * ms;
+       return ((static_cast<int64_t>(i) * c + period - phase) / period) * period + phase;
+     },
+     1, 7 * ms / 10},
     {"the whole line in one read: its last byte tells", 10.0 / 1200, 52, 49,
      [](size_t, int64_t c) { return 51 * c; }, 1, 100},
     {"a pause of five characters before the 13th: not back to back", 10.0 / 300, 22, 13,
@@ -108,36 +116,78 @@ TEST(LineArrival, CountsTheReads) {
 }
 
 // Over many lines of +-2 ms jitter a character, each path's estimate is centred within a tenth
-// of a millisecond: the jitter does not pull it early, nor the path's bursts late.
+// of a millisecond: the jitter does not pull it early, nor the path's bursts late; at 1200 baud
+// (ACTS's lines) and at 300 (the unit's message, where an adapter's timer hands each byte over
+// alone).
 TEST(LineArrival, UnbiasedOverJitterOnEachPath) {
   enum path { plain, fifo8, fifo14, usb16 };
-  for (path p : {plain, fifo8, fifo14, usb16}) {
-    std::mt19937_64 rng(11 + p);
-    std::uniform_real_distribution<double> u(-2.0, 2.0);
-    const double char_s = 10.0 / 1200;
-    const double char_ms = char_s * 1e3;
-    double sum = 0;
-    const int lines = 400;
-    for (int l = 0; l < lines; ++l) {
-      std::vector<double> arr(52);
-      for (size_t i = 0; i < arr.size(); ++i) {
-        arr[i] = std::max(i * char_ms + u(rng), i ? arr[i - 1] : -1e9);
-      }
-      const double phase = (u(rng) + 2.0) * 4.0;
-      std::vector<int64_t> at(arr.size());
-      for (size_t i = 0; i < arr.size(); ++i) {
-        double s = arr[i];
-        if (p == fifo8 || p == fifo14) {
-          const size_t size = p == fifo8 ? 8 : 14, last = (i / size + 1) * size - 1;
-          s = last < arr.size() ? arr[last] : arr.back() + 4 * char_ms;
-        } else if (p == usb16) {
-          s = std::floor((arr[i] - phase) / 16.0 + 1) * 16.0 + phase;
+  struct speed {
+    double char_s;
+    size_t n;
+  };
+  for (speed sp : {speed{10.0 / 1200, 52}, speed{10.0 / 300, 22}})
+    for (path p : {plain, fifo8, fifo14, usb16}) {
+      std::mt19937_64 rng(11 + p);
+      std::uniform_real_distribution<double> u(-2.0, 2.0);
+      const double char_s = sp.char_s;
+      const double char_ms = char_s * 1e3;
+      double sum = 0;
+      const int lines = 400;
+      for (int l = 0; l < lines; ++l) {
+        std::vector<double> arr(sp.n);
+        for (size_t i = 0; i < arr.size(); ++i) {
+          arr[i] = std::max(i * char_ms + u(rng), i ? arr[i - 1] : -1e9);
         }
-        at[i] = std::llround(s * 1e6);
+        const double phase = (u(rng) + 2.0) * 4.0;
+        std::vector<int64_t> at(arr.size());
+        for (size_t i = 0; i < arr.size(); ++i) {
+          double s = arr[i];
+          if (p == fifo8 || p == fifo14) {
+            const size_t size = p == fifo8 ? 8 : 14, last = (i / size + 1) * size - 1;
+            s = last < arr.size() ? arr[last] : arr.back() + 4 * char_ms;
+          } else if (p == usb16) {
+            s = std::floor((arr[i] - phase) / 16.0 + 1) * 16.0 + phase;
+          }
+          at[i] = std::llround(s * 1e6);
+        }
+        sum += static_cast<double>(arrivalofline(at.data(), at.size(), 0, char_s).l_at) / 1e6;
       }
-      sum += static_cast<double>(arrivalofline(at.data(), at.size(), 0, char_s).l_at) / 1e6;
+      EXPECT_NEAR(sum / lines, 0.0, 0.1) << "path " << p << " at " << 10.0 / char_s << " baud";
     }
-    EXPECT_NEAR(sum / lines, 0.0, 0.1) << "path " << p;
+}
+
+// The grid of an adapter's timer from a line's reads: its period, not a multiple of it; none where
+// the reads are too few, the bytes came on their own, or a grid would be longer than the stamps
+// spread.
+TEST(StampGrid, TheTimersPeriod) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  std::vector<int64_t> ticks, even, alone, few;
+  for (int64_t i = 0; i < 22; ++i) {
+    const int64_t arrived = i * 33'333'333 + static_cast<int64_t>(u(rng) * ms);
+    ticks.push_back((arrived / (16 * ms) + 1) * 16 * ms + 3 * ms);
+    even.push_back(i * 32 * ms + (i % 3 == 0 ? 16 * ms : 0));  // gaps of 16, 32 and 48
+    alone.push_back(arrived + 40 * ms);
+    if (i < 6) few.push_back(ticks.back());
+  }
+  std::vector<int64_t> doubled;  // every gap two ticks: a grid of 32 fits, yet stamps spread 20
+  for (int64_t i = 0; i < 22; ++i) doubled.push_back(i * 32 * ms);
+  struct gridcase {
+    const char* name;
+    const std::vector<int64_t>* at;
+    int64_t most, want;
+  };
+  const gridcase cases[] = {
+      {"bytes on a 16 ms timer's ticks", &ticks, 24 * ms, 16 * ms},
+      {"gaps of one, two and three ticks", &even, 24 * ms, 16 * ms},
+      {"a grid of 32 longer than the stamps spread", &doubled, 24 * ms, 16 * ms},
+      {"bytes handed over as they came", &alone, 24 * ms, 0},
+      {"too few reads to tell", &few, 24 * ms, 0},
+  };
+  for (const gridcase& c : cases) {
+    EXPECT_NEAR(static_cast<double>(stampgrid(c.at->data(), c.at->size(), c.most)),
+                static_cast<double>(c.want), 1000.0)
+        << c.name;
   }
 }
 

@@ -80,6 +80,80 @@ TEST(DelayFigure, TheEnvelopeAndItsBand) {
   }
 }
 
+// Runs whose echo a FIFO's time-out let go alone are read that time-out late; runs on their way
+// as the train changed its pace tell nothing; the last burst of a train is a round the time-out
+// before its read only where that agrees with the others.
+TEST(DelayFigure, EchoesThatATimeOutLetGo) {
+  const int64_t out = 4 * static_cast<int64_t>(char_s * 1e9);
+  struct heldcase {
+    const char* name;
+    std::vector<int64_t> read_ms;
+    std::vector<int64_t> held_ns;
+    std::vector<double> rounds_ms;
+  };
+  const heldcase cases[] = {
+      {"each read the time-out after it came", {213, 333, 453}, {out, out, out}, {80, 80, 80}},
+      {"the train's last, alone, sent for the time-out",
+       {320, 320, 320, 560, 693},
+       {0, 0, -1, -1, out},
+       {80}},
+      {"on its way at the change: not trusted", {320, 320, 320, 573}, {0, 0, -1, out}, {80}},
+  };
+  for (const heldcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<echorun> v = train(c.read_ms);
+    for (size_t i = 0; i < v.size(); ++i) v[i].l_heldns = c.held_ns[i];
+    const std::vector<double> got = trustedrounds(v);
+    ASSERT_EQ(got.size(), c.rounds_ms.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.rounds_ms[i] * 1e-3, 0.5e-3);
+  }
+  struct lastcase {
+    const char* name;
+    std::vector<int64_t> read_ms;
+    double round_ms;  // -1: none
+  };
+  const lastcase last[] = {
+      // trigger 3: the third echo on time, the last two let go 4 characters after the fifth
+      {"the time-out's burst agrees", {320, 320, 320, 693, 693}, 80},
+      {"a burst that no time-out explains", {320, 320, 320, 640, 640}, -1},
+      {"the last read alone", {320, 320, 320, 560}, -1},
+  };
+  for (const lastcase& c : last) {
+    SCOPED_TRACE(c.name);
+    const std::vector<echorun> v = train(c.read_ms);
+    const double got = timedoutround(v, {0.080, 0.081}, char_s);
+    if (c.round_ms < 0) {
+      EXPECT_LT(got, 0);
+    } else {
+      EXPECT_NEAR(got * 1e3, c.round_ms, 0.5);
+    }
+  }
+}
+
+// Echoes read on an adapter's 16 ms timer are late by up to a tick: the grid that their reads sit
+// on is found, and the figure is the middle of the bounds, not the envelope of late reads.
+TEST(DelayFigure, EchoesOnATimersTicks) {
+  const int64_t tick = 16 * ms;
+  std::vector<echorun> v;
+  std::vector<double> rounds;
+  for (int i = 0; i < 40; ++i) {
+    // runs 3.45 characters apart, each back after 80 ms
+    const int64_t sent = 1000 * ms + i * static_cast<int64_t>(3.45 * char_s * 1e9);
+    const int64_t arrived = sent + 80 * ms;
+    const int64_t read = (arrived / tick + 1) * tick;
+    v.push_back({sent, read});
+    rounds.push_back(static_cast<double>(read - sent) * 1e-9);
+  }
+  const double grid = echogrid(v, rounds);
+  EXPECT_NEAR(grid, 0.016, 1e-6);
+  const double truth_ms = (80 + char_s * 1e3) / 2;
+  EXPECT_NEAR(figureof(rounds, char_s, grid).d_oneway * 1e3, truth_ms, 0.4);
+  EXPECT_GT(figureof(rounds, char_s).d_oneway * 1e3, truth_ms + 0.5);  // the envelope alone
+  std::vector<echorun> once;
+  for (const echorun& r : v) once.push_back({r.l_sentns, r.l_sentns + 80 * ms});
+  EXPECT_EQ(echogrid(once, std::vector<double>(once.size(), 0.080)), 0.0);
+}
+
 // The runs an accuracy asks for at a spread of a run: coarse few, fine many; and a figure the
 // loop will show is known to a fifth of what its residual is trusted to (a tenth of /E, a
 // millisecond at a fine /E).

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "timesource/arrival.h"
+
 namespace {
 
 constexpr double d_band_s = 0.006;  // a telephone line's round-trip jitter, both ways
@@ -30,7 +32,38 @@ double envelope(std::vector<double> v) {
   return -1.0;
 }
 
+// The highest round trip less a tick with another within the band below it, and the mean of
+// those within the band: the envelope of what the rounds bound from below.
+double upperenvelope(std::vector<double> v, double d_grid_s) {
+  for (double& d : v) d -= d_grid_s;
+  std::sort(v.begin(), v.end());
+  for (size_t i = v.size(); i-- > 1;) {
+    if (v[i] - v[i - 1] > d_band_s) continue;
+    double d_sum = 0.0;
+    size_t u_n = 0;
+    for (double d : v) {
+      if (d < v[i] - d_band_s || d > v[i]) continue;
+      d_sum += d;
+      ++u_n;
+    }
+    return d_sum / static_cast<double>(u_n);
+  }
+  return v.empty() ? 0.0 : v.back();
+}
+
 }  // namespace
+
+double echogrid(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds) {
+  std::vector<int64_t> v_at;
+  for (const echorun& r : v_runs) {
+    if (r.l_echons != 0) v_at.push_back(r.l_echons);
+  }
+  if (v_rounds.empty() || v_at.empty()) return 0.0;
+  const auto [lo, hi] = std::minmax_element(v_rounds.begin(), v_rounds.end());
+  const double d_range = *hi - *lo;
+  const int64_t l_most = static_cast<int64_t>(std::min(d_range + d_band_s, d_range * 4 / 3) * 1e9);
+  return static_cast<double>(stampgrid(v_at.data(), v_at.size(), l_most)) * 1e-9;
+}
 
 std::vector<double> trustedrounds(const std::vector<echorun>& v_runs) {
   size_t u_echoed = 0;
@@ -44,13 +77,27 @@ std::vector<double> trustedrounds(const std::vector<echorun>& v_runs) {
     const int64_t l_at = v_runs[i].l_echons;
     const int i_later = i + 1 < u_echoed;
     if (i_later && v_runs[i + 1].l_echons == l_at) continue;  // held back for a later one
-    if (!i_later && i_shared) continue;  // the train's last read: a time-out may have held it
-    v.push_back((l_at - v_runs[i].l_sentns) * 1e-9);
+    // The train's last read: a time-out may have held it, unless the run was sent for that.
+    if (!i_later && i_shared && v_runs[i].l_heldns == 0) continue;
+    if (v_runs[i].l_heldns < 0) continue;
+    v.push_back((l_at - v_runs[i].l_sentns - v_runs[i].l_heldns) * 1e-9);
   }
   return v;
 }
 
-delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s) {
+double timedoutround(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds,
+                     double d_char_s) {
+  size_t u_echoed = 0;
+  while (u_echoed < v_runs.size() && v_runs[u_echoed].l_echons != 0) ++u_echoed;
+  if (u_echoed < 2 || v_runs[u_echoed - 1].l_echons != v_runs[u_echoed - 2].l_echons) return -1.0;
+  const double d_low = envelope(v_rounds);
+  if (d_low < 0) return -1.0;
+  const echorun& r = v_runs[u_echoed - 1];
+  const double d_round = (r.l_echons - r.l_sentns) * 1e-9 - 4 * d_char_s;
+  return d_round >= d_low - d_band_s && d_round <= d_low + d_band_s ? d_round : -1.0;
+}
+
+delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s, double d_grid_s) {
   delayfigure f;
   f.u_trusted = v_rounds.size();
   const double d_low = envelope(v_rounds);
@@ -65,9 +112,10 @@ delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s) {
   const double n = static_cast<double>(f.u_counted);
   const double d_mean = d_sum / n;
   const double d_var = n > 1 ? std::max(0.0, (d_sumsq - n * d_mean * d_mean) / (n - 1)) : 0.0;
+  const double d_round = d_grid_s > 0 ? (d_mean + upperenvelope(v_rounds, d_grid_s)) / 2.0 : d_mean;
   // Out and back is the line's delay twice and the echo's character; one way is then the
   // line's delay and one character.
-  f.d_oneway = (d_mean + d_char_s) / 2.0;
+  f.d_oneway = (d_round + d_char_s) / 2.0;
   f.d_spread = std::sqrt(d_var) / 2.0;
   // Most trusted runs agree with the envelope on a line whose bytes come at once or in bursts,
   // a third or so behind an adapter's timer; an eighth is the least that stands for the line

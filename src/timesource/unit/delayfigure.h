@@ -12,6 +12,10 @@
 struct echorun {
   int64_t l_sentns = 0;
   int64_t l_echons = 0;
+  // How long the port holds this echo before its read, ns: a FIFO's receive time-out where the
+  // run was sent to come back alone; -1 where nothing tells (the run was on its way as the
+  // train changed its pace), so that its echo is not trusted.
+  int64_t l_heldns = 0;
 };
 
 // What the runs so far tell. d_oneway: seconds, the line's delay and one character (the delay
@@ -33,9 +37,20 @@ struct delayfigure {
 // at a time-out after the train ended).
 std::vector<double> trustedrounds(const std::vector<echorun>& v_runs);
 
+// The round trip (seconds) of the train's last echo when a receive time-out let it go with
+// others, 4 characters of d_char_s after it came: its read less the time-out, where that agrees
+// with the envelope of the trusted rounds v_rounds; -1 when there is no such echo.
+double timedoutround(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds,
+                     double d_char_s);
+
 // The figure from the trusted round trips of a line of character time d_char_s: the mean of
-// the rounds within a jitter's band of their lower envelope.
-delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s);
+// the rounds within a jitter's band of their lower envelope. Where the echoes were read on the
+// ticks of an adapter's timer of period d_grid_s (0: none), each round is late by up to a tick,
+// so the figure is the middle of that envelope and the upper one of the rounds less a tick.
+delayfigure figureof(const std::vector<double>& v_rounds, double d_char_s, double d_grid_s = 0.0);
+
+// The period (seconds) of the timer's ticks that the train's echoes were read on, 0 when none.
+double echogrid(const std::vector<echorun>& v_runs, const std::vector<double>& v_rounds);
 
 // The standard error (seconds) that a loop delay needs for a required accuracy of d_tolerance_s
 // seconds: a small part of it; with i_shown also small enough that the error the loop shows

@@ -4,9 +4,10 @@
 // transmitter is then idle, so the "$"'s stop bit leaves one character time after it was
 // queued (the kit has no stamp of a send's completion). The echoes come back closer together
 // than a FIFO's receive time-out (4 characters), so a FIFO hands them over when its trigger
-// level fills, and the last echo of that read is stamped on its arrival; an adapter's timer
-// meets the echoes at phases that the varied pauses spread. The train goes on until the
-// figure is known well enough for /E (delayfigure.h), within a budget of the loop's /T.
+// level fills, and the last echo of that read is stamped on its arrival; once its bursts show,
+// the runs are spaced beyond the time-out so that each echo comes alone, the time-out late. An
+// adapter's timer meets the echoes at phases that the varied pauses spread. The train goes on until
+// the figure is known well enough for /E (delayfigure.h), within a budget of the loop's /T.
 #include <algorithm>
 #include <vector>
 
@@ -33,6 +34,39 @@ int64_t nsof(double d_s) { return static_cast<int64_t>(d_s * 1e9); }
 double armpause(size_t i) {
   const double d_f = static_cast<double>(i) * 0.6180339887;
   return chartime() * (0.25 + 0.4 * (d_f - static_cast<double>(static_cast<int64_t>(d_f))));
+}
+
+// The pause of run i when its echo should come back alone, after the FIFO's 4-character receive
+// time-out has let the one before go: the gap between echoes is then 4 characters and a round
+// trip's jitter both ways longer than the time-out, plus a varied part as armpause has.
+double alonepause(size_t i) {
+  constexpr double d_jitter_s = 0.012;
+  return chartime() * (1.1 + armpause(i) / chartime()) + d_jitter_s;
+}
+
+// 1 when two reads of the echoes so far each took the same number of them, more than one: a
+// FIFO that hands echoes over at its trigger level (a process woken late takes one burst).
+int fifobursts(const std::vector<echorun>& v) {
+  size_t u_first = 0, u_run = 1;
+  for (size_t i = 1; i < v.size() && v[i].l_echons != 0; ++i) {
+    if (v[i].l_echons == v[i - 1].l_echons) {
+      ++u_run;
+      continue;
+    }
+    if (u_run > 1 && u_first == u_run) return 1;
+    if (u_run > 1 && u_first == 0) u_first = u_run;
+    u_run = 1;
+  }
+  return 0;
+}
+
+// Once the echoes show a FIFO's bursts, the runs still on their way are not trusted (a time-out
+// may let their burst go) and the runs from then on come back alone, each read the time-out
+// after it came: every run then counts, where in bursts only the one that fills the trigger did.
+void comealone(std::vector<echorun>& v) {
+  for (echorun& r : v) {
+    if (r.l_echons == 0) r.l_heldns = -1;
+  }
 }
 
 // Drops whatever waits in the receive buffer.
@@ -97,16 +131,22 @@ int echotrain(std::vector<echorun>& v, const trainplan& p) {
   const int64_t l_start = monotonicns();
   putout("L", 1);
   int64_t l_next = l_start + nsof(2 * d_char + armpause(0));
+  int i_alone = 0;
   for (;;) {
     if (collect(v, l_next, 0) == measure_gone) return measure_gone;
     if (v.empty()) dropwaiting();  // what came before the first "$" is no echo
+    if (!i_alone && fifobursts(v)) {
+      i_alone = 1;
+      comealone(v);
+    }
     if (p.i_show) conprintf("#");
     const int64_t l_queued = monotonicns();
     putout("$", 0);
-    v.push_back({l_queued + nsof(d_char), 0});
+    v.push_back({l_queued + nsof(d_char), 0, i_alone ? nsof(4 * d_char) : 0});
     if (!morerun(v, p, l_start)) break;
     putout("L", 1);  // leaves right after the "$": three characters, then the pause
-    l_next = l_queued + nsof(3 * d_char + armpause(v.size()));
+    const double d_pause = i_alone ? alonepause(v.size()) : armpause(v.size());
+    l_next = l_queued + nsof(3 * d_char + d_pause);
   }
   const int64_t l_deadline = v.back().l_sentns - nsof(d_char) + l_echowaitns;
   if (collect(v, l_deadline, 1) == measure_gone) return measure_gone;
@@ -149,9 +189,13 @@ delayresult measuredelay(int i_show, int i_again) {
     conprintf("\n Connection lost while measuring loop time \n");
     return {{callend::nodelay, 1}, {}};
   }
-  const std::vector<double> v_rounds = trustedrounds(v);
+  std::vector<double> v_rounds = trustedrounds(v);
+  if (const double d_out = timedoutround(v, v_rounds, chartime()); d_out > 0)
+    v_rounds.push_back(d_out);
   for (double d : v_rounds) transcript_note("loop delay run: %.4f s one way", (d + chartime()) / 2);
-  const delayfigure f = figureof(v_rounds, chartime());
+  const double d_grid = echogrid(v, v_rounds);
+  if (d_grid > 0) transcript_note("loop delay echoes read on a %.1f ms timer", d_grid * 1e3);
+  const delayfigure f = figureof(v_rounds, chartime(), d_grid);
   transcript_note("loop delay runs: %zu sent, %zu trusted, %zu counted, spread %.4f s", v.size(),
                   f.u_trusted, f.u_counted, f.d_spread);
   if (!f.i_ok) {
