@@ -2,6 +2,7 @@
 // error from all the markers so far, and the correction it gives is written on its exact instant
 // (the tick count after a tick boundary, or the DOS time on its hundredth); and the ends of the
 // loop, each with the residual error shown.
+#include <algorithm>
 #include <cmath>
 
 #include "clock/estimate.h"
@@ -121,9 +122,11 @@ callresult heldup(callstate& cs, const passbefore& s, int64_t l_latens) {
 int passed(const callstate& cs) { return cs.i_loopcount > cs.i_loopcountval; }
 
 // 1 when the estimate, d_err seconds within d_unc at 95%, safely meets the accuracy asked for:
-// with its uncertainty it lies within half of it.
+// with its uncertainty it lies within half of it, and the uncertainty itself is within a fifth
+// of it (or 0.5 ms), so that a port whose stamps are poor gathers the markers its figure needs.
 int safelymet(double d_err, double d_unc) {
-  return fabs(d_err) + d_unc <= thesettings().d_tolerance / 2;
+  const double d_tol = thesettings().d_tolerance;
+  return fabs(d_err) + d_unc <= d_tol / 2 && d_unc <= std::max(0.0005, d_tol / 5);
 }
 
 // How late a write made next lands after l_due, nanoseconds: the clock read now, and once more
