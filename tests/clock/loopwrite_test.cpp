@@ -25,26 +25,34 @@ std::vector<double> passes(const std::string& c) {
   return v;
 }
 
+// The loop run directly on a wired unit with these options, from a first setting that left
+// the PC d_pcerror off.
+sim::record loop(sim::options o, double d_pcerror, const std::vector<std::string>& args) {
+  o.far = sim::farend::direct;
+  o.line_delay_ms = 20;
+  o.pc_error_s = d_pcerror;
+  o.call_cost_us = 10;
+  std::vector<std::string> argv = {"zavtime", "/D"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return sim::runfn(
+      o,
+      [] {
+        callstate cs;
+        cs.d_loopdelay = 0.020 + 10.0 / 300;
+        cs.d_linedelay = cs.d_loopdelay;
+        cs.ul_localtime = 16000;
+        cs.s_d = {2026, 12, 23};
+        cs.t0 = monotonicns();
+        cs.tstart = cs.t0;
+        service unit(unitsource);
+        support::asdriver(cs, convergenceloop(cs, unit, setter));
+      },
+      argv);
+}
+
 TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
   for (double d_pcerror : {-0.3, -0.0123, 0.2177}) {
-    sim::options o;
-    o.far = sim::farend::direct;
-    o.line_delay_ms = 20;
-    o.pc_error_s = d_pcerror;
-    o.call_cost_us = 10;
-    const sim::record r = sim::runfn(o,
-                                     [] {
-                                       callstate cs;
-                                       cs.d_loopdelay = 0.020 + 10.0 / 300;
-                                       cs.d_linedelay = cs.d_loopdelay;
-                                       cs.ul_localtime = 16000;
-                                       cs.s_d = {2026, 12, 23};
-                                       cs.t0 = monotonicns();
-                                       cs.tstart = cs.t0;
-                                       service unit(unitsource);
-                                       support::asdriver(cs, convergenceloop(cs, unit, setter));
-                                     },
-                                     {"zavtime", "/D", "/E1", "/B", "/T20"});
+    const sim::record r = loop(sim::options{}, d_pcerror, {"/E1", "/B", "/T20"});
     SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
     const std::vector<double> v = passes(r.console);
     ASSERT_GE(v.size(), 2u);
@@ -59,24 +67,7 @@ TEST(LoopWrite, TheTickCountIsWrittenOnItsInstant) {
 // The PC ends the second pass right, whatever the hundredths of its error.
 TEST(LoopWrite, TheDosTimeLandsOnItsHundredth) {
   for (double d_pcerror : {-0.3, -0.0123, 0.2177, 0.0149}) {
-    sim::options o;
-    o.far = sim::farend::direct;
-    o.line_delay_ms = 20;
-    o.pc_error_s = d_pcerror;
-    o.call_cost_us = 10;
-    const sim::record r = sim::runfn(o,
-                                     [] {
-                                       callstate cs;
-                                       cs.d_loopdelay = 0.020 + 10.0 / 300;
-                                       cs.d_linedelay = cs.d_loopdelay;
-                                       cs.ul_localtime = 16000;
-                                       cs.s_d = {2026, 12, 23};
-                                       cs.t0 = monotonicns();
-                                       cs.tstart = cs.t0;
-                                       service unit(unitsource);
-                                       support::asdriver(cs, convergenceloop(cs, unit, setter));
-                                     },
-                                     {"zavtime", "/D", "/E1", "/T20"});
+    const sim::record r = loop(sim::options{}, d_pcerror, {"/E1", "/T20"});
     SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
     const std::vector<double> v = passes(r.console);
     ASSERT_GE(v.size(), 2u);
@@ -88,27 +79,6 @@ TEST(LoopWrite, TheDosTimeLandsOnItsHundredth) {
   }
 }
 
-// The loop run directly on a wired unit, from a first setting that left the PC d_pcerror off.
-sim::record loop(sim::options o, double d_pcerror) {
-  o.far = sim::farend::direct;
-  o.line_delay_ms = 20;
-  o.pc_error_s = d_pcerror;
-  o.call_cost_us = 10;
-  return sim::runfn(o,
-                    [] {
-                      callstate cs;
-                      cs.d_loopdelay = 0.020 + 10.0 / 300;
-                      cs.d_linedelay = cs.d_loopdelay;
-                      cs.ul_localtime = 16000;
-                      cs.s_d = {2026, 12, 23};
-                      cs.t0 = caltime();
-                      cs.tstart = cs.t0;
-                      service unit(unitsource);
-                      support::asdriver(cs, convergenceloop(cs, unit, setter));
-                    },
-                    {"zavtime", "/D", "/E10", "/B", "/T30"});
-}
-
 // A pass held up between its tick boundary and its write (here by its own console line, as a
 // terminal stopped with Ctrl-S holds it) writes nothing: a count taken at the boundary and
 // written 5 s later would step the clock 5 s back. The next pass measures the same error again.
@@ -117,7 +87,7 @@ TEST(LoopWrite, APassHeldUpBeforeItsWriteWritesNothing) {
     sim::options o;
     o.console_stall_text = " PC is ";
     o.console_stall_s = 5.0;
-    const sim::record r = loop(o, d_pcerror);
+    const sim::record r = loop(o, d_pcerror, {"/E10", "/B", "/T30"});
     SCOPED_TRACE("PC off by " + std::to_string(d_pcerror) + "\n" + r.console);
     const std::vector<double> v = passes(r.console);
     ASSERT_GE(v.size(), 3u);
