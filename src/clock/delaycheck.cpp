@@ -58,7 +58,6 @@ callresult checkdelayafter(callstate& cs, service& src, const consumer& use, cal
     storedelay(cs, d.d);
     // the markers so far may straddle the move: the loop starts from markers on the new figure
     estimateafresh(cs.est);
-    cs.d_cumerr = 0.0;      // the integral was built on the old figure
     cs.t0 = monotonicns();  // the correction has the loop's time-out of its own
     r = convergenceloop(cs, src, use);
   }

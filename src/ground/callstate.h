@@ -44,13 +44,9 @@ struct callstate {
   // handed from the initial setting to the convergence loop
   uint32_t ul_localtime = 0;  // local seconds of day of the latest time message's second group
   dosdate s_d{};              // the date last set or confirmed
-  double d_retardreqd = 0.0;  // error of the latest measurement (seconds after the initial
-                              // setting, ticks in the loop); positive: PC fast
+  double d_retardreqd = 0.0;  // error of the latest measurement, seconds; positive: PC fast
 
   // starting state of the convergence loop, set before the initial setting begins
-  double d_cumerr = 0.0;
-  double d_gain = 0.0;
-  double d_gainfactor = 0.5;
   int i_loopcount = 0;
   int i_loopcountval = 0;
   int64_t t0 = 0;       // start of the convergence loop's time-out, monotonic ns
