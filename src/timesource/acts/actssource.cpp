@@ -249,6 +249,14 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
   }
 }
 
+// The latest line taken, its marker at l_at (i_counts: whether it counts), is held for the next
+// marker: its date was read from it, so its time is too.
+void holdpending(actsreading& st, int64_t l_at, int i_counts) {
+  st.i_pending = 1;
+  st.l_pendingat = l_at;
+  st.i_pendingcounts = i_counts;
+}
+
 std::unique_ptr<sourcestate> actsstate() { return std::make_unique<actsreading>(); }
 
 callresult actshandshake(sourcestate& s) {
@@ -288,9 +296,7 @@ delayresult actsdelay(sourcestate& s) {
     if (r == read_none) break;
     if (a.c_mark == '#') {
       if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
-      st.i_pending = 1;  // the first setting takes this line's date and its marker
-      st.l_pendingat = l_at;
-      st.i_pendingcounts = i_counts;
+      holdpending(st, l_at, i_counts);  // the first setting takes this line's date and marker
       return {};
     }
     if (set.i_verbose) conprintf("*");
@@ -314,9 +320,7 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
     const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at, i_counts);
     if (r == read_gone) return dateresult::gone;
     if (r != read_good || !st.i_checked) return dateresult::none;
-    st.i_pending = 1;
-    st.l_pendingat = l_at;
-    st.i_pendingcounts = i_counts;
+    holdpending(st, l_at, i_counts);
   }
   sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
