@@ -16,11 +16,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -84,10 +84,7 @@ double after(const std::string& c, const char* key) {
 }
 
 runfigures onerun(const cell& c, int k) {
-  std::mt19937_64 rng(7000 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 7000 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(7000 + static_cast<uint64_t>(k));
   o.line_delay_ms = c.delay_ms;
   o.line_jitter_ms = jitter_ms;
   // 10 us a platform call rather than 3: the spinning waits for a reply then take a third of the
@@ -95,9 +92,6 @@ runfigures onerun(const cell& c, int k) {
   o.call_cost_us = 10.0;
   o.unit.form = c.form;
   o.unit.marker = c.edge;
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   std::vector<std::string> args{"zavtime"};
   args.insert(args.end(), c.set->opts.begin(), c.set->opts.end());
   if (c.edge == sim::markeredge::stop_bit) args.push_back("/M33");

@@ -11,11 +11,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -52,10 +52,7 @@ double lastreported(const std::string& c) {
 }
 
 runfigures onerun(const cell& c, int k) {
-  std::mt19937_64 rng(9100 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 9100 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(9100 + static_cast<uint64_t>(k));
   o.svc = c.svc;
   o.baud = c.svc == sim::service::unit ? 300 : 1200;
   o.euro.advance_ms = euro_w_ms;
@@ -66,9 +63,6 @@ runfigures onerun(const cell& c, int k) {
     o.delay_step_ms = c.step_ms;
     o.delay_step_at_s = c.step_s;
   }
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   std::vector<std::string> args{"zavtime"};
   args.insert(args.end(), c.opts.begin(), c.opts.end());
   if (c.svc == sim::service::acts) args.insert(args.end(), {"/Uacts", "/R1200"});

@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -42,18 +42,12 @@ struct stepfigures {
 };
 
 stepfigures onerun(const stepcell& c, int k) {
-  std::mt19937_64 rng(9100 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 9100 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(9100 + static_cast<uint64_t>(k));
   o.far = sim::farend::direct;
   o.line_delay_ms = 20.0;
   o.line_jitter_ms = 2.0;
   o.delay_step_ms = c.step_ms;
   o.delay_step_at_s = c.at_s;
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   const sim::record r = sim::run(o, {"zavtime", "/D", "/E5", "/B"});
   const bool corrected = r.console.find(" Loopdelay moved from ") != std::string::npos;
   return {static_cast<double>(r.exitcode), r.true_error_s, support::lastpasserror(r.console),

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -62,10 +62,7 @@ struct runfigures {
 };
 
 runfigures onerun(const cell& c, int k) {
-  std::mt19937_64 rng(7000 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 7000 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(7000 + static_cast<uint64_t>(k));
   o.far = sim::farend::direct;
   o.svc = c.svc;
   o.baud = c.svc == sim::service::unit ? 300 : 1200;
@@ -81,9 +78,6 @@ runfigures onerun(const cell& c, int k) {
     o.delay_step_ms = c.path->step_ms;
     o.delay_step_at_s = c.path->step_s;
   }
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   std::vector<std::string> args{"zavtime", "/D", "/E5", "/B"};
   if (c.svc == sim::service::acts) args.insert(args.end(), {"/Uacts", "/R1200"});
   if (c.svc == sim::service::euro) {

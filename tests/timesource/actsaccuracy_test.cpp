@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -46,19 +46,13 @@ struct runfigures {
 };
 
 runfigures onerun(const cell& c, int k) {
-  std::mt19937_64 rng(9000 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 9000 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(9000 + static_cast<uint64_t>(k));
   o.far = sim::farend::direct;
   o.svc = sim::service::acts;
   o.acts.ignore_echo = c.e != echo::returned;
   o.line_delay_ms = c.delay_ms;
   o.line_jitter_ms = jitter_ms;
   o.call_cost_us = 10.0;
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   std::vector<std::string> args{"zavtime", "/D", "/Uacts", "/R" + std::to_string(c.baud),
                                 "/E5",     "/B"};
   if (c.e == echo::ignored_m) args.push_back("/M" + std::to_string(matching_m(c)));

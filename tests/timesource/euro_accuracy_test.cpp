@@ -12,11 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/celltable.h"
+#include "support/simtest.h"
 #include "support/testutil.h"
 #include "world.h"
 
@@ -54,10 +54,7 @@ struct runfigures {
 long calibration_ms(const cell& c) { return std::lround(advance_ms - c.delay_ms); }
 
 runfigures onerun(const cell& c, int k) {
-  std::mt19937_64 rng(9000 + static_cast<uint64_t>(k));
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  sim::options o;
-  o.seed = 9000 + static_cast<uint64_t>(k);
+  sim::options o = support::seededcall(9000 + static_cast<uint64_t>(k));
   o.far = sim::farend::direct;
   o.svc = sim::service::euro;
   o.baud = 1200;
@@ -65,9 +62,6 @@ runfigures onerun(const cell& c, int k) {
   o.line_delay_ms = c.delay_ms;
   o.line_jitter_ms = jitter_ms;
   o.call_cost_us = 10.0;
-  o.start_epoch = 1797984000.0 + 3600.0 + u(rng) * 20 * 3600.0;
-  o.pc_error_s = (u(rng) - 0.5) * 120.0;
-  o.pc_drift_ppm = (u(rng) - 0.5) * 40.0;
   std::vector<std::string> args{"zavtime", "/Ueuro", "/D"};
   args.insert(args.end(), c.set->opts.begin(), c.set->opts.end());
   if (c.set->calibrated) args.push_back("/M" + std::to_string(calibration_ms(c)));

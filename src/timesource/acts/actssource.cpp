@@ -50,6 +50,14 @@ constexpr int64_t l_wrongrunns = 500000000;  // further still: the run before wa
 constexpr int i_heldlines = 3;               // lines of a new calibrated run before it counts
 constexpr int i_servicetrips = 3;            // returned markers whose round trips it averages
 
+// A line that passed every check: its fields, its marker's arrival (monotonic ns, smoothed), and
+// 1 when its run counts (joinrun).
+struct goodline {
+  actsline a;
+  int64_t l_at = 0;
+  int i_counts = 0;
+};
+
 struct actsreading : sourcestate {
   actsline last;         // the latest line taken, the one the next must follow
   int64_t l_lastat = 0;  // its marker's arrival, monotonic ns
@@ -58,10 +66,11 @@ struct actsreading : sourcestate {
   actsline stray;         // the latest line of good fields that followed none: a line that
   int64_t l_strayat = 0;  // follows it starts a new run (the one before was the wrong one)
   int i_havestray = 0;
-  int i_refused = 0;        // time lines that failed a check
-  int i_pending = 0;        // `last` just came and is the next marker: its date is read from it too
-  int64_t l_pendingat = 0;  // its smoothed arrival, monotonic ns
-  int i_pendingcounts = 0;  // and whether its marker counts
+  int i_refused = 0;  // time lines that failed a check
+  // `last` just came and is the next marker (its date is read from it too): i_pending, and the
+  // line as read in pending.
+  int i_pending = 0;
+  goodline pending;
   uint16_t u_shownleap = u_notshown, u_showntt = u_notshown;
   // The run of lines that agree: their count, the mean of arrival less named second (ns, from
   // the run's first) and of the advance (ms); i_counts: its markers count.
@@ -200,13 +209,11 @@ void shownotices(actsreading& st, const actsline& a) {
             unsigned{a.u_leap}, leapmeaning(a.u_leap), a.i_dut1 / 10.0);
 }
 
-// Reads lines until one passes every check, or until l_deadline_ns: its fields in a and its
-// marker's arrival in l_at. The text before the first time line (greeting, header) is skipped;
-// the very first time line has nothing to follow and is taken on its fields alone. A line that
-// follows neither the latest line taken nor the latest stray one is refused. i_counts: 1 when
-// its run counts (joinrun).
-actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& l_at,
-                  int& i_counts) {
+// Reads lines until one passes every check, or until l_deadline_ns: that line in g. The text
+// before the first time line (greeting, header) is skipped; the very first time line has nothing
+// to follow and is taken on its fields alone. A line that follows neither the latest line taken
+// nor the latest stray one is refused.
+actsread readgood(actsreading& st, int64_t l_deadline_ns, goodline& g) {
   for (;;) {
     stampedline ln;
     const lineresult r = readstampedline(ln, l_deadline_ns, returnmarker);
@@ -216,7 +223,7 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
       if (st.i_havelast && ln.c_text[lastcharat(ln)] > ' ') refuse(st, "no marker");
       continue;
     }
-    l_at = linemarker(st, ln);
+    const int64_t l_at = linemarker(st, ln);
     actsline cur;
     if (readactsline(ln.c_text, ln.u_len, cur) != acts_good) {
       refuse(st, refusal(cur.result));
@@ -239,14 +246,21 @@ actsread readgood(actsreading& st, int64_t l_deadline_ns, actsline& a, int64_t& 
     st.i_checked = !i_first;
     st.i_havestray = 0;
     if (!i_first) shownotices(st, cur);
-    a = cur;
+    g.a = cur;
     const int64_t l_late = returnedlate(st, cur);
-    l_at += l_late;
+    g.l_at = l_at + l_late;
     actsline measured = cur;  // the advance that the line's delay alone gives
     measured.d_advms -= static_cast<double>(l_late) * 1e-6;
-    i_counts = joinrun(st, measured, l_at);
+    g.i_counts = joinrun(st, measured, g.l_at);
     return read_good;
   }
+}
+
+// The latest line taken, g, is held for the next marker: its date was read from it, so its time
+// is too.
+void holdpending(actsreading& st, const goodline& g) {
+  st.i_pending = 1;
+  st.pending = g;
 }
 
 std::unique_ptr<sourcestate> actsstate() { return std::make_unique<actsreading>(); }
@@ -254,10 +268,9 @@ std::unique_ptr<sourcestate> actsstate() { return std::make_unique<actsreading>(
 callresult actshandshake(sourcestate& s) {
   actsreading& st = static_cast<actsreading&>(s);
   if (thesettings().i_verbose) conprintf("\n Waiting for the ACTS time code ");
-  actsline a;
-  int64_t l_at = 0;
-  int i_counts = 0;
-  const actsread r = readgood(st, monotonicns() + l_firstlinens, a, l_at, i_counts);
+  goodline g;
+  const actsread r = readgood(st, monotonicns() + l_firstlinens, g);
+  const actsline& a = g.a;
   if (r == read_gone) return {callend::linegone, 1};
   if (r == read_none) {
     conprintf(" No ACTS time code came \n");
@@ -280,17 +293,13 @@ delayresult actsdelay(sourcestate& s) {
   if (set.i_verbose) conprintf(" Returning markers for the service to measure the line ");
   const int64_t l_until = monotonicns() + l_calibratens;
   for (;;) {
-    actsline a;
-    int64_t l_at = 0;
-    int i_counts = 0;
-    const actsread r = readgood(st, l_until, a, l_at, i_counts);
+    goodline g;
+    const actsread r = readgood(st, l_until, g);
     if (r == read_gone) return {{callend::linegone, 1}, {}};
     if (r == read_none) break;
-    if (a.c_mark == '#') {
-      if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", a.d_advms);
-      st.i_pending = 1;  // the first setting takes this line's date and its marker
-      st.l_pendingat = l_at;
-      st.i_pendingcounts = i_counts;
+    if (g.a.c_mark == '#') {
+      if (set.i_verbose) conprintf("# Calibrated: advance %5.1f ms \n", g.a.d_advms);
+      holdpending(st, g);  // the first setting takes this line's date and marker
       return {};
     }
     if (set.i_verbose) conprintf("*");
@@ -308,15 +317,11 @@ delayresult actsdelay(sourcestate& s) {
 dateresult actsdate(sourcestate& s, sourcedate& sd) {
   actsreading& st = static_cast<actsreading&>(s);
   if (!st.i_checked) {
-    actsline a;
-    int64_t l_at = 0;
-    int i_counts = 0;
-    const actsread r = readgood(st, monotonicns() + l_nextlinens, a, l_at, i_counts);
+    goodline g;
+    const actsread r = readgood(st, monotonicns() + l_nextlinens, g);
     if (r == read_gone) return dateresult::gone;
     if (r != read_good || !st.i_checked) return dateresult::none;
-    st.i_pending = 1;
-    st.l_pendingat = l_at;
-    st.i_pendingcounts = i_counts;
+    holdpending(st, g);
   }
   sd.l_askedns = st.l_lastat;
   sd.u_year = st.last.u_year;
@@ -330,27 +335,22 @@ dateresult actsdate(sourcestate& s, sourcedate& sd) {
 // lower envelope of its own line's stamps; the service advanced it by msADV.
 markerresult actsnextmarker(sourcestate& s, sample& m) {
   actsreading& st = static_cast<actsreading&>(s);
-  actsline a;
-  int64_t l_at = 0;
-  int i_counts = 0;
+  goodline g;
   int i_have = st.i_pending;  // the line whose date was just read
-  if (i_have) {
-    a = st.last;
-    l_at = st.l_pendingat;
-    i_counts = st.i_pendingcounts;
-  }
+  if (i_have) g = st.pending;
   st.i_pending = 0;
   const int64_t l_settled = monotonicns() + l_settlens;
-  while (!i_have || a.u_sec == 60 || !i_counts) {
+  while (!i_have || g.a.u_sec == 60 || !g.i_counts) {
     i_have = 1;
     const int64_t l_now = monotonicns();
     if (l_now > l_settled) return markerresult::none;
-    const actsread r = readgood(st, std::min(l_now + l_nextlinens, l_settled), a, l_at, i_counts);
+    const actsread r = readgood(st, std::min(l_now + l_nextlinens, l_settled), g);
     if (r == read_gone) return markerresult::gone;
     if (r != read_good) return markerresult::none;
   }
   st.i_taken = 1;
-  m.l_arrivalns = l_at;
+  const actsline& a = g.a;
+  m.l_arrivalns = g.l_at;
   m.ul_second = a.u_hour * 3600u + a.u_min * 60u + a.u_sec;
   m.ul_daylength = actsdaylength(a);
   m.i_leap = a.u_leap == 1 ? 1 : a.u_leap == 2 ? -1 : 0;
