@@ -85,12 +85,19 @@ EOF
   # beside it do not delay the loop delay's echo or the stamps.
   setsid -w "$build/zavline" --direct --seed 5 --pc-error -100 --unit-offset 0.25 -- "${before[@]}" \
     "$build/zavtime" /D "${zone[@]}" "$feed" /T6 >"$tmp/call.out" 2>"$tmp/call.err" || code=$?
+  passes=$(grep -c '^ PC is slow by' "$tmp/call.out" || true)
+  # chronyd reads the segment once a poll (a second) and a busy machine delays it: the last
+  # pass's sample is waited for (up to 3 s) before the daemon is stopped and the log counted.
+  for _ in $(seq 30); do
+    [ "$(awk '$3 == "ZAV" && $4 != "-"' "$tmp/log/refclocks.log" 2>/dev/null | wc -l)" -ge \
+      "$passes" ] && break
+    sleep 0.1
+  done
   chronyc sources >"$tmp/sources" 2>&1 || true
   kill "$cpid"
   wait "$cpid" || true
   cpid=
 
-  passes=$(grep -c '^ PC is slow by' "$tmp/call.out" || true)
   awk '$3 == "ZAV" && $4 != "-" { print $7 }' "$tmp/log/refclocks.log" >"$tmp/raw" 2>/dev/null ||
     true
   samples=$(wc -l <"$tmp/raw")
