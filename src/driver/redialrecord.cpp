@@ -11,6 +11,7 @@
 #include "ground/settings.h"
 #include "ground/showtext.h"
 #include "ground/statefile.h"
+#include "ground/stateload.h"
 
 namespace {
 
@@ -19,15 +20,9 @@ const char c_file[] = "redial.state";
 // Reads the record (the lock held): a damaged or foreign one is set aside and counts as empty.
 std::vector<redialentry> load() {
   std::vector<redialentry> entries;
-  std::string text;
-  if (stateread(c_file, text) <= 0) return entries;
-  std::string why;
-  if (parserecord(text, entries, why)) return entries;
-  const std::string path = statepath(c_file);
-  if (statesetaside(c_file) == 0) {
-    conerror("warning: redial record %s: %s; set aside as %s.bad, starting afresh", path.c_str(),
-             why.c_str(), path.c_str());
-  }
+  stateload(c_file, "redial record", [&](const std::string& text, std::string& why) {
+    return parserecord(text, entries, why) != 0;
+  });
   return entries;
 }
 

@@ -1,4 +1,4 @@
-// Writes to a log file that stay whole: the call log's lines and the transcript's entries.
+// Writes that stay whole: the call log's lines, the transcript's entries, the state files' text.
 #pragma once
 #include <sys/types.h>
 

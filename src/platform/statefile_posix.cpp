@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ground/statefile.h"
+#include "platform/appendwhole_posix.h"
 #include "platform/console_posix.h"
 #include "platform/filekind_posix.h"
 
@@ -50,17 +51,6 @@ int makefolder() {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   }
   return errno;
-}
-
-int writewhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -141,7 +131,7 @@ int statewrite(const char* c_name, const std::string& text) {
   const std::string tmp = path + ".new" + std::to_string(getpid());
   unlink(tmp.c_str());
   const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  int e = fd < 0 ? errno : writewhole(fd, text);
+  int e = fd < 0 ? errno : write_whole(fd, text.data(), text.size());
   if (fd >= 0 && e == 0 && fsync(fd) != 0) e = errno;
   if (fd >= 0 && close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && rename(tmp.c_str(), path.c_str()) != 0) e = errno;

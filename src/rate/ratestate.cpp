@@ -3,35 +3,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
-#include "ground/console.h"
 #include "ground/statefile.h"
+#include "ground/stateload.h"
 
 namespace {
 
 const char c_history[] = "rate.history";
 const char c_drift[] = "drift";
 
-// Sets a damaged file aside, saying so.
-void setaside(const char* c_file, const char* c_what, const std::string& why) {
-  const std::string path = statepath(c_file);
-  if (statesetaside(c_file) == 0) {
-    conerror("warning: %s %s: %s; set aside as %s.bad, starting afresh", c_what, path.c_str(),
-             why.c_str(), path.c_str());
-  }
-}
-
 // Reads c_file under its lock; a text that parse refuses is set aside. 1 read, 0 none.
-template <typename Parse>
-int loadfile(const char* c_file, const char* c_what, Parse parse) {
+int loadfile(const char* c_file, const char* c_what,
+             const std::function<bool(const std::string&, std::string&)>& parse) {
   if (statelock(c_file) < 0) return 0;
-  std::string text, why;
-  int i_read = stateread(c_file, text) > 0;
-  if (i_read && !parse(text, why)) {
-    setaside(c_file, c_what, why);
-    i_read = 0;
-  }
+  const int i_read = stateload(c_file, c_what, parse) ? 1 : 0;
   stateunlock(c_file);
   return i_read;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ground/calllog.h"
+#include "support/spawn.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -106,25 +107,13 @@ TEST_F(CallLogFile, APathThatIsNoRegularFileIsWarnedOfAndLeftAlone) {
 // Runs logappend(header, line) in a child whose files end at `bytes` (a write beyond fails with
 // EFBIG instead of a signal); its stderr comes back through a pipe, which has no such limit.
 std::string append_with_size_limit(rlim_t bytes, const char* header, const char* line) {
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 2);
+  const support::childrun r = support::inchild([&] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit lim{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(98);
     logappend(header, line);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string err;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) err.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? err : "child failed: " + err;
+  });
+  return r.code == 0 ? r.err : "child failed: " + r.err;
 }
 
 // A write cut short (a full disk; here the file size limit, whose write fails with EFBIG) is

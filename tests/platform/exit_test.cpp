@@ -12,6 +12,7 @@
 #include "platform/capcheck_posix.h"
 #include "platform/exitguard_posix.h"
 #include "support/ptyfixture.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -100,24 +101,13 @@ TEST_F(ExitRestore, SigpipeIsIgnoredAndAClosedPipeIsAWriteError) {
 // Runs body in a child with the platform's guard and files limited to `bytes`; its exit code
 // and stderr (through a pipe, which has no such limit). -1: it did not exit.
 std::pair<int, std::string> withfilelimit(rlim_t bytes, int (*body)()) {
-  int out[2];
-  if (pipe(out) != 0) return {-2, "no pipe"};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 2);
+  const support::childrun r = support::inchild([&] {
     guard_install();
     const rlimit lim{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(98);
     _asiexit(body());
-  }
-  close(out[1]);
-  std::string err;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) err.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+  });
+  return {r.code, r.err};
 }
 
 // A file-size limit (ulimit -f) is an error of the write, not a signal that ends the call: the

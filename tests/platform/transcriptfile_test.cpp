@@ -20,6 +20,7 @@
 #include "ground/transcript.h"
 #include "platform/exitguard_posix.h"
 #include "platform/transcript_posix.h"
+#include "support/spawn.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -162,34 +163,8 @@ TEST_F(TranscriptFile, AFolderThatCannotBeWrittenIsOneWarningAndTheCallGoesOn) {
   }
 }
 
-// The exit code of a child, and its stderr.
-struct childrun {
-  int code = -1;
-  int signal = 0;
-  std::string err;
-};
-
-template <typename Body>
-childrun inchild(Body body) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 2);
-    body();
-    _exit(0);
-  }
-  close(out[1]);
-  childrun r;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.err.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  return r;
-}
+using support::childrun;
+using support::inchild;
 
 // A full disk (here the file size limit): one warning for the call, however often it is written,
 // no torn line, and the call goes on.

@@ -1,4 +1,5 @@
-// Starting a program under test as a child process and collecting its exit code.
+// Starting a program under test as a child process and collecting its exit code; running a body
+// of code in a child and collecting what it wrote on stderr.
 #pragma once
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -50,6 +51,37 @@ inline int exit_code(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// How a child ended: its exit code (-1: it did not exit; -2: no pipe could be made), the signal
+// that ended it (0: none) and what it wrote on stderr.
+struct childrun {
+  int code = -1;
+  int signal = 0;
+  std::string err;
+};
+
+// Runs body in a forked child whose stderr goes to a pipe (which no file-size limit reaches);
+// the child exits 0 after body unless body ends it otherwise.
+inline childrun inchild(const std::function<void()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return {-2, 0, "no pipe"};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 2);
+    body();
+    _exit(0);
+  }
+  close(out[1]);
+  childrun r;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.err.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
 }
 
 }  // namespace support
