@@ -38,8 +38,8 @@ std::string pathof(const char* c_name) { return folder() + "/" + c_name; }
 void warnfolder(const char* c_what, int err) {
   if (g_warned) return;
   g_warned = true;
-  errline("warning: state folder %s: %s: %s (the redial record is not kept)", folder().c_str(),
-          c_what, std::strerror(err));
+  errline("warning: state folder %s: %s: %s (the redial record and the clock's rate are not kept)",
+          folder().c_str(), c_what, std::strerror(err));
 }
 
 // The folder, made when missing (its parent must exist). 0, or an errno.
