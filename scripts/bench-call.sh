@@ -14,9 +14,7 @@ if ! command -v strace >/dev/null; then
 fi
 dir=${1:-build}
 n=${2:-12}
-line=(--delay 20 --jitter 2)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. scripts/benchlib.sh
 
 # One call: its zavline report in $tmp/$1.out, its clock file $tmp/$1.clock.
 onecall() {
@@ -25,9 +23,6 @@ onecall() {
   "$dir/zavline" "${line[@]}" --seed "$((1000 + ${tag##*-}))" --clock-file "$tmp/$tag.clock" \
     -- "$dir/zavtime" "$@" 01632960000 >"$tmp/$tag.out" 2>&1 || true
 }
-
-# The median of the numbers on standard input.
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 IFS='|' read -r -a sets <<<"${BENCH_SETS:-default|/E5 /B}"
 for set in "${sets[@]}"; do

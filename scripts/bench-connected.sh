@@ -10,9 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 n=${2:-6}
-line=(--delay 20 --jitter 2)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. scripts/benchlib.sh
 
 default_cells() {
   local cells=() e
@@ -38,8 +36,7 @@ onecall() {
     >"$tmp/$tag.out" 2>&1 || true
 }
 
-# The median and the 95th percentile (nearest rank) of the numbers on standard input.
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# The 95th percentile (nearest rank) of the numbers on standard input.
 p95() { sort -g | awk '{v[NR] = $1} END {k = int(0.95 * NR + 0.999); print v[k < 1 ? 1 : k]}'; }
 
 printf '%-24s %6s %10s %10s %12s %12s\n' cell calls 'conn med' 'conn max' '|err| med' '|err| p95'

@@ -184,11 +184,15 @@ void putout(const char* c_s, int i_cr) {
   transcript_sent(c_s, i_cr);
 }
 
+int dropwaiting() {
+  int c = asigetc(thesettings().i_port);
+  for (; c > 0; c = asigetc(thesettings().i_port)) transcript_byte(c);
+  return c;
+}
+
 void flush() {
   delay(u_flushpausems);
-  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
-    transcript_byte(c);
-  transcriptflush();  // before a request: nothing is being timed
+  discard();
 }
 
 void drain() {
@@ -196,9 +200,7 @@ void drain() {
   const int64_t l_quietns = static_cast<int64_t>(3.0 * chartime() * 1e9) + l_hostlatencyns;
   const int64_t l_end = monotonicns() + l_flushmaxns;
   for (;;) {
-    int c = asigetc(i_port);
-    for (; c > 0; c = asigetc(i_port)) transcript_byte(c);
-    if (c == 0) break;  // a NUL reads as nothing waiting
+    if (dropwaiting() == 0) break;  // a NUL reads as nothing waiting
     const int64_t l_now = monotonicns();
     if (l_now >= l_end) break;
     const int64_t l_quiet = l_now + l_quietns;
@@ -208,9 +210,8 @@ void drain() {
 }
 
 void discard() {
-  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
-    transcript_byte(c);
-  transcriptflush();
+  dropwaiting();
+  transcriptflush();  // before a request: nothing is being timed
 }
 
 int getstr(char* c_s, int i_size) {

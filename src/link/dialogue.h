@@ -10,7 +10,12 @@ int linegone();
 // Queues each character of c_s, then a CR when i_cr is nonzero. Never a line feed.
 void putout(const char* c_s, int i_cr);
 
-// Pauses 250 ms, then reads and discards characters until none waits.
+// Reads and discards the characters that wait now, each entered in the transcript, without
+// waiting for more; a NUL ends it (the NUL is dropped too). Returns what ended it: 0 for the
+// NUL, else asigetc's negative value (nothing waits, or the line is gone).
+int dropwaiting();
+
+// Pauses 250 ms, then discards what waits.
 void flush();
 
 // As flush, but ends as soon as the line is quiet: reads and discards characters until none has
@@ -18,7 +23,7 @@ void flush();
 // back), or a NUL comes, or 250 ms have passed. The rest of a reply is gone, and no more.
 void drain();
 
-// Reads and discards the characters that wait now, without waiting for more (up to a NUL).
+// As dropwaiting, then writes the transcript out (nothing is being timed).
 void discard();
 
 // Collects at most i_size printable characters into c_s (no terminator written), sleeping in

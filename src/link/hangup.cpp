@@ -63,7 +63,7 @@ unsigned sendms(unsigned u_n) {
 int onhookafterdtr() {
   const int i_port = thesettings().i_port;
   asidtr(i_port, 1);  // where DTR cannot be set, the ATH alone asks
-  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  dropwaiting();
   putout("ATH", 1);
   char c_line[64];
   unsigned u_n = 0;
@@ -79,12 +79,11 @@ int onhookafterdtr() {
 // "+++" after a guard time of silence, the guard time after it (input discarded), then "ATH"
 // and a short wait for its OK.
 void escapeafterguard() {
-  const int i_port = thesettings().i_port;
-  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  dropwaiting();
   putout("+++", 0);
   delay(sendms(3) + u_guardms);  // the guard time counts from the last '+' on the line
   // the escape's OK, or what the far end still sent
-  for (int c = asigetc(i_port); c > 0; c = asigetc(i_port)) transcript_byte(c);
+  dropwaiting();
   athwait();
 }
 

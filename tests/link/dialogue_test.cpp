@@ -254,24 +254,33 @@ TEST(Getstr, ALineThatGoesIsItsOwnResult) {
   EXPECT_NEAR(d_done, 0.7, 0.01);
 }
 
-TEST(Flush, PausesThenDiscardsUpToANul) {
-  sim::options o = scripted({{0.1, std::string("AB\0CD", 5)}});
-  int i_next = -2;
-  double d_done = -1;
+// What a routine that drops input leaves: the next byte asigetc gives (-1: nothing waits) and
+// the virtual time at which the routine returned.
+struct dropped {
+  int next = -2;
+  double done_s = -1;
+};
+
+dropped afterdrop(const sim::options& o, void (*drop)()) {
+  dropped d;
   sim::runfn(o,
              [&] {
                openport();
-               flush();
-               d_done = sim::now_s();
-               i_next = asigetc(0);
+               drop();
+               d.done_s = sim::now_s();
+               d.next = asigetc(0);
              },
              {"zavtime", "0123"});
-  SCOPED_TRACE("seed " + std::to_string(o.seed));
-  EXPECT_EQ(i_next, 'C');
-  EXPECT_NEAR(d_done, 0.25, 0.01);
+  return d;
 }
 
-}  // namespace
+TEST(Flush, PausesThenDiscardsUpToANul) {
+  sim::options o = scripted({{0.1, std::string("AB\0CD", 5)}});
+  const dropped d = afterdrop(o, flush);
+  SCOPED_TRACE("seed " + std::to_string(o.seed));
+  EXPECT_EQ(d.next, 'C');
+  EXPECT_NEAR(d.done_s, 0.25, 0.01);
+}
 
 // The discard before a request ends once the line is quiet (three character times and 20 ms
 // at 300 baud, 120 ms): the rest of a reply goes, a reply still to come stays; a line that never
@@ -297,18 +306,11 @@ TEST(Drain, DiscardsUntilTheLineIsQuiet) {
   };
   for (const auto& c : cases) {
     sim::options o = scripted(c.bytes, {}, c.paced);
-    int i_next = -2;
-    double d_done = -1;
-    sim::runfn(o,
-               [&] {
-                 openport();
-                 drain();
-                 d_done = sim::now_s();
-                 i_next = asigetc(0);
-               },
-               {"zavtime", "0123"});
+    const dropped d = afterdrop(o, drain);
     SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(o.seed));
-    EXPECT_EQ(i_next, c.next);
-    EXPECT_NEAR(d_done, c.done_s, 0.005);
+    EXPECT_EQ(d.next, c.next);
+    EXPECT_NEAR(d.done_s, c.done_s, 0.005);
   }
 }
+
+}  // namespace
