@@ -69,12 +69,6 @@ void comealone(std::vector<echorun>& v) {
   }
 }
 
-// Drops whatever waits in the receive buffer.
-void dropwaiting() {
-  for (int c = asigetc(thesettings().i_port); c > 0; c = asigetc(thesettings().i_port))
-    transcript_byte(c);
-}
-
 // A "$" read at l_at is the echo of the earliest run not yet echoed, when that run's "$" was
 // queued before it; otherwise it is no echo of this train and is dropped.
 void takeecho(std::vector<echorun>& v, int64_t l_at) {
